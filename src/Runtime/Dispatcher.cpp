@@ -39,4 +39,12 @@ size_t Dispatcher::PendingCount() {
     return g_pending.size();
 }
 
+void Dispatcher::Clear() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(g_mutex);
+        dropped.swap(g_pending);
+    }
+}
+
 } // namespace Runtime

@@ -15,6 +15,8 @@ public:
     // Runs what was posted before this call; work posted meanwhile waits for the next frame.
     static void RunPending();
     static size_t PendingCount();
+    // Drops what is waiting (the application is going away).
+    static void Clear();
 };
 
 } // namespace Runtime

@@ -1,0 +1,190 @@
+#include "Runtime/Application.h"
+
+#include "Runtime/Dispatcher.h"
+#include "Runtime/Input.h"
+#include "Runtime/Log.h"
+#include "Runtime/Object.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Time.h"
+
+#include <algorithm>
+
+namespace Runtime {
+
+namespace {
+Application* g_current = nullptr;
+}
+
+Application::Application(Clock& clock) : _clock(clock), _previous(g_current) {
+    g_current = this;
+    Time::Reset();
+    Input::Reset();
+}
+
+Application::~Application() {
+    for (auto& root : _roots) {
+        root->MarkDestroying();
+        root->RunDisable();
+    }
+    for (auto& root : _roots) root->RunDestroy();
+    while (!_roots.empty()) {
+        auto last = std::move(_roots.back());
+        _roots.pop_back();
+        last.reset();
+    }
+    Scheduler::Main().Clear();
+    Dispatcher::Clear();
+    g_current = _previous;
+    Time::Reset();
+}
+
+Application* Application::Current() { return g_current; }
+
+void Application::RunFrame() {
+    const double now = _clock.Now();
+    const double delta = _frame == 0 ? 0.0 : std::max(0.0, now - _lastTime);
+    _lastTime = now;
+    ++_frame;
+    Time::Set(now, delta, _frame);
+
+    Dispatcher::RunPending();
+    Input::BeginFrame();
+    for (size_t i = 0; i < _startHooks.size(); ++i) _startHooks[i]();
+
+    _fixedAccumulator += delta;
+    int steps = 0;
+    while (_fixedAccumulator + Time::EPSILON >= FIXED_STEP && steps < MAX_FIXED_STEPS) {
+        _fixedAccumulator -= FIXED_STEP;
+        ++steps;
+        const size_t count = _components.size();
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = _components[i];
+            if (c && c->_effective && c->_started && !c->_destroying)
+                c->RunCallback("FixedUpdate", &Component::FixedUpdate);
+        }
+    }
+    if (steps == MAX_FIXED_STEPS) _fixedAccumulator = 0.0; // too far behind: drop the backlog
+
+    const size_t count = _components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = _components[i];
+        if (!c || !c->_effective || c->_destroying) continue;
+        if (!c->_started) {
+            c->_started = true;
+            c->RunCallback("Start", &Component::Start);
+            if (!c->_effective || c->_destroying) continue;
+        }
+        c->RunCallback("Update", &Component::Update);
+    }
+
+    Scheduler::Main().RunPass();
+    for (size_t i = 0; i < _endHooks.size(); ++i) _endHooks[i]();
+    ProcessDestroys();
+    if (_deadSlots > 64 && _deadSlots * 2 > _components.size()) CompactComponents();
+}
+
+Object* Application::Root(size_t index) const { return index < _roots.size() ? _roots[index].get() : nullptr; }
+
+Object* Application::Find(std::string_view path) const {
+    auto slash = path.find('/');
+    auto head = path.substr(0, slash);
+    for (const auto& root : _roots) {
+        if (root->Name() != head || root->IsDestroying()) continue;
+        if (slash == std::string_view::npos) return root.get();
+        if (auto* found = root->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+void Application::SetPaused(bool paused) {
+    _paused = paused;
+    const size_t count = _components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = _components[i];
+        if (!c || !c->_effective || c->_destroying) continue;
+        try {
+            c->OnApplicationPause(paused);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("[Runtime] OnApplicationPause failed: ") + e.what());
+        }
+    }
+}
+
+void Application::AddRoot(std::unique_ptr<Object> root, int index) {
+    if (index < 0 || index > static_cast<int>(_roots.size())) index = static_cast<int>(_roots.size());
+    _roots.insert(_roots.begin() + index, std::move(root));
+}
+
+std::unique_ptr<Object> Application::TakeRoot(Object* root) {
+    auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& p) { return p.get() == root; });
+    if (it == _roots.end()) return nullptr;
+    auto owned = std::move(*it);
+    _roots.erase(it);
+    return owned;
+}
+
+int Application::RootIndex(const Object* root) const {
+    for (size_t i = 0; i < _roots.size(); ++i)
+        if (_roots[i].get() == root) return static_cast<int>(i);
+    return -1;
+}
+
+void Application::Register(Component* component) {
+    component->_slot = _components.size();
+    _components.push_back(component);
+    ++_liveComponents;
+}
+
+void Application::Unregister(Component* component) {
+    size_t slot = component->_slot;
+    if (slot < _components.size() && _components[slot] == component) {
+        _components[slot] = nullptr;
+        component->_slot = static_cast<size_t>(-1);
+        --_liveComponents;
+        ++_deadSlots;
+    }
+}
+
+void Application::CompactComponents() {
+    std::erase(_components, nullptr);
+    for (size_t i = 0; i < _components.size(); ++i) _components[i]->_slot = i;
+    _deadSlots = 0;
+}
+
+void Application::QueueDestroy(Object* object) { _destroyObjects.push_back(object->Weak()); }
+void Application::QueueDestroy(Component* component) { _destroyComponents.push_back(component->Weak()); }
+
+void Application::ProcessDestroys() {
+    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+        auto components = std::move(_destroyComponents);
+        _destroyComponents.clear();
+        for (auto& weak : components) {
+            Component* c = weak.Get();
+            if (!c || c->_destroyed) continue;
+            if (c->_effective) {
+                c->_effective = false;
+                c->RunCallback("OnDisable", &Component::OnDisable);
+            }
+            c->StopAllRoutines();
+            c->_destroyed = true;
+            c->RunCallback("OnDestroy", &Component::OnDestroy);
+            c->_subscriptions.clear();
+            Unregister(c);
+            auto& list = c->_object->_components;
+            std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+
+        auto objects = std::move(_destroyObjects);
+        _destroyObjects.clear();
+        for (auto& weak : objects) {
+            Object* o = weak.Get();
+            if (!o) continue;
+            o->RunDisable();
+            o->RunDestroy();
+            auto owned = o->Detach();
+            owned.reset();
+        }
+    }
+}
+
+} // namespace Runtime
