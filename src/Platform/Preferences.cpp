@@ -71,7 +71,9 @@ bool Put(sqlite3* db, std::string_view key, const std::function<void(sqlite3_stm
     if (!stmt) return false;
     stmt.BindKey(key);
     bind(stmt.Get());
-    return stmt.Step() == SQLITE_DONE;
+    if (stmt.Step() == SQLITE_DONE) return true;
+    log.Error("cannot store \"{}\"", key);
+    return false;
 }
 
 // Runs `read` on the stored value when the key exists.
@@ -172,16 +174,12 @@ void Preferences::ReplaceInstance(std::unique_ptr<Preferences> store) {
 
 bool Preferences::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(_mutex);
-    bool ok = Put(_db.get(), key, [value](sqlite3_stmt* s) { BindText(s, 2, value); });
-    if (!ok) log.Error("cannot store \"{}\"", key);
-    return ok;
+    return Put(_db.get(), key, [value](sqlite3_stmt* s) { BindText(s, 2, value); });
 }
 
 bool Preferences::SetInt(std::string_view key, int value) {
     std::lock_guard lock(_mutex);
-    bool ok = Put(_db.get(), key, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); });
-    if (!ok) log.Error("cannot store \"{}\"", key);
-    return ok;
+    return Put(_db.get(), key, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); });
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view fallback) const {
@@ -210,11 +208,9 @@ bool Preferences::SetSealedString(std::string_view key, std::string_view value) 
         return false;
     }
     auto sealed = box->Seal(value, key);
-    bool ok = Put(_db.get(), key, [&sealed](sqlite3_stmt* s) {
+    return Put(_db.get(), key, [&sealed](sqlite3_stmt* s) {
         sqlite3_bind_blob(s, 2, sealed.data(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
     });
-    if (!ok) log.Error("cannot store \"{}\"", key);
-    return ok;
 }
 
 std::string Preferences::GetSealedString(std::string_view key, std::string_view fallback) const {
