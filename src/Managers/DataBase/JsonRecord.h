@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Managers/DataBase/JsonValue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace Zove::Managers {
+
+// Entry points for reading and writing the cloud records. Nothing here throws: a reader
+// reports failure with a reason (the path of the offending key, never its value, since bodies
+// may hold credentials) and leaves `out` untouched.
+class JsonRecord {
+public:
+    template <typename T> static bool Parse(std::string_view text, T& out, std::string* error = nullptr) {
+        nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.is_discarded()) {
+            SetError(error, "not JSON");
+            return false;
+        }
+        return FromJson(value, out, error);
+    }
+
+    template <typename T>
+    static bool FromJson(const nlohmann::json& value, T& out, std::string* error = nullptr) {
+        std::string reason;
+        T record{};
+        bool ok = false;
+        try {
+            ok = JsonValue<T>::Read(value, record, reason);
+        } catch (const nlohmann::json::exception& e) {
+            reason = e.what();
+        }
+        if (!ok) {
+            SetError(error, reason);
+            return false;
+        }
+        out = std::move(record);
+        return true;
+    }
+
+    // Every field in the record's order; absent values as null.
+    template <typename T> static nlohmann::ordered_json ToJson(const T& record) {
+        return JsonValue<T>::Write(record);
+    }
+
+    // Compact text, or indented by `indent` spaces when it is 0 or more.
+    template <typename T> static std::string Serialize(const T& record, int indent = -1) {
+        return ToJson(record).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+
+private:
+    static void SetError(std::string* error, std::string_view reason) {
+        if (error) {
+            *error = std::string(reason);
+        }
+    }
+};
+
+} // namespace Zove::Managers

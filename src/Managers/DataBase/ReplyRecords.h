@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Managers/DataBase/JsonField.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Zove::Managers {
+
+struct BoolData {
+    bool registered = false;
+
+    ZOVE_JSON_FIELDS(BoolData, registered)
+};
+
+} // namespace Zove::Managers
+
+namespace Zove::Managers::ResponseModels {
+
+// The envelope of every cloud reply: {code, message, data}; code 200 is success.
+template <typename Data> struct DataResponse {
+    int32_t code = 0;
+    std::optional<std::string> message;
+    std::optional<Data> data;
+
+    ZOVE_JSON_FIELDS(DataResponse, code, message, data)
+};
+
+// The reply of calls that carry no data.
+struct NoDataResponse {
+    int32_t code = 0;
+    std::optional<std::string> message;
+
+    ZOVE_JSON_FIELDS(NoDataResponse, code, message)
+};
+
+using BoolResponse = DataResponse<BoolData>;
+// data: the device is online at the cloud.
+using DeviceOnlineResponse = DataResponse<bool>;
+
+} // namespace Zove::Managers::ResponseModels
