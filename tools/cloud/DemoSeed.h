@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cloud/CloudState.h"
+
+#include <string>
+
+namespace ZoveCloud {
+
+// The demo account and the device that the simulated BLE device stands for, so that one
+// machine can sign in, add the device and open every page.
+struct DemoSeed {
+    static constexpr const char* EMAIL = "demo@zove.test";
+    static constexpr const char* DEVICE_MAC = "AA:BB:CC:DD:EE:01";
+
+    std::string password = "Zove#2468"; // complex password
+    std::string pin = "135790";         // six-digit PIN
+    bool bindDevice = false;            // false: the device waits to be added through onboarding
+
+    // Gives the demo user's id.
+    std::string Apply(CloudState& state) const;
+};
+
+} // namespace ZoveCloud

@@ -1,0 +1,310 @@
+#include "cloud/DeviceApi.h"
+
+#include "cloud/Records.h"
+#include "cloud/TimeText.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ZoveCloud {
+
+namespace {
+
+constexpr int INVALID_STATUS = 608;
+constexpr int RECORD_EXISTS = 610;
+
+bool IsFrameHex(const std::string& text) {
+    return !text.empty() && text.size() % 2 == 0 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+nlohmann::json Page(const nlohmann::json& list) {
+    int total = static_cast<int>(list.size());
+    return {{"total", total}, {"pages", 1}, {"limit", std::max(total, 1)}, {"page", 1}, {"list", list}};
+}
+
+std::string BodyText(const std::optional<nlohmann::json>& body, const char* key) {
+    return body ? ApiCall::Text(*body, key).value_or("") : "";
+}
+
+} // namespace
+
+void DeviceApi::Register(Router& router) {
+    auto bind = [this](ApiReply (DeviceApi::*fn)(const ApiCall&)) {
+        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
+    };
+    router.Add("POST", "/api/v1/device/bind", Access::Token, bind(&DeviceApi::Bind));
+    router.Add("POST", "/api/v1/device/command", Access::Token, bind(&DeviceApi::Command));
+    router.Add("GET", "/api/v1/device/config", Access::Token, bind(&DeviceApi::GetConfig));
+    router.Add("PUT", "/api/v1/device/config", Access::Token, bind(&DeviceApi::PutConfig));
+    router.Add("GET", "/api/v1/device/fingerprints", Access::Token,
+               [this](const ApiCall& call) { return GetList(call, &Device::fingerprints); });
+    router.Add("PUT", "/api/v1/device/fingerprints", Access::Token,
+               [this](const ApiCall& call) { return PutList(call, "fingerprints", &Device::fingerprints); });
+    router.Add("GET", "/api/v1/device/schedule-tasks", Access::Token,
+               [this](const ApiCall& call) { return GetList(call, &Device::scheduleTasks); });
+    router.Add("PUT", "/api/v1/device/schedule-tasks", Access::Token,
+               [this](const ApiCall& call) { return PutList(call, "tasks", &Device::scheduleTasks); });
+    router.Add("GET", "/api/v1/device/online", Access::Token, bind(&DeviceApi::Online));
+    router.Add("PUT", "/api/v1/device/name", Access::Token, bind(&DeviceApi::Rename));
+    router.Add("POST", "/api/v1/device/reset", Access::Token, bind(&DeviceApi::Reset));
+    router.Add("POST", "/api/v1/device/share", Access::Token, bind(&DeviceApi::Share));
+    router.Add("POST", "/api/v1/device/unshare", Access::Token, bind(&DeviceApi::Unshare));
+    router.Add("GET", "/api/v1/device/shared-users", Access::Token, bind(&DeviceApi::SharedUsers));
+    router.Add("POST", "/api/v1/device/stats", Access::Token, bind(&DeviceApi::Stats));
+    router.Add("PUT", "/api/v1/device/top", Access::Token, bind(&DeviceApi::Top));
+    router.Add("GET", "/api/v1/device/user/list", Access::Token, bind(&DeviceApi::UserList));
+}
+
+ApiReply DeviceApi::OnDevice(const ApiCall& call, const std::string& mac, Need need, const DeviceWork& work) {
+    if (mac.empty()) {
+        return ApiReply::BadParam();
+    }
+    return _state.With([&](CloudData& d) {
+        Device* device = d.FindDevice(mac);
+        if (!device) {
+            return ApiReply::NotFound();
+        }
+        bool allowed = need == Need::Owner ? device->ownerId == call.userId : d.CanUse(*device, call.userId);
+        if (!allowed) {
+            return ApiReply::Forbidden();
+        }
+        return work(d, *device);
+    });
+}
+
+ApiReply DeviceApi::Bind(const ApiCall& call) {
+    auto body = call.JsonObject();
+    std::string mac = BodyText(body, "device_sn");
+    std::string userId = BodyText(body, "user_id");
+    if (mac.empty() || userId.empty()) {
+        return ApiReply::BadParam();
+    }
+    if (userId != call.userId) {
+        return ApiReply::Forbidden();
+    }
+    return _state.With([&](CloudData& d) {
+        Device* device = d.FindDevice(mac);
+        if (!device) {
+            return ApiReply::NotFound();
+        }
+        if (!device->ownerId.empty()) {
+            return ApiReply::Error(RECORD_EXISTS, "访问对象已存在");
+        }
+        device->ownerId = call.userId;
+        device->bindTime = TimeText::Now();
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Command(const ApiCall& call) {
+    auto body = call.JsonObject();
+    std::string command = BodyText(body, "command");
+    return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData& d, Device& device) {
+        nlohmann::json result{{"seq", static_cast<int>(d.relayedCommands.size()) + 1}};
+        if (!IsFrameHex(command)) {
+            result.update({{"success", false}, {"message", "invalid command"}});
+            return ApiReply::Ok(result);
+        }
+        d.relayedCommands.push_back({call.userId, device.bleMac, command});
+        if (!device.online) {
+            result.update({{"success", false}, {"message", "device offline"}});
+        } else {
+            result.update({{"success", true}, {"message", "ok"}});
+        }
+        return ApiReply::Ok(result);
+    });
+}
+
+ApiReply DeviceApi::GetConfig(const ApiCall& call) {
+    return OnDevice(call, call.Param("device_sn"), Need::User,
+                    [](CloudData&, Device& device) { return ApiReply::Ok(device.config); });
+}
+
+ApiReply DeviceApi::PutConfig(const ApiCall& call) {
+    auto body = call.JsonObject();
+    if (!body) {
+        return ApiReply::BadParam();
+    }
+    if (auto error = Records::CheckConfigUpdate(*body)) {
+        return ApiReply::BadParam(*error);
+    }
+    return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData&, Device& device) {
+        if (!device.config.is_object()) {
+            device.config = Records::DefaultDeviceConfig(device.bleMac);
+        }
+        for (const auto& [key, value] : body->items()) {
+            if (Records::IsConfigKey(key) && !value.is_null()) {
+                device.config[key] = value;
+            }
+        }
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::GetList(const ApiCall& call, DeviceList list) {
+    return OnDevice(call, call.Param("device_sn"), Need::User,
+                    [&](CloudData&, Device& device) { return ApiReply::Ok(Page(device.*list)); });
+}
+
+ApiReply DeviceApi::PutList(const ApiCall& call, const char* bodyKey, DeviceList list) {
+    auto body = call.JsonObject();
+    if (!body || !body->contains(bodyKey) || !(*body)[bodyKey].is_array()) {
+        return ApiReply::BadParam();
+    }
+    const auto& items = (*body)[bodyKey];
+    if (!std::all_of(items.begin(), items.end(), [](const nlohmann::json& item) { return item.is_object(); })) {
+        return ApiReply::BadParam();
+    }
+    return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData&, Device& device) {
+        device.*list = (*body)[bodyKey];
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Online(const ApiCall& call) {
+    return OnDevice(call, call.Param("mac"), Need::User,
+                    [](CloudData&, Device& device) { return ApiReply::Ok(device.online); });
+}
+
+ApiReply DeviceApi::Rename(const ApiCall& call) {
+    auto body = call.JsonObject();
+    std::string name = BodyText(body, "device_name");
+    if (name.empty()) {
+        return ApiReply::BadParam();
+    }
+    return OnDevice(call, BodyText(body, "device_sn"), Need::Owner, [&](CloudData&, Device& device) {
+        device.name = name;
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Reset(const ApiCall& call) {
+    auto body = call.JsonObject();
+    return OnDevice(call, BodyText(body, "device_sn"), Need::Owner, [&](CloudData& d, Device& device) {
+        // A factory reset leaves the device unbound with its settings at their defaults.
+        device.ownerId.clear();
+        device.bindTime.clear();
+        device.shares.clear();
+        device.config = Records::DefaultDeviceConfig(device.bleMac);
+        device.fingerprints = nlohmann::json::array();
+        device.scheduleTasks = nlohmann::json::array();
+        std::erase_if(d.pinned, [&](const auto& p) { return p.second == device.bleMac; });
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Share(const ApiCall& call) {
+    auto body = call.JsonObject();
+    std::string target = BodyText(body, "target_user_id");
+    if (target.empty()) {
+        return ApiReply::BadParam();
+    }
+    return OnDevice(call, BodyText(body, "device_sn"), Need::Owner, [&](CloudData& d, Device& device) {
+        if (!d.FindAccount(target)) {
+            return ApiReply::NotFound();
+        }
+        if (target == device.ownerId) {
+            return ApiReply::Error(INVALID_STATUS, "数据状态导致操作无效");
+        }
+        if (d.CanUse(device, target)) {
+            return ApiReply::Error(RECORD_EXISTS, "访问对象已存在");
+        }
+        device.shares.push_back({target, TimeText::Now()});
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Unshare(const ApiCall& call) {
+    auto body = call.JsonObject();
+    std::string target = BodyText(body, "target_user_id");
+    if (target.empty()) {
+        return ApiReply::BadParam();
+    }
+    // The owner may remove anyone; a user may only give back his own share. owner_id is not trusted.
+    return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData& d, Device& device) {
+        if (device.ownerId != call.userId && target != call.userId) {
+            return ApiReply::Forbidden();
+        }
+        auto removed = std::erase_if(device.shares, [&](const DeviceShare& s) { return s.userId == target; });
+        if (removed == 0) {
+            return ApiReply::Error(INVALID_STATUS, "数据状态导致操作无效");
+        }
+        d.pinned.erase({target, device.bleMac});
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::SharedUsers(const ApiCall& call) {
+    return OnDevice(call, call.Param("mac"), Need::User, [](CloudData& d, Device& device) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& share : device.shares) {
+            const Account* user = d.FindAccount(share.userId);
+            list.push_back({{"user_id", share.userId},
+                            {"user_name", user ? user->username : ""},
+                            {"avatar", user ? user->avatar : ""},
+                            {"share_time", share.shareTime}});
+        }
+        return ApiReply::Ok({{"list", list}});
+    });
+}
+
+ApiReply DeviceApi::Stats(const ApiCall& call) {
+    auto body = call.JsonObject();
+    auto kills = body ? ApiCall::Integer(*body, "kill_count") : std::nullopt;
+    auto seconds = body ? ApiCall::Integer(*body, "total_work_time") : std::nullopt;
+    if (!kills || !seconds || *kills < 0 || *seconds < 0) {
+        return ApiReply::BadParam();
+    }
+    return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData&, Device& device) {
+        device.killCount = *kills;
+        device.workSeconds = *seconds;
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::Top(const ApiCall& call) {
+    auto body = call.JsonObject();
+    auto isTop = body ? ApiCall::Bool(*body, "is_top") : std::nullopt;
+    if (!isTop) {
+        return ApiReply::BadParam();
+    }
+    return OnDevice(call, BodyText(body, "ble_mac"), Need::User, [&](CloudData& d, Device& device) {
+        if (*isTop) {
+            d.pinned.insert({call.userId, device.bleMac});
+        } else {
+            d.pinned.erase({call.userId, device.bleMac});
+        }
+        return ApiReply::Ok();
+    });
+}
+
+ApiReply DeviceApi::UserList(const ApiCall& call) {
+    if (call.Param("user_id") != call.userId) {
+        return ApiReply::Forbidden();
+    }
+    return _state.With([&](CloudData& d) {
+        nlohmann::json owned = nlohmann::json::array();
+        nlohmann::json shared = nlohmann::json::array();
+        int online = 0;
+        for (const auto& device : d.devices) {
+            if (!d.CanUse(device, call.userId)) {
+                continue;
+            }
+            (device.ownerId == call.userId ? owned : shared).push_back(Records::DeviceInfo(d, device, call.userId));
+            online += device.online ? 1 : 0;
+        }
+        int total = static_cast<int>(owned.size() + shared.size());
+        return ApiReply::Ok({{"owned_devices", owned},
+                             {"shared_devices", shared},
+                             {"online_count", online},
+                             {"offline_count", total - online},
+                             {"fault_count", 0},
+                             {"total", total},
+                             {"page", 1},
+                             {"size", total},
+                             {"pages", 1}});
+    });
+}
+
+} // namespace ZoveCloud
