@@ -40,6 +40,8 @@ Application::~Application() {
 
 Application* Application::Current() { return g_current; }
 
+bool Application::IsMainThread() { return g_current && g_current->_mainThread == std::this_thread::get_id(); }
+
 void Application::RunFrame() {
     const double now = _clock.Now();
     const double delta = _frame == 0 ? 0.0 : std::max(0.0, now - _lastTime);

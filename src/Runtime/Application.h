@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace Runtime {
@@ -30,6 +31,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     static Application* Current();
+    // The thread that created the running application (the main thread).
+    static bool IsMainThread();
 
     void RunFrame();
 
@@ -71,6 +74,7 @@ private:
     void CompactComponents();
 
     Clock& _clock;
+    std::thread::id _mainThread = std::this_thread::get_id();
     Application* _previous = nullptr;
     double _lastTime = 0.0;
     double _fixedAccumulator = 0.0;
