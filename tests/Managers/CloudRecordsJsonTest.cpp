@@ -235,6 +235,7 @@ const RejectCase kRejected[] = {
     {"number for a bool", R"({"code":200,"data":{"owned_devices":[{"is_top":1}]}})", ".data.owned_devices[0].is_top"},
     {"list that is no list", R"({"code":200,"data":{"shared_devices":{}}})", ".data.shared_devices"},
     {"value beyond 32 bits", R"({"code":2147483648})", ".code"},
+    {"huge float for an integer", R"({"code":1e300})", ".code"},
 };
 
 TEST(CloudRecords, ValuesOfTheWrongKindFailTheReadWithoutTouchingTheRecord) {

@@ -97,15 +97,7 @@ struct FingerprintUserData {
     ZOVE_JSON_FIELDS(FingerprintUserData, username, fingerprint_id, has_fingerprint)
 };
 
-struct FingerprintListResponseData {
-    int32_t total = 0;
-    int32_t pages = 0;
-    int32_t limit = 0;
-    int32_t page = 0;
-    std::optional<std::vector<FingerprintUserData>> list;
-
-    ZOVE_JSON_FIELDS(FingerprintListResponseData, total, pages, limit, page, list)
-};
+using FingerprintListResponseData = PagedListData<FingerprintUserData>;
 
 struct FingerprintsUploadRequest {
     std::optional<std::string> device_sn;
@@ -129,15 +121,7 @@ struct ScheduleTaskData {
                      repeat_mask)
 };
 
-struct ScheduleTaskListData {
-    int32_t total = 0;
-    int32_t pages = 0;
-    int32_t limit = 0;
-    int32_t page = 0;
-    std::optional<std::vector<ScheduleTaskData>> list;
-
-    ZOVE_JSON_FIELDS(ScheduleTaskListData, total, pages, limit, page, list)
-};
+using ScheduleTaskListData = PagedListData<ScheduleTaskData>;
 
 struct ScheduleTasksUploadRequest {
     std::optional<std::string> device_sn;

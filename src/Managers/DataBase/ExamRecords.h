@@ -38,15 +38,7 @@ struct QuestionInfo {
                      videoUrlEn, options)
 };
 
-struct QuestionListData {
-    int32_t total = 0;
-    int32_t pages = 0;
-    int32_t limit = 0;
-    int32_t page = 0;
-    std::optional<std::vector<QuestionInfo>> list;
-
-    ZOVE_JSON_FIELDS(QuestionListData, total, pages, limit, page, list)
-};
+using QuestionListData = PagedListData<QuestionInfo>;
 
 } // namespace Zove::Managers
 

@@ -16,7 +16,9 @@ template <typename I> bool ParseWholeInteger(std::string_view text, I& out) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-template <typename I> bool ReadInteger(const nlohmann::json& v, I& out, std::string& error) {
+} // namespace
+
+template <typename I> bool ReadJsonInteger(const nlohmann::json& v, I& out, std::string& error) {
     if (v.is_number_unsigned()) {
         const auto value = v.get<uint64_t>();
         if (std::in_range<I>(value)) {
@@ -34,7 +36,7 @@ template <typename I> bool ReadInteger(const nlohmann::json& v, I& out, std::str
         const double value = v.get<double>();
         if (std::isfinite(value) && std::trunc(value) == value &&
             value >= static_cast<double>(std::numeric_limits<I>::min()) &&
-            value <= static_cast<double>(std::numeric_limits<I>::max())) {
+            value < static_cast<double>(std::numeric_limits<I>::max()) + 1.0) {
             out = static_cast<I>(value);
             return true;
         }
@@ -58,7 +60,10 @@ template <typename I> bool ReadInteger(const nlohmann::json& v, I& out, std::str
     return false;
 }
 
-} // namespace
+template bool ReadJsonInteger(const nlohmann::json&, int32_t&, std::string&);
+template bool ReadJsonInteger(const nlohmann::json&, uint32_t&, std::string&);
+template bool ReadJsonInteger(const nlohmann::json&, int64_t&, std::string&);
+template bool ReadJsonInteger(const nlohmann::json&, uint8_t&, std::string&);
 
 bool JsonValue<std::string>::Read(const nlohmann::json& v, std::string& out, std::string& error) {
     if (v.is_string()) {
@@ -80,22 +85,6 @@ bool JsonValue<bool>::Read(const nlohmann::json& v, bool& out, std::string& erro
     }
     error = "expected true or false";
     return false;
-}
-
-bool JsonValue<int32_t>::Read(const nlohmann::json& v, int32_t& out, std::string& error) {
-    return ReadInteger(v, out, error);
-}
-
-bool JsonValue<uint32_t>::Read(const nlohmann::json& v, uint32_t& out, std::string& error) {
-    return ReadInteger(v, out, error);
-}
-
-bool JsonValue<int64_t>::Read(const nlohmann::json& v, int64_t& out, std::string& error) {
-    return ReadInteger(v, out, error);
-}
-
-bool JsonValue<uint8_t>::Read(const nlohmann::json& v, uint8_t& out, std::string& error) {
-    return ReadInteger(v, out, error);
 }
 
 bool JsonValue<float>::Read(const nlohmann::json& v, float& out, std::string& error) {

@@ -31,21 +31,14 @@ template <> struct JsonValue<bool> {
     static bool Read(const nlohmann::json& v, bool& out, std::string& error);
     static nlohmann::ordered_json Write(bool value) { return value; }
 };
-template <> struct JsonValue<int32_t> {
-    static bool Read(const nlohmann::json& v, int32_t& out, std::string& error);
-    static nlohmann::ordered_json Write(int32_t value) { return value; }
-};
-template <> struct JsonValue<uint32_t> {
-    static bool Read(const nlohmann::json& v, uint32_t& out, std::string& error);
-    static nlohmann::ordered_json Write(uint32_t value) { return value; }
-};
-template <> struct JsonValue<int64_t> {
-    static bool Read(const nlohmann::json& v, int64_t& out, std::string& error);
-    static nlohmann::ordered_json Write(int64_t value) { return value; }
-};
-template <> struct JsonValue<uint8_t> {
-    static bool Read(const nlohmann::json& v, uint8_t& out, std::string& error);
-    static nlohmann::ordered_json Write(uint8_t value) { return value; }
+// Integers of every width the records use; defined for int32_t, uint32_t, int64_t, uint8_t.
+template <typename I> bool ReadJsonInteger(const nlohmann::json& v, I& out, std::string& error);
+
+template <typename I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct JsonValue<I> {
+    static bool Read(const nlohmann::json& v, I& out, std::string& error) { return ReadJsonInteger(v, out, error); }
+    static nlohmann::ordered_json Write(I value) { return value; }
 };
 template <> struct JsonValue<float> {
     static bool Read(const nlohmann::json& v, float& out, std::string& error);

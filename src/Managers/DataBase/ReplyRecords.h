@@ -5,8 +5,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Zove::Managers {
+
+// One page of a paged list reply.
+template <typename Item> struct PagedListData {
+    int32_t total = 0;
+    int32_t pages = 0;
+    int32_t limit = 0;
+    int32_t page = 0;
+    std::optional<std::vector<Item>> list;
+
+    ZOVE_JSON_FIELDS(PagedListData, total, pages, limit, page, list)
+};
 
 struct BoolData {
     bool registered = false;
