@@ -1,5 +1,7 @@
 #include "BundlePacker.h"
 
+#include "AtomicOutput.h"
+
 #include "Runtime/Bundles/BundleIndex.h"
 #include "Runtime/Bundles/ZipArchive.h"
 
@@ -178,8 +180,7 @@ bool AddEntry(zip_t* archive, const std::string& name, const std::vector<uint8_t
 
 bool WriteArchive(const fs::path& output, const std::vector<uint8_t>& indexBytes, const std::vector<SourceFile>& files,
                   std::string& error) {
-    fs::path temporary = output;
-    temporary += ".tmp";
+    fs::path temporary = AtomicOutput::TemporaryFor(output);
     fs::remove(temporary);
     int zipError = 0;
     std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(temporary.c_str(), ZIP_CREATE | ZIP_EXCL, &zipError));
@@ -196,13 +197,7 @@ bool WriteArchive(const fs::path& output, const std::vector<uint8_t>& indexBytes
         return false;
     }
     archive.release(); // closed
-    std::error_code ec;
-    fs::rename(temporary, output, ec);
-    if (ec) {
-        error = fmt::format("cannot write {} ({})", output.string(), ec.message());
-        return false;
-    }
-    return true;
+    return AtomicOutput::Commit(output, error);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ManifestBuilder.h"
 
+#include "AtomicOutput.h"
+
 #include "Runtime/Bundles/BundleManifest.h"
 #include "Runtime/Bundles/DottedVersion.h"
 
@@ -49,8 +51,7 @@ bool ManifestBuilder::Write(const fs::path& output, const std::string& version, 
         }
         manifest.assetbundles.push_back({bundle.filename().string(), static_cast<int64_t>(size), *md5});
     }
-    fs::path temporary = output;
-    temporary += ".tmp";
+    fs::path temporary = AtomicOutput::TemporaryFor(output);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << manifest.ToJson() << '\n';
@@ -59,13 +60,7 @@ bool ManifestBuilder::Write(const fs::path& output, const std::string& version, 
             return false;
         }
     }
-    std::error_code ec;
-    fs::rename(temporary, output, ec);
-    if (ec) {
-        error = fmt::format("cannot write {} ({})", output.string(), ec.message());
-        return false;
-    }
-    return true;
+    return AtomicOutput::Commit(output, error);
 }
 
 } // namespace Zove::Tools
