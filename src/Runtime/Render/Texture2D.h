@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Runtime/UI/Color.h"
+#include "Runtime/UI/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Runtime {
+
+enum class FilterMode { Point, Bilinear };
+
+// An RGBA32 picture in memory. Pixel (0, 0) is the bottom-left one and the array starts at the
+// bottom row. Changes reach the screen after Apply().
+class Texture2D {
+public:
+    static constexpr int MAX_TEXTURE_SIZE = 8192;
+
+    // Sizes are held within 1 .. MAX_TEXTURE_SIZE.
+    Texture2D(int width, int height);
+    virtual ~Texture2D() = default;
+
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    FilterMode filterMode = FilterMode::Bilinear;
+
+    Color32 GetPixel32(int x, int y) const;
+    void SetPixel32(int x, int y, Color32 c);
+    Color GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
+    void SetPixel(int x, int y, Color c) { SetPixel32(x, y, Color32::From(c)); }
+    // Rows from the bottom, width * height values.
+    const std::vector<Color32>& GetPixels32() const { return _pixels; }
+    // False when the count does not match the size.
+    bool SetPixels32(std::span<const Color32> pixels);
+    // A block of pixels, rows from its bottom; false when it does not lie inside the texture.
+    bool SetPixels32(int x, int y, int width, int height, std::span<const Color32> pixels);
+    std::vector<Color32> GetPixels32(int x, int y, int width, int height) const;
+    void Fill(Color32 c);
+    // Resizes (contents cleared).
+    void Reinitialize(int width, int height);
+
+    // Marks the pixels as changed so that drawing picks them up.
+    void Apply() { ++_version; }
+    uint64_t Version() const { return _version; }
+
+    // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side are refused before
+    // their pixels are decoded.
+    static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes);
+    bool LoadImage(std::span<const uint8_t> bytes);
+    std::vector<uint8_t> EncodeToPNG() const;
+    // quality 1..100.
+    std::vector<uint8_t> EncodeToJPG(int quality = 75) const;
+
+private:
+    int _width;
+    int _height;
+    std::vector<Color32> _pixels;
+    uint64_t _version = 1;
+};
+
+} // namespace Runtime

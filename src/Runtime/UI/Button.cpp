@@ -1,0 +1,9 @@
+#include "Runtime/UI/Button.h"
+
+namespace Runtime {
+
+void Button::OnPointerClick(PointerEventData&) {
+    if (IsInteractable()) onClick.Invoke();
+}
+
+} // namespace Runtime

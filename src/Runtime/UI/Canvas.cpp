@@ -1,0 +1,105 @@
+#include "Runtime/UI/Canvas.h"
+
+#include "Runtime/Application.h"
+#include "Runtime/Input.h"
+#include "Runtime/Object.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/Graphic.h"
+#include "Runtime/UI/LayoutRebuilder.h"
+#include "Runtime/UI/Mask.h"
+#include "Runtime/UI/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Runtime {
+
+namespace {
+
+void FindCanvases(const Object& object, std::vector<Canvas*>& out) {
+    if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
+    if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsActiveAndEnabled()) {
+        out.push_back(canvas);
+        return;
+    }
+    for (size_t i = 0; i < object.ChildCount(); ++i) FindCanvases(*object.Child(i), out);
+}
+
+void Collect(const Object& object, const Affine2& parentWorld, float alpha, std::optional<Rect> clip,
+             std::vector<Canvas::DrawItem>& out) {
+    if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
+    auto* rt = object.GetComponent<RectTransform>();
+    const Affine2 world = rt ? parentWorld * rt->LocalMatrix() : parentWorld;
+    if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
+        alpha *= std::clamp(group->alpha, 0.f, 1.f);
+    auto* mask = object.GetComponent<Mask>();
+    const bool masking = mask && mask->IsActiveAndEnabled() && rt;
+    if (auto* graphic = object.GetComponent<Graphic>();
+        graphic && graphic->IsActiveAndEnabled() && !(masking && !mask->showMaskGraphic))
+        out.push_back({graphic, world, alpha, clip});
+    if (masking) {
+        const Rect r = rt->rect();
+        Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+        for (Vector2 p : {r.min(), r.max(), Vector2{r.xMin(), r.yMax()}, Vector2{r.xMax(), r.yMin()}}) {
+            const Vector2 s = world.Apply(p);
+            lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+            hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+        }
+        const Rect bounds = Rect::MinMax(lo, hi);
+        clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
+    }
+    for (size_t i = 0; i < object.ChildCount(); ++i) Collect(*object.Child(i), world, alpha, clip, out);
+}
+
+} // namespace
+
+void Canvas::Awake() { RectTransform::Ensure(GetObject()); }
+
+float Canvas::ScaleFactor() const {
+    const float w = static_cast<float>(Input::ScreenWidth()), h = static_cast<float>(Input::ScreenHeight());
+    if (w <= 0.f || h <= 0.f || referenceResolution.x <= 0.f || referenceResolution.y <= 0.f) return 1.f;
+    const float match = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+    const float logW = std::log2(w / referenceResolution.x), logH = std::log2(h / referenceResolution.y);
+    return std::exp2(logW + (logH - logW) * match);
+}
+
+bool Canvas::IsRootCanvas() const {
+    for (const Object* o = GetObject().Parent(); o; o = o->Parent())
+        if (o->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+std::vector<Canvas::DrawItem> Canvas::CollectDrawItems() const {
+    std::vector<DrawItem> items;
+    Collect(GetObject(), Affine2::Identity(), 1.f, std::nullopt, items);
+    return items;
+}
+
+std::vector<Canvas*> Canvas::RootCanvases() {
+    std::vector<Canvas*> canvases;
+    auto* app = Application::Current();
+    if (!app) return canvases;
+    for (size_t i = 0; i < app->RootCount(); ++i) FindCanvases(*app->Root(i), canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return canvases;
+}
+
+std::vector<Graphic*> Canvas::RaycastAll(Vector2 screenPoint) {
+    std::vector<Graphic*> hits;
+    for (auto* canvas : RootCanvases()) {
+        for (const auto& item : canvas->CollectDrawItems()) {
+            if (!item.graphic->raycastTarget) continue;
+            if (item.clip && !item.clip->Contains(screenPoint)) continue;
+            if (item.graphic->Raycast(screenPoint)) hits.push_back(item.graphic);
+        }
+    }
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+void Canvas::ForceUpdateCanvases() {
+    for (auto* canvas : RootCanvases()) LayoutRebuilder::Rebuild(canvas->GetObject());
+}
+
+} // namespace Runtime
