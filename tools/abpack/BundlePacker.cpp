@@ -10,6 +10,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -61,7 +63,8 @@ bool ReadNumbers(const json& spec, const char* key, std::optional<std::array<flo
     if (!it->is_array() || it->size() != N) return false;
     std::array<float, N> values{};
     for (size_t i = 0; i < N; ++i) {
-        if (!(*it)[i].is_number()) return false;
+        if (!(*it)[i].is_number() || !(std::fabs((*it)[i].get<double>()) <= std::numeric_limits<float>::max()))
+            return false;
         values[i] = (*it)[i].get<float>();
     }
     out = values;
