@@ -13,17 +13,18 @@
 
 namespace ZoveCloud {
 
+// Members have initializers so that seeds can name only what a test cares about.
 struct UserSeed {
-    std::string email;
-    std::string pin;      // six digits, or empty
-    std::string password; // complex password, or empty
-    std::string username;
+    std::string email{};
+    std::string pin{};      // six digits, or empty
+    std::string password{}; // complex password, or empty
+    std::string username{};
     std::string countryCode = "CN";
     bool examCompleted = true;
 };
 
 struct DeviceSeed {
-    std::string bleMac;
+    std::string bleMac{};
     std::string name = "Zove";
     std::string ownerId; // empty: known to the cloud but not bound
     bool online = false;

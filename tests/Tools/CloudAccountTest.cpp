@@ -1,0 +1,133 @@
+#include "CloudFixture.h"
+
+using namespace ZoveCloud;
+
+namespace {
+
+struct Guarded {
+    const char* method;
+    const char* path;
+};
+
+// One endpoint of every family that needs the session.
+const Guarded kGuarded[] = {
+    {"POST", "/api/v1/auth/token-login"},
+    {"POST", "/api/v1/auth/password/verify"},
+    {"GET", "/api/v1/device/user/list?user_id=U1"},
+    {"GET", "/api/v1/device/config?device_sn=AA"},
+    {"POST", "/api/v1/device/command"},
+    {"GET", "/api/v1/stats/device/leaderboard?time_type=daily"},
+    {"GET", "/api/v1/ota/latest"},
+    {"GET", "/api/v1/notifications/unread-count"},
+    {"GET", "/api/v1/exam/questions"},
+    {"PUT", "/api/v1/user/unit-system"},
+    {"GET", "/api/v1/ota/transfer/T1/progress"},
+};
+
+} // namespace
+
+using CloudAccounts = CloudFixture;
+
+TEST_F(CloudAccounts, EndpointsBehindTheSessionAnswer601AsHttp200WithoutAGoodToken) {
+    SignIn();
+    for (const auto& g : kGuarded) {
+        for (const std::string badToken : {"", "not-a-token"}) {
+            SCOPED_TRACE(std::string(g.method) + " " + g.path + " token '" + badToken + "'");
+            auto reply = Call(g.method, g.path, "{}", badToken);
+            EXPECT_EQ(lastStatus, 200);
+            EXPECT_EQ(reply["code"], 601);
+        }
+    }
+    // A revoked session is refused too.
+    server.State().RevokeTokens(userId);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/token-login")["code"], 601);
+}
+
+TEST_F(CloudAccounts, RegistrationNeedsTheEmailCodeAndSignsIn) {
+    const std::string email = R"({"email":"new@zove.test"})";
+    EXPECT_EQ(Call("POST", "/api/v1/auth/email/check", email)["data"]["registered"], false);
+    auto early = Call("POST", "/api/v1/auth/register",
+                      R"({"email":"new@zove.test","password":"123456","password_type":0})");
+    EXPECT_EQ(early["code"], 608); // no code proved yet
+
+    server.State().SetVerificationCode("424242");
+    EXPECT_EQ(Call("POST", "/api/v1/auth/email/code", email)["code"], 200);
+    EXPECT_EQ(server.State().CodesSent("new@zove.test"), 1);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"123456"})")["code"],
+              603);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"424242"})")["code"],
+              200);
+
+    auto bad = Call("POST", "/api/v1/auth/register", R"({"email":"new@zove.test","password":"12345","password_type":0})");
+    EXPECT_EQ(bad["code"], 607);
+    auto reply = Call("POST", "/api/v1/auth/register",
+                      R"({"email":"new@zove.test","password":"135790","password_type":0})");
+    ASSERT_EQ(reply["code"], 200);
+    const auto& user = reply["data"]["user"];
+    for (const char* key : {"id", "email", "avatar", "username", "role", "country_code", "exam_completed",
+                            "device_count", "total_kill_count", "unit_system", "has_simple_password",
+                            "has_complex_password"}) {
+        EXPECT_TRUE(user.contains(key)) << key;
+    }
+    EXPECT_EQ(user["has_simple_password"], true);
+    EXPECT_EQ(user["has_complex_password"], false);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/email/check", email)["data"]["registered"], true);
+
+    // The session works for token login; a second registration of the address is refused.
+    std::string newToken = reply["data"]["token"];
+    EXPECT_EQ(Call("POST", "/api/v1/auth/token-login", "", newToken)["data"]["user"]["email"], "new@zove.test");
+    EXPECT_EQ(Call("POST", "/api/v1/auth/register",
+                   R"({"email":"new@zove.test","password":"135790","password_type":0})")["code"],
+              610);
+}
+
+TEST_F(CloudAccounts, LoginAcceptsThePinOrThePassword) {
+    server.State().AddUser({"bob@zove.test", "111222", "Secret#2024", "bob"});
+    struct Case {
+        const char* password;
+        int code;
+    };
+    const Case cases[] = {{"111222", 200}, {"Secret#2024", 200}, {"999999", 602}, {"", 602}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        nlohmann::json body{{"email", "BOB@zove.test"}, {"password", c.password}};
+        auto reply = Call("POST", "/api/v1/auth/login", body.dump(), "");
+        EXPECT_EQ(reply["code"], c.code);
+        EXPECT_EQ(reply.contains("data"), c.code == 200);
+    }
+    EXPECT_EQ(Call("POST", "/api/v1/auth/login", R"({"email":"nobody@zove.test","password":"111222"})")["code"], 404);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/login", "not json")["code"], 603);
+}
+
+TEST_F(CloudAccounts, PasswordVerifyChecksTheSignedInUsersPassword) {
+    SignIn();
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/verify", R"({"password":"246810"})")["code"], 200);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/verify", R"({"password":"000000"})")["code"], 602);
+}
+
+TEST_F(CloudAccounts, PasswordResetNeedsTheCodeOrTheAccountsOwnSession) {
+    SignIn();
+    const std::string reset = R"({"email":"ann@zove.test","password":"Fresh#2468","password_type":1})";
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset)["code"], 200);
+    EXPECT_EQ(server.State().User(userId)->password, "Fresh#2468");
+}
+
+TEST_F(CloudAccounts, OutsideAccountBindsToAnExistingAccountOnlyAfterItsEmailCode) {
+    SignIn();
+    const std::string bind = R"({"email":"ann@zove.test","temp_token":"g-77","password":null,"password_type":0})";
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 404);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["code"], 608);
+
+    Call("POST", "/api/v1/auth/email/code", R"({"email":"ann@zove.test"})");
+    Call("POST", "/api/v1/auth/email/verify", R"({"email":"ann@zove.test","code":"123456"})");
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["data"]["user"]["id"], userId);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/check", R"({"email":"ann@zove.test"})")["data"]["firebase_bind"],
+              true);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 200);
+
+    // A new address becomes a new account with the chosen password.
+    auto created = Call("POST", "/api/v1/auth/firebase/bind",
+                        R"({"email":"g@zove.test","temp_token":"g-78","password":"Gmail#2468","password_type":1})");
+    EXPECT_EQ(created["data"]["user"]["has_complex_password"], true);
+}
