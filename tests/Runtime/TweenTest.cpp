@@ -3,6 +3,9 @@
 #include "Runtime/Tween/Easing.h"
 #include "Runtime/Tween/TweenRunner.h"
 #include "Runtime/Tween/Tweens.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/Image.h"
+#include "Runtime/UI/RectTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -330,4 +333,84 @@ TEST_F(TweenFixture, ATweenThatAlreadyPlaysStaysOutOfASequence) {
     EXPECT_TRUE(driver.Logs().Contains(LogLevel::Warning, "[Tween]"));
     driver.Step(9);
     EXPECT_EQ(holder->value, 10.f);
+}
+
+// --- UI properties -------------------------------------------------------------------------
+
+namespace {
+
+struct UiTarget {
+    RectTransform* rect;
+    Image* image;
+    CanvasGroup* group;
+};
+
+struct UiCase {
+    const char* what;
+    std::function<TweenPtr(UiTarget&)> start;
+    // Read after 0.2 s of a linear 0.4 s tween, and at the end.
+    std::function<std::string(const UiTarget&)> read;
+    std::string half;
+    std::string end;
+};
+
+std::string V(Vector2 v) { return fmt::format("{:.1f},{:.1f}", v.x, v.y); }
+
+} // namespace
+
+TEST(UiTweens, EveryPropertyMovesFromItsValueAtTheStart) {
+    const UiCase cases[] = {
+        {"anchored position", [](UiTarget& t) { return Tweens::AnchorPos(*t.rect, {100.f, -40.f}, 0.4); },
+         [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "60.0,-10.0", "100.0,-40.0"},
+        {"anchored position by an offset", [](UiTarget& t) { return Tweens::AnchorPosBy(*t.rect, {100.f, -40.f}, 0.4); },
+         [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "70.0,0.0", "120.0,-20.0"},
+        {"anchored y", [](UiTarget& t) { return Tweens::AnchorPosY(*t.rect, 100.f, 0.4); },
+         [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "20.0,60.0", "20.0,100.0"},
+        {"scale", [](UiTarget& t) { return Tweens::Scale(*t.rect, 3.f, 0.4); },
+         [](const UiTarget& t) { return fmt::format("{:.1f},{:.1f},{:.1f}", t.rect->localScale.x, t.rect->localScale.y, t.rect->localScale.z); },
+         "2.0,2.0,2.0", "3.0,3.0,3.0"},
+        {"rotation across 0 the short way", [](UiTarget& t) { return Tweens::RotateZ(*t.rect, 10.f, 0.4); },
+         [](const UiTarget& t) { return fmt::format("{:.1f}", t.rect->LocalEulerZ()); }, "0.0", "10.0"},
+        {"graphic alpha", [](UiTarget& t) { return Tweens::Fade(*t.image, 0.f, 0.4); },
+         [](const UiTarget& t) { return fmt::format("{:.2f} {:.2f}", t.image->color.r, t.image->color.a); }, "1.00 0.50", "1.00 0.00"},
+        {"group alpha", [](UiTarget& t) { return Tweens::Fade(*t.group, 0.f, 0.4); },
+         [](const UiTarget& t) { return fmt::format("{:.2f}", t.group->alpha); }, "0.50", "0.00"},
+        {"colour", [](UiTarget& t) { return Tweens::ColorTo(*t.image, Color(0.f, 0.f, 1.f, 0.f), 0.4); },
+         [](const UiTarget& t) { auto c = t.image->color; return fmt::format("{:.2f},{:.2f},{:.2f},{:.2f}", c.r, c.g, c.b, c.a); },
+         "0.50,0.50,1.00,0.50", "0.00,0.00,1.00,0.00"},
+        {"fill amount", [](UiTarget& t) { return Tweens::Fill(*t.image, 0.f, 0.4); },
+         [](const UiTarget& t) { return fmt::format("{:.2f}", t.image->fillAmount); }, "0.50", "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessDriver driver(0.1);
+        auto* o = Object::Create("Panel");
+        UiTarget t{RectTransform::Ensure(*o), o->AddComponent<Image>(), o->AddComponent<CanvasGroup>()};
+        driver.Step(1);
+        auto tween = c.start(t);
+        tween->SetEase(Ease::Linear);
+        // Where the target stands when the tween begins is its start.
+        t.rect->anchoredPosition = {20.f, 20.f};
+        t.rect->localRotationZ = 350.f;
+        driver.Step(2);
+        EXPECT_EQ(c.read(t), c.half);
+        driver.Step(2);
+        EXPECT_EQ(c.read(t), c.end);
+        EXPECT_FALSE(tween->IsRunning());
+    }
+}
+
+TEST(UiTweens, ATweenOfADestroyedRectangleEndsSilently) {
+    HeadlessDriver driver(0.1);
+    auto* o = Object::Create("Panel");
+    auto* rect = RectTransform::Ensure(*o);
+    driver.Step(1);
+    bool completed = false;
+    auto tween = Tweens::AnchorPos(*rect, {100.f, 0.f}, 1.0);
+    tween->OnComplete([&] { completed = true; });
+    driver.Step(3);
+    Object::Destroy(o);
+    driver.Step(20);
+    EXPECT_TRUE(tween->IsKilled());
+    EXPECT_FALSE(completed);
 }
