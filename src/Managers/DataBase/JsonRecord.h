@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Managers/DataBase/JsonValue.h"
+#include "Managers/DataBase/ReplyRecords.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Zove::Managers {
 
@@ -58,5 +60,45 @@ private:
         }
     }
 };
+
+} // namespace Zove::Managers
+
+// Free reader and writer found by argument-dependent lookup, so code below this layer (the
+// request pipeline) can read and write any record without knowing it. Envelopes live in
+// ResponseModels and the rest in Managers; each namespace serves only its own, so a lookup
+// that sees both (an envelope of a Managers record) finds one.
+namespace Zove::Managers::ResponseModels {
+
+template <typename T> struct IsReplyEnvelope : std::false_type {};
+template <typename Data> struct IsReplyEnvelope<DataResponse<Data>> : std::true_type {};
+template <> struct IsReplyEnvelope<NoDataResponse> : std::true_type {};
+
+template <JsonRecordType T>
+    requires IsReplyEnvelope<T>::value
+bool FromJson(const nlohmann::json& value, T& out, std::string* error) {
+    return JsonRecord::FromJson(value, out, error);
+}
+
+template <JsonRecordType T>
+    requires IsReplyEnvelope<T>::value
+nlohmann::ordered_json ToJson(const T& record) {
+    return JsonRecord::ToJson(record);
+}
+
+} // namespace Zove::Managers::ResponseModels
+
+namespace Zove::Managers {
+
+template <JsonRecordType T>
+    requires(!ResponseModels::IsReplyEnvelope<T>::value)
+bool FromJson(const nlohmann::json& value, T& out, std::string* error) {
+    return JsonRecord::FromJson(value, out, error);
+}
+
+template <JsonRecordType T>
+    requires(!ResponseModels::IsReplyEnvelope<T>::value)
+nlohmann::ordered_json ToJson(const T& record) {
+    return JsonRecord::ToJson(record);
+}
 
 } // namespace Zove::Managers
