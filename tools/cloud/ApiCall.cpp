@@ -14,6 +14,24 @@ const nlohmann::json* Member(const nlohmann::json& object, std::string_view key)
 
 } // namespace
 
+std::optional<ApiCall::Paging> ApiCall::PagingOf(std::string_view sizeKey, int defaultSize) const {
+    Paging p{1, defaultSize};
+    try {
+        if (request.HasParam("page")) {
+            p.page = std::stoi(Param("page"));
+        }
+        if (request.HasParam(sizeKey)) {
+            p.size = std::stoi(Param(sizeKey));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (p.page < 1 || p.size < 1) {
+        return std::nullopt;
+    }
+    return p;
+}
+
 std::optional<nlohmann::json> ApiCall::Json() const {
     auto parsed = nlohmann::json::parse(request.body, nullptr, false);
     if (parsed.is_discarded()) {

@@ -19,6 +19,12 @@ struct ApiCall {
     std::string baseUrl;             // "http://127.0.0.1:<port>", for the absolute addresses in replies
 
     std::string Param(std::string_view name) const { return request.Param(name); }
+    // "page" (from 1) and the page size under sizeKey; nothing when either is not a positive number.
+    struct Paging {
+        int page = 1;
+        int size = 0;
+    };
+    std::optional<Paging> PagingOf(std::string_view sizeKey, int defaultSize) const;
     // The body as JSON; nothing when it is not JSON.
     std::optional<nlohmann::json> Json() const;
     // The body as a JSON object; nothing when it is not one.

@@ -54,20 +54,17 @@ ApiReply SignIn(CloudData& d, const Account& account) {
 } // namespace
 
 void AuthApi::Register(Router& router) {
-    auto bind = [this](ApiReply (AuthApi::*fn)(const ApiCall&)) {
-        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
-    };
-    router.Add("POST", "/api/v1/auth/email/check", Access::Public, bind(&AuthApi::EmailCheck));
-    router.Add("POST", "/api/v1/auth/email/code", Access::Public, bind(&AuthApi::EmailCode));
-    router.Add("POST", "/api/v1/auth/email/verify", Access::Public, bind(&AuthApi::EmailVerify));
-    router.Add("POST", "/api/v1/auth/register", Access::Public, bind(&AuthApi::RegisterAccount));
-    router.Add("POST", "/api/v1/auth/login", Access::Public, bind(&AuthApi::Login));
-    router.Add("POST", "/api/v1/auth/password/reset", Access::Public, bind(&AuthApi::ResetPassword));
-    router.Add("POST", "/api/v1/auth/password/verify", Access::Token, bind(&AuthApi::VerifyPassword));
-    router.Add("POST", "/api/v1/auth/token-login", Access::Token, bind(&AuthApi::TokenLogin));
-    router.Add("POST", "/api/v1/auth/firebase/login", Access::Public, bind(&AuthApi::FirebaseLogin));
-    router.Add("POST", "/api/v1/auth/firebase/check", Access::Public, bind(&AuthApi::FirebaseCheck));
-    router.Add("POST", "/api/v1/auth/firebase/bind", Access::Public, bind(&AuthApi::FirebaseBind));
+    router.Add("POST", "/api/v1/auth/email/check", Access::Public, Router::Method(this, &AuthApi::EmailCheck));
+    router.Add("POST", "/api/v1/auth/email/code", Access::Public, Router::Method(this, &AuthApi::EmailCode));
+    router.Add("POST", "/api/v1/auth/email/verify", Access::Public, Router::Method(this, &AuthApi::EmailVerify));
+    router.Add("POST", "/api/v1/auth/register", Access::Public, Router::Method(this, &AuthApi::RegisterAccount));
+    router.Add("POST", "/api/v1/auth/login", Access::Public, Router::Method(this, &AuthApi::Login));
+    router.Add("POST", "/api/v1/auth/password/reset", Access::Public, Router::Method(this, &AuthApi::ResetPassword));
+    router.Add("POST", "/api/v1/auth/password/verify", Access::Token, Router::Method(this, &AuthApi::VerifyPassword));
+    router.Add("POST", "/api/v1/auth/token-login", Access::Token, Router::Method(this, &AuthApi::TokenLogin));
+    router.Add("POST", "/api/v1/auth/firebase/login", Access::Public, Router::Method(this, &AuthApi::FirebaseLogin));
+    router.Add("POST", "/api/v1/auth/firebase/check", Access::Public, Router::Method(this, &AuthApi::FirebaseCheck));
+    router.Add("POST", "/api/v1/auth/firebase/bind", Access::Public, Router::Method(this, &AuthApi::FirebaseBind));
 }
 
 ApiReply AuthApi::EmailCheck(const ApiCall& call) {

@@ -18,11 +18,6 @@ bool IsFrameHex(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
-nlohmann::json Page(const nlohmann::json& list) {
-    int total = static_cast<int>(list.size());
-    return {{"total", total}, {"pages", 1}, {"limit", std::max(total, 1)}, {"page", 1}, {"list", list}};
-}
-
 std::string BodyText(const std::optional<nlohmann::json>& body, const char* key) {
     return body ? ApiCall::Text(*body, key).value_or("") : "";
 }
@@ -30,13 +25,10 @@ std::string BodyText(const std::optional<nlohmann::json>& body, const char* key)
 } // namespace
 
 void DeviceApi::Register(Router& router) {
-    auto bind = [this](ApiReply (DeviceApi::*fn)(const ApiCall&)) {
-        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
-    };
-    router.Add("POST", "/api/v1/device/bind", Access::Token, bind(&DeviceApi::Bind));
-    router.Add("POST", "/api/v1/device/command", Access::Token, bind(&DeviceApi::Command));
-    router.Add("GET", "/api/v1/device/config", Access::Token, bind(&DeviceApi::GetConfig));
-    router.Add("PUT", "/api/v1/device/config", Access::Token, bind(&DeviceApi::PutConfig));
+    router.Add("POST", "/api/v1/device/bind", Access::Token, Router::Method(this, &DeviceApi::Bind));
+    router.Add("POST", "/api/v1/device/command", Access::Token, Router::Method(this, &DeviceApi::Command));
+    router.Add("GET", "/api/v1/device/config", Access::Token, Router::Method(this, &DeviceApi::GetConfig));
+    router.Add("PUT", "/api/v1/device/config", Access::Token, Router::Method(this, &DeviceApi::PutConfig));
     router.Add("GET", "/api/v1/device/fingerprints", Access::Token,
                [this](const ApiCall& call) { return GetList(call, &Device::fingerprints); });
     router.Add("PUT", "/api/v1/device/fingerprints", Access::Token,
@@ -45,15 +37,15 @@ void DeviceApi::Register(Router& router) {
                [this](const ApiCall& call) { return GetList(call, &Device::scheduleTasks); });
     router.Add("PUT", "/api/v1/device/schedule-tasks", Access::Token,
                [this](const ApiCall& call) { return PutList(call, "tasks", &Device::scheduleTasks); });
-    router.Add("GET", "/api/v1/device/online", Access::Token, bind(&DeviceApi::Online));
-    router.Add("PUT", "/api/v1/device/name", Access::Token, bind(&DeviceApi::Rename));
-    router.Add("POST", "/api/v1/device/reset", Access::Token, bind(&DeviceApi::Reset));
-    router.Add("POST", "/api/v1/device/share", Access::Token, bind(&DeviceApi::Share));
-    router.Add("POST", "/api/v1/device/unshare", Access::Token, bind(&DeviceApi::Unshare));
-    router.Add("GET", "/api/v1/device/shared-users", Access::Token, bind(&DeviceApi::SharedUsers));
-    router.Add("POST", "/api/v1/device/stats", Access::Token, bind(&DeviceApi::Stats));
-    router.Add("PUT", "/api/v1/device/top", Access::Token, bind(&DeviceApi::Top));
-    router.Add("GET", "/api/v1/device/user/list", Access::Token, bind(&DeviceApi::UserList));
+    router.Add("GET", "/api/v1/device/online", Access::Token, Router::Method(this, &DeviceApi::Online));
+    router.Add("PUT", "/api/v1/device/name", Access::Token, Router::Method(this, &DeviceApi::Rename));
+    router.Add("POST", "/api/v1/device/reset", Access::Token, Router::Method(this, &DeviceApi::Reset));
+    router.Add("POST", "/api/v1/device/share", Access::Token, Router::Method(this, &DeviceApi::Share));
+    router.Add("POST", "/api/v1/device/unshare", Access::Token, Router::Method(this, &DeviceApi::Unshare));
+    router.Add("GET", "/api/v1/device/shared-users", Access::Token, Router::Method(this, &DeviceApi::SharedUsers));
+    router.Add("POST", "/api/v1/device/stats", Access::Token, Router::Method(this, &DeviceApi::Stats));
+    router.Add("PUT", "/api/v1/device/top", Access::Token, Router::Method(this, &DeviceApi::Top));
+    router.Add("GET", "/api/v1/device/user/list", Access::Token, Router::Method(this, &DeviceApi::UserList));
 }
 
 ApiReply DeviceApi::OnDevice(const ApiCall& call, const std::string& mac, Need need, const DeviceWork& work) {
@@ -144,7 +136,7 @@ ApiReply DeviceApi::PutConfig(const ApiCall& call) {
 
 ApiReply DeviceApi::GetList(const ApiCall& call, DeviceList list) {
     return OnDevice(call, call.Param("device_sn"), Need::User,
-                    [&](CloudData&, Device& device) { return ApiReply::Ok(Page(device.*list)); });
+                    [&](CloudData&, Device& device) { return ApiReply::Ok(Records::PagedList(device.*list)); });
 }
 
 ApiReply DeviceApi::PutList(const ApiCall& call, const char* bodyKey, DeviceList list) {

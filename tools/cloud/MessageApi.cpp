@@ -1,5 +1,7 @@
 #include "cloud/MessageApi.h"
 
+#include "cloud/Records.h"
+
 #include <algorithm>
 
 namespace ZoveCloud {
@@ -8,40 +10,16 @@ namespace {
 
 bool IsMessageType(const std::string& type) { return type == "device" || type == "warning"; }
 
-std::optional<std::pair<int, int>> PageAndSize(const ApiCall& call, const char* sizeKey) {
-    try {
-        int page = call.request.HasParam("page") ? std::stoi(call.Param("page")) : 1;
-        int size = call.request.HasParam(sizeKey) ? std::stoi(call.Param(sizeKey)) : 20;
-        if (page >= 1 && size >= 1) {
-            return std::pair{page, size};
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-nlohmann::json PageOf(nlohmann::json all, int page, int size) {
-    int total = static_cast<int>(all.size());
-    nlohmann::json list = nlohmann::json::array();
-    for (int i = (page - 1) * size; i < total && i < page * size; ++i) {
-        list.push_back(all[static_cast<std::size_t>(i)]);
-    }
-    return {{"total", total}, {"pages", (total + size - 1) / size}, {"limit", size}, {"page", page}, {"list", list}};
-}
-
 } // namespace
 
 void MessageApi::Register(Router& router) {
-    auto bind = [this](ApiReply (MessageApi::*fn)(const ApiCall&)) {
-        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
-    };
-    router.Add("GET", "/api/v1/notifications/unread-count", Access::Token, bind(&MessageApi::UnreadCount));
-    router.Add("GET", "/api/v1/notifications/list", Access::Token, bind(&MessageApi::List));
-    router.Add("GET", "/api/v1/announcement/list", Access::Token, bind(&MessageApi::Announcements));
-    router.Add("POST", "/api/v1/notifications/read-by-type", Access::Token, bind(&MessageApi::ReadByType));
-    router.Add("POST", "/api/v1/announcement/read-all", Access::Token, bind(&MessageApi::ReadAll));
-    router.Add("GET", "/api/v1/notifications/email-setting", Access::Token, bind(&MessageApi::GetEmailSetting));
-    router.Add("PUT", "/api/v1/notifications/email-setting", Access::Token, bind(&MessageApi::PutEmailSetting));
+    router.Add("GET", "/api/v1/notifications/unread-count", Access::Token, Router::Method(this, &MessageApi::UnreadCount));
+    router.Add("GET", "/api/v1/notifications/list", Access::Token, Router::Method(this, &MessageApi::List));
+    router.Add("GET", "/api/v1/announcement/list", Access::Token, Router::Method(this, &MessageApi::Announcements));
+    router.Add("POST", "/api/v1/notifications/read-by-type", Access::Token, Router::Method(this, &MessageApi::ReadByType));
+    router.Add("POST", "/api/v1/announcement/read-all", Access::Token, Router::Method(this, &MessageApi::ReadAll));
+    router.Add("GET", "/api/v1/notifications/email-setting", Access::Token, Router::Method(this, &MessageApi::GetEmailSetting));
+    router.Add("PUT", "/api/v1/notifications/email-setting", Access::Token, Router::Method(this, &MessageApi::PutEmailSetting));
 }
 
 ApiReply MessageApi::UnreadCount(const ApiCall& call) {
@@ -61,7 +39,7 @@ ApiReply MessageApi::UnreadCount(const ApiCall& call) {
 
 ApiReply MessageApi::List(const ApiCall& call) {
     std::string type = call.Param("type");
-    auto paging = PageAndSize(call, "page_size");
+    auto paging = call.PagingOf("page_size", 20);
     if (!IsMessageType(type) || !paging) {
         return ApiReply::BadParam();
     }
@@ -79,12 +57,12 @@ ApiReply MessageApi::List(const ApiCall& call) {
                                {"is_read", it->isRead}});
             }
         }
-        return ApiReply::Ok(PageOf(std::move(all), paging->first, paging->second));
+        return ApiReply::Ok(Records::PagedList(all, paging->page, paging->size));
     });
 }
 
 ApiReply MessageApi::Announcements(const ApiCall& call) {
-    auto paging = PageAndSize(call, "limit");
+    auto paging = call.PagingOf("limit", 20);
     if (!paging) {
         return ApiReply::BadParam();
     }
@@ -98,7 +76,7 @@ ApiReply MessageApi::Announcements(const ApiCall& call) {
                            {"publish_time", it->publishTime},
                            {"is_read", it->readBy.count(call.userId) > 0}});
         }
-        return ApiReply::Ok(PageOf(std::move(all), paging->first, paging->second));
+        return ApiReply::Ok(Records::PagedList(all, paging->page, paging->size));
     });
 }
 

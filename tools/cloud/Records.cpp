@@ -195,6 +195,18 @@ nlohmann::json Records::DefaultDeviceConfig(std::string_view mac) {
     };
 }
 
+nlohmann::json Records::PagedList(const nlohmann::json& all, int page, int size) {
+    int total = static_cast<int>(all.size());
+    if (size <= 0) {
+        size = std::max(total, 1);
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = (page - 1) * size; i >= 0 && i < total && i < page * size; ++i) {
+        list.push_back(all[static_cast<std::size_t>(i)]);
+    }
+    return {{"total", total}, {"pages", (total + size - 1) / size}, {"limit", size}, {"page", page}, {"list", list}};
+}
+
 nlohmann::json Records::OtaTransferInfo(const OtaTransfer& transfer, int percentage, const std::string& status) {
     constexpr int TOTAL_CHUNKS = 100;
     int done = std::clamp(percentage, 0, 100) * TOTAL_CHUNKS / 100;

@@ -17,6 +17,8 @@ public:
     static nlohmann::json LoginData(const CloudData& data, const Account& account, const std::string& token);
     static nlohmann::json DeviceInfo(const CloudData& data, const Device& device, std::string_view forUser);
     static nlohmann::json DefaultDeviceConfig(std::string_view mac);
+    // {total, pages, limit, page, list} of one page of all; a size of 0 puts everything on page 1.
+    static nlohmann::json PagedList(const nlohmann::json& all, int page = 1, int size = 0);
     static nlohmann::json OtaTransferInfo(const OtaTransfer& transfer, int percentage, const std::string& status);
 
     // Checks a partial DeviceConfig: every known key must carry its type (enum texts a known

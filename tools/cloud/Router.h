@@ -23,6 +23,11 @@ public:
 
     void Add(std::string method, const std::string& pattern, Access access, Handler handler);
 
+    // A handler that calls a member function of an endpoint class.
+    template <class Api> static Handler Method(Api* api, ApiReply (Api::*fn)(const ApiCall&)) {
+        return [api, fn](const ApiCall& call) { return (api->*fn)(call); };
+    }
+
     // Nothing when no route matches the method and path.
     std::optional<ApiReply> Dispatch(const LoggedRequest& request, const std::string& baseUrl,
                                      const TokenCheck& tokens) const;

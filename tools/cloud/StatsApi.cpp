@@ -12,30 +12,7 @@ namespace ZoveCloud {
 
 namespace {
 
-struct Paging {
-    int page = 1;
-    int size = 30;
-};
-
-std::optional<Paging> PagingOf(const ApiCall& call, const char* sizeKey) {
-    Paging p;
-    try {
-        if (call.request.HasParam("page")) {
-            p.page = std::stoi(call.Param("page"));
-        }
-        if (call.request.HasParam(sizeKey)) {
-            p.size = std::stoi(call.Param(sizeKey));
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (p.page < 1 || p.size < 1) {
-        return std::nullopt;
-    }
-    return p;
-}
-
-template <class T, class F> nlohmann::json Slice(const std::vector<T>& items, const Paging& p, F toJson) {
+template <class T, class F> nlohmann::json Slice(const std::vector<T>& items, const ApiCall::Paging& p, F toJson) {
     nlohmann::json list = nlohmann::json::array();
     std::size_t from = static_cast<std::size_t>(p.page - 1) * static_cast<std::size_t>(p.size);
     for (std::size_t i = from; i < items.size() && i < from + static_cast<std::size_t>(p.size); ++i) {
@@ -44,17 +21,19 @@ template <class T, class F> nlohmann::json Slice(const std::vector<T>& items, co
     return list;
 }
 
-// A device the caller may read, named by the query's device_sn.
-std::optional<ApiReply> CheckDevice(CloudData& d, const ApiCall& call, std::string& mac) {
-    mac = NormalisedMac(call.Param("device_sn"));
-    const Device* device = d.FindDevice(mac);
-    if (!device) {
-        return ApiReply::NotFound();
-    }
-    if (!d.CanUse(*device, call.userId)) {
-        return ApiReply::Forbidden();
-    }
-    return std::nullopt;
+// Runs work on the device named by the query's device_sn when the caller may read it.
+template <class F> ApiReply OnReadableDevice(CloudState& state, const ApiCall& call, F work) {
+    return state.With([&](CloudData& d) {
+        std::string mac = NormalisedMac(call.Param("device_sn"));
+        const Device* device = d.FindDevice(mac);
+        if (!device) {
+            return ApiReply::NotFound();
+        }
+        if (!d.CanUse(*device, call.userId)) {
+            return ApiReply::Forbidden();
+        }
+        return work(d, mac);
+    });
 }
 
 std::vector<KillRecord> RecordsOf(const CloudData& d, const std::string& mac) {
@@ -76,15 +55,12 @@ int DaysInMonth(int year, int month) {
 } // namespace
 
 void StatsApi::Register(Router& router) {
-    auto bind = [this](ApiReply (StatsApi::*fn)(const ApiCall&)) {
-        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
-    };
-    router.Add("POST", "/api/v1/stats/device/records", Access::Token, bind(&StatsApi::UploadRecords));
-    router.Add("GET", "/api/v1/stats/device/records", Access::Token, bind(&StatsApi::Records));
-    router.Add("GET", "/api/v1/stats/device/videos", Access::Token, bind(&StatsApi::Videos));
-    router.Add("GET", "/api/v1/stats/device/heatmap", Access::Token, bind(&StatsApi::Heatmap));
-    router.Add("GET", "/api/v1/stats/device/kill-count", Access::Token, bind(&StatsApi::KillCount));
-    router.Add("GET", "/api/v1/stats/device/leaderboard", Access::Token, bind(&StatsApi::Leaderboard));
+    router.Add("POST", "/api/v1/stats/device/records", Access::Token, Router::Method(this, &StatsApi::UploadRecords));
+    router.Add("GET", "/api/v1/stats/device/records", Access::Token, Router::Method(this, &StatsApi::Records));
+    router.Add("GET", "/api/v1/stats/device/videos", Access::Token, Router::Method(this, &StatsApi::Videos));
+    router.Add("GET", "/api/v1/stats/device/heatmap", Access::Token, Router::Method(this, &StatsApi::Heatmap));
+    router.Add("GET", "/api/v1/stats/device/kill-count", Access::Token, Router::Method(this, &StatsApi::KillCount));
+    router.Add("GET", "/api/v1/stats/device/leaderboard", Access::Token, Router::Method(this, &StatsApi::Leaderboard));
 }
 
 ApiReply StatsApi::UploadRecords(const ApiCall& call) {
@@ -122,15 +98,11 @@ ApiReply StatsApi::UploadRecords(const ApiCall& call) {
 }
 
 ApiReply StatsApi::Records(const ApiCall& call) {
-    auto paging = PagingOf(call, "page_size");
+    auto paging = call.PagingOf("page_size", 30);
     if (!paging) {
         return ApiReply::BadParam();
     }
-    return _state.With([&](CloudData& d) {
-        std::string mac;
-        if (auto refused = CheckDevice(d, call, mac)) {
-            return *refused;
-        }
+    return OnReadableDevice(_state, call, [&](CloudData& d, const std::string& mac) {
         auto records = RecordsOf(d, mac);
         auto list = Slice(records, *paging, [](const KillRecord& r) {
             return nlohmann::json{{"id", r.id}, {"time", r.recordTime}, {"angle", r.angle}, {"distance", r.distance}};
@@ -140,15 +112,11 @@ ApiReply StatsApi::Records(const ApiCall& call) {
 }
 
 ApiReply StatsApi::Videos(const ApiCall& call) {
-    auto paging = PagingOf(call, "page_size");
+    auto paging = call.PagingOf("page_size", 30);
     if (!paging) {
         return ApiReply::BadParam();
     }
-    return _state.With([&](CloudData& d) {
-        std::string mac;
-        if (auto refused = CheckDevice(d, call, mac)) {
-            return *refused;
-        }
+    return OnReadableDevice(_state, call, [&](CloudData& d, const std::string& mac) {
         std::vector<DeviceVideo> videos;
         std::copy_if(d.videos.begin(), d.videos.end(), std::back_inserter(videos),
                      [&](const DeviceVideo& v) { return v.deviceSn == mac; });
@@ -170,11 +138,7 @@ ApiReply StatsApi::Heatmap(const ApiCall& call) {
     }
     std::string from = TimeText::Format(*start);
     std::string to = TimeText::Format(*end);
-    return _state.With([&](CloudData& d) {
-        std::string mac;
-        if (auto refused = CheckDevice(d, call, mac)) {
-            return *refused;
-        }
+    return OnReadableDevice(_state, call, [&](CloudData& d, const std::string& mac) {
         // Kills close together count as one point: whole degrees, tenths of a metre.
         std::map<std::pair<long, long>, int> cells;
         for (const auto& r : RecordsOf(d, mac)) {
@@ -221,11 +185,7 @@ ApiReply StatsApi::KillCount(const ApiCall& call) {
             points.push_back(fmt::format("{:04}-{:02}", date->year, m));
         }
     }
-    return _state.With([&](CloudData& d) {
-        std::string mac;
-        if (auto refused = CheckDevice(d, call, mac)) {
-            return *refused;
-        }
+    return OnReadableDevice(_state, call, [&](CloudData& d, const std::string& mac) {
         std::vector<int> counts(points.size(), 0);
         for (const auto& r : RecordsOf(d, mac)) {
             for (std::size_t i = 0; i < points.size(); ++i) {

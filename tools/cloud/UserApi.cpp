@@ -1,5 +1,7 @@
 #include "cloud/UserApi.h"
 
+#include "cloud/Records.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -20,16 +22,13 @@ bool IsJpeg(const std::string& bytes) {
 } // namespace
 
 void UserApi::Register(Router& router) {
-    auto bind = [this](ApiReply (UserApi::*fn)(const ApiCall&)) {
-        return [this, fn](const ApiCall& call) { return (this->*fn)(call); };
-    };
-    router.Add("PUT", "/api/v1/user/country-code", Access::Token, bind(&UserApi::CountryCode));
-    router.Add("PUT", "/api/v1/user/unit-system", Access::Token, bind(&UserApi::UnitSystem));
-    router.Add("PUT", "/api/v1/user/username", Access::Token, bind(&UserApi::Username));
-    router.Add("PUT", "/api/v1/user/avatar", Access::Token, bind(&UserApi::Avatar));
-    router.Add("GET", "/api/v1/exam/questions", Access::Token, bind(&UserApi::Questions));
-    router.Add("POST", "/api/v1/exam/completion", Access::Token, bind(&UserApi::ExamCompletion));
-    router.Add("POST", "/api/v1/feedback/submit", Access::Token, bind(&UserApi::SubmitFeedback));
+    router.Add("PUT", "/api/v1/user/country-code", Access::Token, Router::Method(this, &UserApi::CountryCode));
+    router.Add("PUT", "/api/v1/user/unit-system", Access::Token, Router::Method(this, &UserApi::UnitSystem));
+    router.Add("PUT", "/api/v1/user/username", Access::Token, Router::Method(this, &UserApi::Username));
+    router.Add("PUT", "/api/v1/user/avatar", Access::Token, Router::Method(this, &UserApi::Avatar));
+    router.Add("GET", "/api/v1/exam/questions", Access::Token, Router::Method(this, &UserApi::Questions));
+    router.Add("POST", "/api/v1/exam/completion", Access::Token, Router::Method(this, &UserApi::ExamCompletion));
+    router.Add("POST", "/api/v1/feedback/submit", Access::Token, Router::Method(this, &UserApi::SubmitFeedback));
 }
 
 ApiReply UserApi::CountryCode(const ApiCall& call) {
@@ -93,10 +92,7 @@ ApiReply UserApi::Avatar(const ApiCall& call) {
 }
 
 ApiReply UserApi::Questions(const ApiCall&) {
-    nlohmann::json questions = _state.With([](CloudData& d) { return d.questions; });
-    int total = static_cast<int>(questions.size());
-    return ApiReply::Ok(
-        {{"total", total}, {"pages", 1}, {"limit", std::max(total, 1)}, {"page", 1}, {"list", questions}});
+    return ApiReply::Ok(Records::PagedList(_state.With([](CloudData& d) { return d.questions; })));
 }
 
 ApiReply UserApi::ExamCompletion(const ApiCall& call) {
