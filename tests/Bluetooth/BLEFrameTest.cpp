@@ -197,7 +197,14 @@ TEST(BLEFrame, DebugDumpNeverShowsWifiCredentials) {
     LogCapture capture;
     BLEFrame frame;
     ASSERT_TRUE(BLEFrame::TryParse(bytes, frame));
-    EXPECT_TRUE(capture.Contains("[CRC调试] 计算数据: AA-55-23-01-0E"));
+    size_t dumps = 0;
+    for (const auto& e : capture.Entries()) {
+        if (e.text.starts_with("[CRC调试] 计算数据: ")) {
+            EXPECT_EQ(e.text, "[CRC调试] 计算数据: AA-55-23-01-0E"); // the five header bytes, nothing after
+            ++dumps;
+        }
+    }
+    EXPECT_EQ(dumps, 1u);
     const std::string passwordHex = WireFormat::ToHex(Bytes{'S', 'e', 'c', 'r', 'e', 't'}, "-");
     const std::string ssidHex = WireFormat::ToHex(Bytes{'h', 'o', 'm', 'e'}, "-");
     for (const auto& e : capture.Entries()) {
