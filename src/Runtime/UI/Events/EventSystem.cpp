@@ -111,8 +111,10 @@ void EventSystem::Press(int pointerId, Vector2 position) {
 
     PointerEventData data = d;
     if (Object* p = data.pressObject.Get()) Send<IPointerDownHandler>(p, &IPointerDownHandler::OnPointerDown, data);
-    if (Object* dr = data.dragObject.Get(); dr && Find(pointerId))
+    if (Object* dr = data.dragObject.Get(); dr && Find(pointerId)) {
         Send<IInitializePotentialDragHandler>(dr, &IInitializePotentialDragHandler::OnInitializePotentialDrag, data);
+        if (PointerState* s = Find(pointerId)) s->data.useDragThreshold = data.useDragThreshold;
+    }
 }
 
 void EventSystem::Move(int pointerId, Vector2 position) {
@@ -124,7 +126,8 @@ void EventSystem::Move(int pointerId, Vector2 position) {
     Object* drag = d.dragObject.Get();
     if (!drag) return;
 
-    if (!d.dragging && (position - d.pressPosition).Length() >= DragThresholdPixels()) {
+    const float moved = (position - d.pressPosition).Length();
+    if (!d.dragging && (d.useDragThreshold ? moved >= DragThresholdPixels() : moved > 0.f)) {
         d.dragging = true;
         d.eligibleForClick = false;
         // The press moves on to the drag: whatever took the press (a button) lets go.

@@ -24,6 +24,8 @@ struct PointerEventData {
     bool dragging = false;
     // Still a click when released: no drag began since the press.
     bool eligibleForClick = false;
+    // Cleared by a potential-drag handler (a slider) that wants every movement at once.
+    bool useDragThreshold = true;
     // The UI has no camera: screen space overlay.
     const void* pressEventCamera = nullptr;
 };

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Runtime/Lifetime.h"
+#include "Runtime/Render/DrawCommand.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace Runtime {
+
+class Application;
+class Renderer;
+
+// The screen over SDL. Windowed: a window sized to fit the desktop, drawn at the logical
+// resolution and scaled by SDL (pointer events arrive in logical pixels). Headless: SDL's dummy
+// video driver and the software renderer drawing into a surface that can be saved as PNG.
+// A frame whose draw commands equal the previous frame's draws nothing.
+class Display {
+public:
+    struct Options {
+        bool headless = false;
+        int logicalWidth = 1080;
+        int logicalHeight = 1920;
+        std::string title = "Zove";
+    };
+
+    // Nullptr, with a log line naming the reason, when SDL or the window cannot start.
+    static std::unique_ptr<Display> Create(const Options& options);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Draws at the end of every frame of the application.
+    void Attach(Application& app);
+    // Feeds SDL's events to Input and the application (quit, pause); call before a frame.
+    void PumpEvents(Application& app);
+    // Draws the screen when it changed; true when it drew.
+    bool Draw();
+    // Makes the next Draw draw even when nothing changed.
+    void Invalidate() { _invalid = true; }
+
+    // SDL draw calls of the last Draw (0 for a frame that drew nothing), and of all frames.
+    int LastDrawCalls() const { return _lastDrawCalls; }
+    uint64_t TotalDrawCalls() const { return _totalDrawCalls; }
+    int64_t FramesDrawn() const { return _framesDrawn; }
+
+    // The picture on screen (rows from the bottom) and the same as PNG.
+    std::shared_ptr<Texture2D> ReadPixels();
+    bool SaveScreenshot(const std::filesystem::path& file);
+
+    bool IsHeadless() const { return _options.headless; }
+    const Options& GetOptions() const { return _options; }
+
+private:
+    struct Key {};
+
+public:
+    Display(Key, Options options);
+
+private:
+    bool Start();
+
+    Options _options;
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    SDL_Surface* _surface = nullptr;
+    std::unique_ptr<Renderer> _draw;
+    std::vector<DrawCommand> _previous;
+    bool _invalid = true;
+    bool _videoStarted = false;
+    int _lastDrawCalls = 0;
+    uint64_t _totalDrawCalls = 0;
+    int64_t _framesDrawn = 0;
+    int64_t _frame = 0;
+    bool _mouseDown = false;
+    std::vector<int64_t> _fingers; // SDL finger ids; index + 1 is the touch's id
+    Lifetime _life;
+};
+
+} // namespace Runtime

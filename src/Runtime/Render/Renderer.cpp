@@ -1,0 +1,82 @@
+#include "Runtime/Render/Renderer.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace Runtime {
+
+namespace {
+
+Uint8 Byte(float v) { return Color32::ToByte(v); }
+
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, int width, int height)
+    : _renderer(renderer), _width(width), _height(height), _textures(renderer) {}
+
+void Renderer::SetClip(const std::optional<Rect>& clip) {
+    if (!clip) {
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        return;
+    }
+    const int x0 = static_cast<int>(std::floor(clip->xMin())), x1 = static_cast<int>(std::ceil(clip->xMax()));
+    const int y0 = static_cast<int>(std::floor(clip->yMin())), y1 = static_cast<int>(std::ceil(clip->yMax()));
+    const SDL_Rect r{x0, _height - y1, x1 - x0, y1 - y0};
+    SDL_RenderSetClipRect(_renderer, &r);
+}
+
+int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
+    int calls = 0;
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    ++calls;
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    for (const auto& cmd : commands) {
+        SetClip(cmd.clip);
+        calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
+    }
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _textures.Trim(frame);
+    return calls;
+}
+
+int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
+    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width, cmd.dst.height};
+    if (!cmd.texture) {
+        SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), Byte(cmd.color.a));
+        SDL_RenderFillRectF(_renderer, &dst);
+        return 1;
+    }
+    SDL_Texture* texture = _textures.Get(cmd.texture, frame);
+    if (!texture) return 0;
+    const float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
+    const SDL_Rect src{static_cast<int>(std::lround(cmd.uv.x * tw)), static_cast<int>(std::lround((1.f - cmd.uv.yMax()) * th)),
+                       static_cast<int>(std::lround(cmd.uv.width * tw)), static_cast<int>(std::lround(cmd.uv.height * th))};
+    if (src.w <= 0 || src.h <= 0) return 0;
+    SDL_SetTextureColorMod(texture, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(cmd.color.a));
+    SDL_RenderCopyF(_renderer, texture, &src, &dst);
+    return 1;
+}
+
+int Renderer::DrawTriangles(const DrawCommand& cmd, int64_t frame) {
+    SDL_Texture* texture = cmd.texture ? _textures.Get(cmd.texture, frame) : nullptr;
+    if (cmd.texture && !texture) return 0;
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(cmd.vertices.size());
+    for (const auto& v : cmd.vertices)
+        vertices.push_back({{v.position.x, static_cast<float>(_height) - v.position.y},
+                            {Byte(v.color.r), Byte(v.color.g), Byte(v.color.b), Byte(v.color.a)},
+                            {v.uv.x, 1.f - v.uv.y}});
+    SDL_RenderGeometry(_renderer, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+    return 1;
+}
+
+} // namespace Runtime

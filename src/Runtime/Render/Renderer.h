@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Runtime/Render/DrawCommand.h"
+#include "Runtime/Render/TextureCache.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+
+namespace Runtime {
+
+// Turns draw commands into SDL render calls on a target of the logical size (y flipped to
+// SDL's top-left origin), and counts the calls.
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, int width, int height);
+
+    // Clears and draws the list; returns the number of SDL draw calls issued.
+    int Draw(const std::vector<DrawCommand>& commands, int64_t frame);
+    TextureCache& Textures() { return _textures; }
+
+private:
+    void SetClip(const std::optional<Rect>& clip);
+    int DrawQuad(const DrawCommand& cmd, int64_t frame);
+    int DrawTriangles(const DrawCommand& cmd, int64_t frame);
+
+    SDL_Renderer* _renderer;
+    int _width;
+    int _height;
+    TextureCache _textures;
+};
+
+} // namespace Runtime

@@ -1,0 +1,59 @@
+#include "Runtime/UI/Text.h"
+
+#include "Runtime/Render/DrawBuilder.h"
+#include "Runtime/Render/TextRunCache.h"
+#include "Runtime/UI/RectTransform.h"
+
+#include <cmath>
+
+namespace Runtime {
+
+const TextLayout& Text::LayoutFor(float width) const {
+    Key key{text, fontSize, fontStyle, richText, width, lineSpacing, color};
+    if (_key && *_key == key) return _layout;
+    TextSpan base;
+    base.size = fontSize;
+    base.bold = fontStyle == FontStyle::Bold;
+    base.color = color;
+    const auto spans = richText ? RichText::Parse(text, base) : RichText::Plain(text, base);
+    _layout = TextLayout::Build(spans, width, lineSpacing);
+    _key = std::move(key);
+    return _layout;
+}
+
+const TextLayout& Text::Layout() const {
+    auto* rt = rectTransform();
+    const float width = rt && horizontalOverflow == HorizontalOverflow::Wrap ? rt->Size().x : 0.f;
+    return LayoutFor(width);
+}
+
+std::optional<float> Text::PreferredSize(int axis) const {
+    if (axis == 0) return LayoutFor(0.f).Width();
+    return Layout().Height();
+}
+
+void Text::Populate(DrawBuilder& builder) const {
+    auto* rt = rectTransform();
+    if (!rt || text.empty()) return;
+    const Rect r = rt->rect();
+    const TextLayout& layout = Layout();
+    const Vector2 align = AnchorFraction(alignment);
+    // Whole pixels keep glyphs sharp on an unscaled canvas.
+    const float blockTop = std::round(r.yMax() - (r.height - layout.Height()) * (1.f - align.y));
+    for (const auto& line : layout.Lines()) {
+        if (verticalOverflow == VerticalOverflow::Truncate && blockTop - line.top - line.height < r.yMin() - 0.5f &&
+            &line != &layout.Lines().front())
+            break;
+        const float left = std::round(r.xMin() + (r.width - line.width) * align.x);
+        for (const auto& run : line.runs) {
+            auto texture = TextRunCache::Get(run.span.text, run.span.size, run.span.bold);
+            if (!texture) continue;
+            const float top = blockTop - line.top - (line.ascent - run.ascent);
+            const Rect quad{left + run.x, top - static_cast<float>(texture->Height()),
+                            static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+            builder.AddQuad(quad, {0, 0, 1, 1}, run.span.color, texture);
+        }
+    }
+}
+
+} // namespace Runtime

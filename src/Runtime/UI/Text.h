@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Runtime/UI/Graphic.h"
+#include "Runtime/UI/TextAnchor.h"
+#include "Runtime/UI/TextLayout.h"
+
+#include <optional>
+#include <string>
+
+namespace Runtime {
+
+// A label in the UI font (UTF-8, Chinese and Latin). Markup is read only with richText on,
+// so that text from outside (server messages) shows as typed.
+class Text : public Graphic {
+public:
+    enum class FontStyle { Normal, Bold };
+    enum class HorizontalOverflow { Wrap, Overflow };
+    enum class VerticalOverflow { Truncate, Overflow };
+
+    std::string text;
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
+    VerticalOverflow verticalOverflow = VerticalOverflow::Truncate;
+    bool richText = false;
+    float lineSpacing = 1.f;
+
+    void Populate(DrawBuilder& builder) const override;
+    // Width: the longest line without wrapping; height: the lines wrapped in the present width.
+    std::optional<float> PreferredSize(int axis) const override;
+
+    // The lines as laid out in the present rectangle.
+    const TextLayout& Layout() const;
+
+private:
+    struct Key {
+        std::string text;
+        int fontSize;
+        FontStyle style;
+        bool rich;
+        float width;
+        float lineSpacing;
+        Color color;
+        bool operator==(const Key&) const = default;
+    };
+    const TextLayout& LayoutFor(float width) const;
+
+    mutable std::optional<Key> _key;
+    mutable TextLayout _layout;
+};
+
+} // namespace Runtime

@@ -1,0 +1,163 @@
+#include "Runtime/HeadlessDriver.h"
+#include "Runtime/Input.h"
+#include "Runtime/Object.h"
+#include "Runtime/Render/Display.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/Image.h"
+#include "Runtime/UI/Mask.h"
+#include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+using namespace Runtime;
+
+namespace {
+
+// A small headless screen keeps the tests quick; the canvas scales to it.
+struct RenderDisplay : ::testing::Test {
+    HeadlessDriver driver;
+    std::unique_ptr<Display> display;
+    Object* canvas = nullptr;
+
+    void SetUp() override {
+        display = Display::Create({.headless = true, .logicalWidth = 200, .logicalHeight = 100});
+        ASSERT_TRUE(display);
+        display->Attach(driver.App());
+        canvas = Object::Create("Canvas");
+        auto* c = canvas->AddComponent<Canvas>();
+        c->referenceResolution = {200, 100};
+    }
+    void TearDown() override {
+        display.reset();
+        Input::SetScreenSize(1080, 1920);
+    }
+
+    Image* Box(const char* name, Object* parent, Rect r, Color color) {
+        auto* o = Object::Create(name, parent);
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = r.min();
+        rt->sizeDelta = r.size();
+        auto* image = o->AddComponent<Image>();
+        image->color = color;
+        return image;
+    }
+    Color32 Pixel(int x, int y) { return display->ReadPixels()->GetPixel32(x, y); }
+};
+
+constexpr Color32 RED{255, 0, 0, 255};
+constexpr Color32 BLUE{0, 0, 255, 255};
+constexpr Color32 BLACK{0, 0, 0, 255};
+
+} // namespace
+
+TEST_F(RenderDisplay, DrawsInTreeOrderWithYUpAndMasks) {
+    Box("Back", canvas, {0, 0, 100, 50}, {1, 0, 0, 1});
+    Box("Front", canvas, {50, 25, 100, 50}, {0, 0, 1, 1});
+    auto* viewport = Box("Viewport", canvas, {150, 0, 50, 20}, {0, 0, 0, 1});
+    viewport->GetObject().AddComponent<Mask>()->showMaskGraphic = false;
+    Box("Row", &viewport->GetObject(), {0, 0, 50, 80}, {1, 0, 0, 1});
+    driver.Step();
+    EXPECT_EQ(Pixel(10, 10), RED);   // bottom-left corner of the screen
+    EXPECT_EQ(Pixel(75, 40), BLUE);  // overlap: the later sibling on top
+    EXPECT_EQ(Pixel(120, 70), BLUE);
+    EXPECT_EQ(Pixel(10, 90), BLACK); // above the red box
+    EXPECT_EQ(Pixel(175, 10), RED);  // row inside its viewport
+    EXPECT_EQ(Pixel(175, 40), BLACK); // row beyond the viewport is clipped
+}
+
+TEST_F(RenderDisplay, AnUnchangedFrameDrawsNothing) {
+    auto* image = Box("Box", canvas, {0, 0, 100, 50}, {1, 0, 0, 1});
+    driver.Step();
+    EXPECT_GT(display->LastDrawCalls(), 0);
+    const auto drawn = display->FramesDrawn();
+    driver.Step(5);
+    EXPECT_EQ(display->LastDrawCalls(), 0);
+    EXPECT_EQ(display->FramesDrawn(), drawn);
+
+    struct Change { const char* what; std::function<void()> apply; };
+    const Change changes[] = {
+        {"colour", [&] { image->color = {0, 1, 0, 1}; }},
+        {"position", [&] { image->rectTransform()->anchoredPosition.x += 1; }},
+        {"hidden", [&] { image->GetObject().SetActive(false); }},
+        {"shown", [&] { image->GetObject().SetActive(true); }},
+        {"group alpha", [&] { canvas->AddComponent<CanvasGroup>()->alpha = 0.5f; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        driver.Step();
+        EXPECT_GT(display->LastDrawCalls(), 0);
+        driver.Step();
+        EXPECT_EQ(display->LastDrawCalls(), 0);
+    }
+}
+
+TEST_F(RenderDisplay, GroupAlphaAndFillsShape) {
+    auto* group = Object::Create("Group", canvas);
+    auto* full = RectTransform::Ensure(*group);
+    full->anchorMin = {0, 0};
+    full->anchorMax = {1, 1};
+    full->sizeDelta = {0, 0};
+    group->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    Box("Half", group, {0, 0, 40, 40}, {1, 1, 1, 1});
+
+    auto* bar = Box("Bar", canvas, {50, 0, 20, 100}, {1, 0, 0, 1});
+    bar->type = Image::Type::Filled;
+    bar->fillMethod = Image::FillMethod::Vertical;
+    bar->fillAmount = 0.3f;
+
+    auto* sector = Box("Sector", canvas, {100, 0, 100, 100}, {0, 0, 1, 1});
+    sector->type = Image::Type::Filled;
+    sector->fillMethod = Image::FillMethod::Radial360;
+    sector->fillOrigin = 2; // top
+    sector->fillAmount = 0.25f;
+    sector->fillClockwise = true; // top towards the right: the upper-right quarter
+    driver.Step();
+
+    const auto half = Pixel(20, 20);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_EQ(Pixel(60, 20), RED);
+    EXPECT_EQ(Pixel(60, 40), BLACK);
+    EXPECT_EQ(Pixel(175, 75), BLUE);
+    EXPECT_EQ(Pixel(125, 75), BLACK);
+    EXPECT_EQ(Pixel(175, 25), BLACK);
+}
+
+TEST_F(RenderDisplay, SlicedSpriteKeepsItsCorners) {
+    // 4x4 sprite: a 1-pixel red frame around a blue centre; 9-sliced over a 60x40 box.
+    auto texture = std::make_shared<Texture2D>(4, 4);
+    texture->filterMode = FilterMode::Point;
+    texture->Fill({255, 0, 0, 255});
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x) texture->SetPixel32(x, y, BLUE);
+    auto* image = Box("Panel", canvas, {10, 10, 60, 40}, {1, 1, 1, 1});
+    image->sprite = Sprite::Create(texture, std::nullopt, {0.5f, 0.5f}, {1, 1, 1, 1});
+    image->type = Image::Type::Sliced;
+    driver.Step();
+    EXPECT_EQ(Pixel(10, 10), RED);
+    EXPECT_EQ(Pixel(69, 49), RED);
+    EXPECT_EQ(Pixel(40, 10), RED); // bottom edge stays one pixel thick
+    EXPECT_EQ(Pixel(40, 11), BLUE);
+    EXPECT_EQ(Pixel(40, 30), BLUE);
+}
+
+TEST_F(RenderDisplay, ScreenshotIsAPngOfTheScreen) {
+    Box("Box", canvas, {0, 0, 100, 50}, {1, 0, 0, 1});
+    driver.Step();
+    const auto file = std::filesystem::temp_directory_path() / "zove-render-shot.png";
+    ASSERT_TRUE(display->SaveScreenshot(file));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto shot = Texture2D::Decode(bytes);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 200);
+    EXPECT_EQ(shot->GetPixel32(10, 10), RED);
+    EXPECT_EQ(shot->GetPixel32(10, 90), BLACK);
+    std::filesystem::remove(file);
+}
