@@ -1,0 +1,68 @@
+#include "Runtime/Render/SdlImage.h"
+#include "Runtime/Render/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Runtime;
+
+namespace {
+
+std::shared_ptr<Texture2D> Pattern() {
+    auto t = std::make_shared<Texture2D>(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            t->SetPixel32(x, y, {static_cast<uint8_t>(x * 50), static_cast<uint8_t>(y * 100), 7, 255});
+    return t;
+}
+
+} // namespace
+
+TEST(RenderTexture, PixelsAndBlocksCountRowsFromTheBottom) {
+    auto t = Pattern();
+    EXPECT_EQ(t->GetPixels32()[0], (Color32{0, 0, 7, 255}));       // bottom-left first
+    EXPECT_EQ(t->GetPixels32()[5], (Color32{0, 100, 7, 255}));     // next row up
+    const auto block = t->GetPixels32(1, 1, 2, 2);
+    ASSERT_EQ(block.size(), 4u);
+    EXPECT_EQ(block[2], (Color32{50, 200, 7, 255}));
+    EXPECT_FALSE(t->SetPixels32(4, 2, 2, 2, block)); // would pass the edge
+    EXPECT_TRUE(t->SetPixels32(0, 0, 2, 2, block));
+    EXPECT_EQ(t->GetPixel32(0, 1), (Color32{50, 200, 7, 255}));
+    const auto before = t->Version();
+    t->Apply();
+    EXPECT_GT(t->Version(), before);
+}
+
+TEST(RenderTexture, PngRoundTripsExactlyAndJpegClosely) {
+    auto t = Pattern();
+    auto png = Texture2D::Decode(t->EncodeToPNG());
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->GetPixels32(), t->GetPixels32());
+
+    auto flat = std::make_shared<Texture2D>(16, 16);
+    flat->Fill({200, 40, 90, 255});
+    const auto jpg = flat->EncodeToJPG(90);
+    ASSERT_GE(jpg.size(), 4u);
+    EXPECT_EQ(jpg[0], 0xFF);
+    EXPECT_EQ(jpg[1], 0xD8);
+    auto back = Texture2D::Decode(jpg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Width(), 16);
+    EXPECT_LE(std::abs(back->GetPixel32(8, 8).r - 200), 6);
+    EXPECT_EQ(SdlImage::PeekSize(jpg), (std::pair{16, 16}));
+}
+
+TEST(RenderTexture, RefusesOversizedOrUnknownPicturesBeforeDecoding) {
+    // A PNG header that claims 100000 x 10 pixels, with no data behind it.
+    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0x00, 0x01, 0x86, 0xA0, 0, 0, 0, 10};
+    EXPECT_EQ(SdlImage::PeekSize(huge), (std::pair{100000, 10}));
+    EXPECT_EQ(Texture2D::Decode(huge), nullptr);
+    const std::vector<uint8_t> junk = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_EQ(Texture2D::Decode(junk), nullptr);
+    Texture2D keep(2, 2);
+    keep.Fill({1, 2, 3, 4});
+    EXPECT_FALSE(keep.LoadImage(junk));
+    EXPECT_EQ(keep.GetPixel32(1, 1), (Color32{1, 2, 3, 4})); // a failed load changes nothing
+}

@@ -1,0 +1,93 @@
+#include "Runtime/HeadlessDriver.h"
+#include "Runtime/Object.h"
+#include "Runtime/Render/FontLibrary.h"
+#include "Runtime/Render/TextRunCache.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/RichText.h"
+#include "Runtime/UI/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace Runtime;
+
+TEST(UIRichText, ReadsTheTagSubsetAndKeepsTheRestLiteral) {
+    TextSpan base;
+    base.size = 20;
+    const Color red{1, 0, 0, 1};
+    struct Case { const char* what; const char* text; std::vector<TextSpan> spans; };
+    const Case cases[] = {
+        {"plain", "abc", {{"abc", 20, false, Color::White()}}},
+        {"bold", "a<b>b</b>c", {{"a", 20, false, Color::White()}, {"b", 20, true, Color::White()}, {"c", 20, false, Color::White()}}},
+        {"nested size and colour", "<size=30><color=#FF0000>红</color>x</size>",
+         {{"红", 30, false, red}, {"x", 30, false, Color::White()}}},
+        {"named colour", "<color=red>r</color>", {{"r", 20, false, red}}},
+        {"unknown tag", "<i>x</i>", {{"<i>x</i>", 20, false, Color::White()}}},
+        {"bad size", "<size=big>x</size>", {{"<size=big>x</size>", 20, false, Color::White()}}},
+        {"stray close", "x</b>", {{"x</b>", 20, false, Color::White()}}},
+        {"unclosed", "<b>x", {{"x", 20, true, Color::White()}}},
+        {"lone bracket", "a < b", {{"a < b", 20, false, Color::White()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RichText::Parse(c.text, base), c.spans);
+    }
+}
+
+TEST(UIText, WrapsLatinAtWordsAndChineseAnywhere) {
+    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    HeadlessDriver driver;
+    auto* canvas = Object::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* o = Object::Create("Label", canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 40;
+
+    const float word = static_cast<float>(TextRunCache::Measure("hello ", 40, false));
+    const float han = static_cast<float>(TextRunCache::Measure("蚊", 40, false));
+    rt->sizeDelta = {word * 2.5f, 500};
+    text->text = "hello hello hello";
+    ASSERT_EQ(text->Layout().Lines().size(), 2u);
+    EXPECT_EQ(text->Layout().Lines()[0].runs[0].span.text, "hello hello ");
+
+    rt->sizeDelta = {han * 3.5f, 500};
+    text->text = "灭蚊器灭蚊器灭";
+    ASSERT_EQ(text->Layout().Lines().size(), 3u);
+    EXPECT_EQ(text->Layout().Lines()[0].runs[0].span.text, "灭蚊器");
+
+    text->text = "a\nb";
+    EXPECT_EQ(text->Layout().Lines().size(), 2u);
+    text->horizontalOverflow = Text::HorizontalOverflow::Overflow;
+    text->text = "灭蚊器灭蚊器灭";
+    EXPECT_EQ(text->Layout().Lines().size(), 1u);
+    EXPECT_NEAR(*text->PreferredSize(0), TextRunCache::Measure("灭蚊器灭蚊器灭", 40, false), 1.f);
+}
+
+TEST(UIText, MarkupIsReadOnlyWhenAskedFor) {
+    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    HeadlessDriver driver;
+    auto* o = Object::Create("Label");
+    o->AddComponent<RectTransform>()->sizeDelta = {1000, 100};
+    auto* text = o->AddComponent<Text>();
+    text->text = "<b>x</b>";
+    EXPECT_EQ(text->Layout().Lines()[0].runs[0].span.text, "<b>x</b>"); // outside text stays as typed
+    text->richText = true;
+    EXPECT_EQ(text->Layout().Lines()[0].runs[0].span.text, "x");
+    EXPECT_TRUE(text->Layout().Lines()[0].runs[0].span.bold);
+}
+
+TEST(UIText, AMissingFontIsLoggedOnceAndDrawsNothing) {
+    HeadlessDriver driver;
+    const std::string original = FontLibrary::FontPath();
+    FontLibrary::SetFontPath("/nonexistent/font.ttc");
+    TextRunCache::Clear();
+    auto* o = Object::Create("Label");
+    o->AddComponent<RectTransform>();
+    auto* text = o->AddComponent<Text>();
+    text->text = "蚊子";
+    EXPECT_EQ(TextRunCache::Get("蚊子", 20, false), nullptr);
+    EXPECT_EQ(*text->PreferredSize(0), 0.f);
+    EXPECT_EQ(driver.Logs().Count("[FontLibrary] font file not found: /nonexistent/font.ttc"), 1u);
+    FontLibrary::SetFontPath(original);
+}
