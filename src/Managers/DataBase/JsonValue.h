@@ -34,12 +34,16 @@ template <> struct JsonValue<bool> {
 // Integers of every width the records use; defined for int32_t, uint32_t, int64_t, uint8_t.
 template <typename I> bool ReadJsonInteger(const nlohmann::json& v, I& out, std::string& error);
 
-template <typename I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct JsonValue<I> {
+template <typename I> struct JsonIntegerValue {
     static bool Read(const nlohmann::json& v, I& out, std::string& error) { return ReadJsonInteger(v, out, error); }
     static nlohmann::ordered_json Write(I value) { return value; }
 };
+// Full specialisations rather than a constrained partial one: clang 14 does not always pick the
+// latter and leaves the primary template's members undefined.
+template <> struct JsonValue<int32_t> : JsonIntegerValue<int32_t> {};
+template <> struct JsonValue<uint32_t> : JsonIntegerValue<uint32_t> {};
+template <> struct JsonValue<int64_t> : JsonIntegerValue<int64_t> {};
+template <> struct JsonValue<uint8_t> : JsonIntegerValue<uint8_t> {};
 template <> struct JsonValue<float> {
     static bool Read(const nlohmann::json& v, float& out, std::string& error);
     // The shortest decimal form of the float (0.1f is written 0.1, not 0.10000000149).
