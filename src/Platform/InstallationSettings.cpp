@@ -1,5 +1,7 @@
 #include "Platform/InstallationSettings.h"
 
+#include <cstdlib>
+
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
 #include "Platform/Json.h"
@@ -139,6 +141,8 @@ InstallationSettingsLoad InstallationSettings::Load(const std::filesystem::path&
 }
 
 InstallationSettingsLoad InstallationSettings::LoadShipped() {
+    // A run on one machine points the app at its own stand-in cloud without touching the shipped file.
+    if (const char* file = std::getenv("ZOVE_INSTALLATION_FILE"); file && *file) return Load(file);
     return Load(Folders::ShippedFolder() / FILE_NAME);
 }
 

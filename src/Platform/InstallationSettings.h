@@ -54,6 +54,7 @@ public:
 
     static InstallationSettingsLoad Load(const std::filesystem::path& file);
     // installation.json in the shipped folder.
+    // The shipped installation file, or the one named by ZOVE_INSTALLATION_FILE.
     static InstallationSettingsLoad LoadShipped();
     // `fileName` only names the source in error messages.
     static InstallationSettingsLoad Parse(std::string_view text, std::string_view fileName);
