@@ -73,6 +73,7 @@ protected:
 private:
     friend class Object;
     friend class Application;
+    friend class AwakeBatch;
 
     void RefreshEffective();
     void RunCallback(const char* what, void (Component::*callback)());

@@ -7,6 +7,29 @@
 
 namespace Runtime {
 
+namespace {
+
+int g_batchDepth = 0;
+std::vector<WeakRef<Component>> g_batched;
+
+} // namespace
+
+AwakeBatch::AwakeBatch() { ++g_batchDepth; }
+
+AwakeBatch::~AwakeBatch() {
+    if (--g_batchDepth > 0) return;
+    // Awake may add components (or open a batch of its own): take the list first.
+    auto batched = std::move(g_batched);
+    g_batched.clear();
+    for (auto& weak : batched) {
+        Component* c = weak.Get();
+        if (!c || c->_awoken) continue;
+        c->_awoken = true;
+        c->RunCallback("Awake", &Component::Awake);
+        if (weak) c->RefreshEffective();
+    }
+}
+
 Object::Object(Key, std::string name) : _name(std::move(name)) {}
 
 Object::~Object() {
@@ -140,6 +163,10 @@ void Object::Attach(std::unique_ptr<Component> component) {
     raw->_destroying = _destroying;
     _components.push_back(std::move(component));
     if (auto* app = Application::Current()) app->Register(raw);
+    if (g_batchDepth > 0) {
+        g_batched.push_back(raw->Weak());
+        return;
+    }
     raw->_awoken = true;
     raw->RunCallback("Awake", &Component::Awake);
     raw->RefreshEffective();

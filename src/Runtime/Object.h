@@ -10,6 +10,17 @@
 
 namespace Runtime {
 
+// While one lives, components added to any object get their Awake (and OnEnable) only when the
+// outermost batch ends, in the order they were added, so that whoever builds a tree of them
+// (a template) can hand them their settings and references first. Main thread only.
+class AwakeBatch {
+public:
+    AwakeBatch();
+    ~AwakeBatch();
+    AwakeBatch(const AwakeBatch&) = delete;
+    AwakeBatch& operator=(const AwakeBatch&) = delete;
+};
+
 // A screen object: a name, a place in the tree, an active flag and components. Parents own
 // their children; root objects belong to the application.
 class Object {
@@ -77,6 +88,7 @@ public:
 private:
     friend class Application;
     friend class Component;
+    friend class AwakeBatch;
 
     template <typename T> void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !_activeInHierarchy) return;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Runtime {
+
+class Object;
+class Sprite;
+
+// How settings find the objects they refer to. In a template instance, {"ref": "a/b"} names an
+// object by its path from the template's root ("" or "." is the root itself). In a clone of a
+// live object, an object inside the original maps to its copy; one outside stays as it is.
+class ObjectMap {
+public:
+    explicit ObjectMap(Object* root) : _root(root) {}
+
+    void AddCopy(const Object* original, Object* copy) { _copies[original] = copy; }
+
+    // The object named by a {"ref": path} value; nullptr for null, for another value or a path
+    // that leads nowhere.
+    Object* Resolve(const nlohmann::json& value) const;
+    Object* Remap(Object* original) const;
+
+    static bool IsRef(const nlohmann::json& value) { return value.is_object() && value.contains("ref"); }
+
+    // {"sprite": "bundle:asset"} (or "asset" in the template's own bundle).
+    using SpriteResolver = std::function<std::shared_ptr<Sprite>(std::string_view)>;
+    void SetSpriteResolver(SpriteResolver resolver) { _sprites = std::move(resolver); }
+    std::shared_ptr<Sprite> ResolveSprite(const nlohmann::json& value) const;
+
+private:
+    Object* _root;
+    std::map<const Object*, Object*> _copies;
+    SpriteResolver _sprites;
+};
+
+} // namespace Runtime

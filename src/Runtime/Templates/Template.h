@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Runtime/Templates/ComponentRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Runtime {
+
+class Asset;
+class AssetBundle;
+class Object;
+class Sprite;
+
+// A tree of screen objects as data:
+//   {"name", "active", "rect": {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, scale,
+//    rotationZ}, "components": [{"type": "<registered>", "enabled", "<setting>": value |
+//    {"ref": "path/in/template"} | {"sprite": "bundle:asset"}, ...}], "children": [...]}
+// Reading checks the shape, that every component type and binding call is registered and that
+// every reference leads to an object of the template; a failure names the culprit in the log and
+// yields nothing. Instances get their settings before any of their components wakes.
+class Template {
+public:
+    static constexpr size_t MAX_NODES = 20000;
+    static constexpr size_t MAX_DEPTH = 64;
+    static constexpr size_t MAX_BYTES = 8u << 20;
+
+    struct Node {
+        std::string name;
+        bool active = true;
+        nlohmann::json rect;                   // null: the object has no rectangle of its own
+        std::vector<nlohmann::json> components; // each an object with "type"
+        std::vector<Node> children;
+    };
+
+    static std::shared_ptr<Template> Parse(std::string_view json, std::string name,
+                                           const ComponentRegistry& registry = ComponentRegistry::Default());
+    // A template asset; sprites named without a bundle come from `bundle`.
+    static std::shared_ptr<Template> FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
+                                               const ComponentRegistry& registry = ComponentRegistry::Default());
+
+    // Builds the tree under `parent` (a root of the application when null).
+    Object* Instantiate(Object* parent = nullptr, const ComponentRegistry& registry = ComponentRegistry::Default()) const;
+
+    const std::string& Name() const { return _name; }
+    const Node& Root() const { return _root; }
+
+    // Opens bundles for sprites named "bundle:asset"; set by whoever keeps the open bundles.
+    using BundleLookup = std::function<std::shared_ptr<AssetBundle>(std::string_view)>;
+    static void SetBundleLookup(BundleLookup lookup);
+    // A sprite asset of a bundle, decoded once while it is in use.
+    static std::shared_ptr<Sprite> LoadSprite(AssetBundle& bundle, std::string_view asset);
+
+private:
+    std::shared_ptr<Sprite> ResolveSprite(std::string_view reference) const;
+
+    std::string _name;
+    Node _root;
+    std::weak_ptr<AssetBundle> _bundle;
+};
+
+} // namespace Runtime
