@@ -51,7 +51,10 @@ void Application::RunFrame() {
 
     Dispatcher::RunPending();
     Input::BeginFrame();
-    for (size_t i = 0; i < _startHooks.size(); ++i) _startHooks[i]();
+    for (size_t i = 0; i < _startHooks.size(); ++i) {
+        const auto hook = _startHooks[i];
+        (*hook)();
+    }
 
     _fixedAccumulator += delta;
     int steps = 0;
@@ -80,7 +83,10 @@ void Application::RunFrame() {
     }
 
     Scheduler::Main().RunPass();
-    for (size_t i = 0; i < _endHooks.size(); ++i) _endHooks[i]();
+    for (size_t i = 0; i < _endHooks.size(); ++i) {
+        const auto hook = _endHooks[i];
+        (*hook)();
+    }
     ProcessDestroys();
     if (_deadSlots > 64 && _deadSlots * 2 > _components.size()) CompactComponents();
 }

@@ -37,8 +37,9 @@ public:
     void RunFrame();
 
     // Frame-start hooks run after input is taken in, frame-end hooks after the routines.
-    void AddFrameStartHook(std::function<void()> hook) { _startHooks.push_back(std::move(hook)); }
-    void AddFrameEndHook(std::function<void()> hook) { _endHooks.push_back(std::move(hook)); }
+    // A hook may add hooks while it runs (a tap that starts the first tween adds the tween hook).
+    void AddFrameStartHook(std::function<void()> hook) { _startHooks.push_back(std::make_shared<Hook>(std::move(hook))); }
+    void AddFrameEndHook(std::function<void()> hook) { _endHooks.push_back(std::make_shared<Hook>(std::move(hook))); }
 
     size_t RootCount() const { return _roots.size(); }
     Object* Root(size_t index) const;
@@ -87,8 +88,10 @@ private:
     size_t _deadSlots = 0;
     std::vector<WeakRef<Object>> _destroyObjects;
     std::vector<WeakRef<Component>> _destroyComponents;
-    std::vector<std::function<void()>> _startHooks;
-    std::vector<std::function<void()>> _endHooks;
+    // Shared so that a running hook stays put when the list grows under it.
+    using Hook = std::function<void()>;
+    std::vector<std::shared_ptr<Hook>> _startHooks;
+    std::vector<std::shared_ptr<Hook>> _endHooks;
 };
 
 } // namespace Runtime

@@ -1,5 +1,6 @@
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
+#include "Runtime/Time.h"
 #include "Runtime/Tween/Easing.h"
 #include "Runtime/Tween/TweenRunner.h"
 #include "Runtime/Tween/Tweens.h"
@@ -413,4 +414,24 @@ TEST(UiTweens, ATweenOfADestroyedRectangleEndsSilently) {
     driver.Step(20);
     EXPECT_TRUE(tween->IsKilled());
     EXPECT_FALSE(completed);
+}
+
+TEST(TweenRunnerStart, TheFirstTweenMayBeStartedFromAFrameHook) {
+    // Pointer events run in a frame-start hook, so a tap often starts the application's first
+    // tween, which adds the runner's own hook while that hook still runs.
+    struct Context {
+        HeadlessDriver driver{0.1};
+        float value = 0.f;
+        int reads = 0;
+    } ctx;
+    // One small capture: the hook lives inside the hook list itself.
+    ctx.driver.App().AddFrameStartHook([c = &ctx] {
+        if (Time::frameCount() != 2) return;
+        for (int i = 0; i < 8; ++i) c->driver.App().AddFrameStartHook([] {}); // grow the list past its room
+        Tweens::Float([c] { return c->value; }, [c](float v) { c->value = v; }, 1.f, 0.2)->SetEase(Ease::Linear);
+        ++c->reads; // reads its own capture after the list grew
+    });
+    ctx.driver.Step(4);
+    EXPECT_EQ(ctx.reads, 1);
+    EXPECT_EQ(ctx.value, 1.f);
 }
