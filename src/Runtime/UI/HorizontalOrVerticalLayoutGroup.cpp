@@ -61,9 +61,12 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
 float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const {
     const auto children = LayoutChildren();
     const float pad = axis == 0 ? padding.Horizontal() : padding.Vertical();
+    // An axis the group does not control counts with the child's present size.
+    const bool control = axis == 0 ? childControlWidth : childControlHeight;
     float result = 0.f;
     for (auto* child : children) {
-        const float s = LayoutRebuilder::PreferredSize(*child, axis);
+        const Vector2 size = child->Size();
+        const float s = control ? LayoutRebuilder::PreferredSize(*child, axis) : (axis == 0 ? size.x : size.y);
         result = axis == _axis ? result + s : std::max(result, s);
     }
     if (axis == _axis && !children.empty()) result += spacing * static_cast<float>(children.size() - 1);
