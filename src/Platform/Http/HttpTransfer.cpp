@@ -1,0 +1,312 @@
+#include "Platform/Http/HttpTransfer.h"
+
+#include "Platform/Guid.h"
+#include "Platform/Http/UrlText.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace Platform {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// Header text from outside must not be able to add lines of its own.
+bool SafeHeaderText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool IsRedirectStatus(int64_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool HasHeader(const HttpFields& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameName(h.first, name); });
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(HttpRequestSpec spec) : _spec(std::move(spec)) {}
+
+HttpTransfer::~HttpTransfer() {
+    CloseEasy();
+    DropFile();
+}
+
+void HttpTransfer::CloseEasy() {
+    if (_easy) {
+        curl_easy_cleanup(_easy);
+        _easy = nullptr;
+    }
+    if (_headerList) {
+        curl_slist_free_all(_headerList);
+        _headerList = nullptr;
+    }
+}
+
+bool HttpTransfer::Open() {
+    CloseEasy();
+    _errorBuffer[0] = '\0';
+    _statusLine.clear();
+    _hopStatus = 0;
+    _headersDone = false;
+    _bodyWanted = false;
+    _redirectPending = false;
+    responseHeaders.clear();
+
+    _easy = curl_easy_init();
+    if (!_easy) {
+        Finish(CURLE_FAILED_INIT);
+        return false;
+    }
+    _transportUrl = UrlText::ForTransport(_spec.url);
+    curl_easy_setopt(_easy, CURLOPT_URL, _transportUrl.c_str());
+    curl_easy_setopt(_easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+    // Addresses come from cloud records: nothing but the web protocols, for the first request
+    // and for any redirect. Redirects are followed by hand so headers can be re-judged per hop.
+    curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorBuffer);
+    curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    curl_easy_setopt(_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
+    curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _spec.connectTimeoutMs);
+    if (_spec.stallSeconds > 0) {
+        curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_TIME, _spec.stallSeconds);
+    }
+    ApplyBody();
+    ApplyHeaders();
+    return true;
+}
+
+void HttpTransfer::ApplyBody() {
+    const std::string& method = _spec.method;
+    if (method == "POST") {
+        curl_easy_setopt(_easy, CURLOPT_POST, 1L);
+    } else if (method == "GET") {
+        curl_easy_setopt(_easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (_spec.body || method == "POST") {
+        const std::string& bytes = _spec.body ? *_spec.body : _spec.method; // never read when size is 0
+        const curl_off_t size = _spec.body ? static_cast<curl_off_t>(_spec.body->size()) : 0;
+        curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+        curl_easy_setopt(_easy, CURLOPT_POSTFIELDS, bytes.data());
+    }
+}
+
+void HttpTransfer::ApplyHeaders() {
+    // No "100-continue" round trip for larger bodies.
+    _headerList = curl_slist_append(_headerList, "Expect:");
+    const bool sameOrigin = !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
+    for (const auto& h : _spec.headers) {
+        if (h.originBound && !sameOrigin) continue;
+        if (h.name.empty() || !SafeHeaderText(h.name) || !SafeHeaderText(h.value)) continue;
+        // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
+        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        _headerList = curl_slist_append(_headerList, line.c_str());
+    }
+    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+    const size_t length = size * count;
+    static_cast<HttpTransfer*>(self)->HeaderLine(std::string_view(data, length));
+    return length;
+}
+
+void HttpTransfer::HeaderLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new reply begins (after a 100 Continue, for one): its headers replace the earlier ones.
+        responseHeaders.clear();
+        _statusLine = std::string(line);
+        _headersDone = false;
+        _hopStatus = 0;
+        const auto space = line.find(' ');
+        if (space != std::string_view::npos) {
+            const std::string_view code = line.substr(space + 1, 3);
+            std::from_chars(code.data(), code.data() + code.size(), _hopStatus);
+        }
+        return;
+    }
+    if (line.empty()) {
+        if (_hopStatus >= 100 && _hopStatus < 200) return; // an interim reply; the real one follows
+        _headersDone = true;
+        _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(responseHeaders, "Location");
+        _bodyWanted = _hopStatus > 0 && _hopStatus < 400 && !_redirectPending;
+        if (!_redirectPending) receivedStatus = _hopStatus;
+        return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+}
+
+size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    const size_t length = size * count;
+    // The body of an error status or of a redirect is not the reply's.
+    if (!t->_bodyWanted) return length;
+    t->bytesReceived += static_cast<int64_t>(length);
+    if (t->_spec.onChunk) {
+        t->_streamPending.append(data, length);
+    } else if (!t->_spec.saveTo.empty()) {
+        if (!t->WriteToFile(data, length)) return 0;
+    } else {
+        t->body.append(data, length);
+    }
+    return length;
+}
+
+bool HttpTransfer::WriteToFile(const char* data, size_t length) {
+    if (!_file) {
+        std::error_code ec;
+        const auto folder = _spec.saveTo.parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        _tempPath = _spec.saveTo;
+        _tempPath += ".part-" + Guid::NewV4(Guid::Format::Digits).substr(0, 12);
+        _file = std::fopen(_tempPath.c_str(), "wb");
+        if (!_file) {
+            fileError = true;
+            errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
+            _tempPath.clear();
+            return false;
+        }
+    }
+    if (length > 0 && std::fwrite(data, 1, length, _file) != length) {
+        fileError = true;
+        errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void HttpTransfer::FinishFile() {
+    if (!_file && !WriteToFile(nullptr, 0)) return; // an empty reply still gives an (empty) file
+    const bool closed = std::fclose(_file) == 0;
+    _file = nullptr;
+    std::error_code ec;
+    if (closed) std::filesystem::rename(_tempPath, _spec.saveTo, ec);
+    if (!closed || ec) {
+        fileError = true;
+        errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(),
+                                closed ? ec.message() : std::string(std::strerror(errno)));
+        DropFile();
+        return;
+    }
+    _tempPath.clear();
+}
+
+void HttpTransfer::DropFile() {
+    if (_file) {
+        std::fclose(_file);
+        _file = nullptr;
+    }
+    if (!_tempPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(_tempPath, ec);
+        _tempPath.clear();
+    }
+}
+
+HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
+    if (code == CURLE_OK && _redirectPending) {
+        char* location = nullptr;
+        curl_easy_getinfo(_easy, CURLINFO_REDIRECT_URL, &location);
+        if (location) {
+            if (++_hops > _spec.maxRedirects) {
+                Finish(CURLE_TOO_MANY_REDIRECTS);
+                return HopEnd::Done;
+            }
+            if (!UrlText::IsHttp(location)) {
+                Finish(CURLE_UNSUPPORTED_PROTOCOL);
+                return HopEnd::Done;
+            }
+            // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
+            if (_hopStatus == 303 || (_spec.method == "POST" && (_hopStatus == 301 || _hopStatus == 302))) {
+                _spec.method = "GET";
+                _spec.body.reset();
+                std::erase_if(_spec.headers, [](const HttpHeader& h) { return SameName(h.name, "Content-Type"); });
+            }
+            _spec.url = location;
+            return Open() ? HopEnd::Redirected : HopEnd::Done;
+        }
+        receivedStatus = _hopStatus; // a redirect status without a target is the reply itself
+    }
+    Finish(code);
+    return HopEnd::Done;
+}
+
+void HttpTransfer::Finish(CURLcode code) {
+    if (done) return;
+    if (code == CURLE_OK && _hopStatus > 0) {
+        status = _hopStatus;
+        succeeded = status < 400;
+        if (!succeeded) errorText = _statusLine.empty() ? fmt::format("HTTP {}", status) : _statusLine;
+    } else {
+        // No whole reply: counted as none, whatever status line may have come first.
+        status = 0;
+        succeeded = false;
+        if (!fileError) {
+            errorText = _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
+            if (code == CURLE_TOO_MANY_REDIRECTS) errorText = "too many redirects";
+            if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0) errorText = "redirect to an unsupported address";
+        }
+    }
+    if (!_spec.saveTo.empty()) {
+        if (succeeded) {
+            FinishFile();
+            if (fileError) succeeded = false;
+        } else {
+            DropFile();
+        }
+    }
+    done = true;
+    CloseEasy();
+}
+
+void HttpTransfer::Abort(const std::string& reason) {
+    if (done) return;
+    DropFile();
+    status = 0;
+    succeeded = false;
+    errorText = reason;
+    done = true;
+    CloseEasy();
+}
+
+bool HttpTransfer::DeliverStream() {
+    if (!_spec.onChunk || _streamPending.empty()) return true;
+    const std::string pending = std::move(_streamPending);
+    _streamPending.clear();
+    for (size_t at = 0; at < pending.size(); at += HttpRequestSpec::STREAM_CHUNK_BYTES) {
+        const size_t n = std::min(HttpRequestSpec::STREAM_CHUNK_BYTES, pending.size() - at);
+        if (!_spec.onChunk(std::string_view(pending).substr(at, n))) return false;
+    }
+    return true;
+}
+
+} // namespace Platform
