@@ -1,0 +1,27 @@
+#include "Platform/Ble/BleBackend.h"
+
+#include "Platform/Ble/SimulatedBleCentral.h"
+#include "Platform/InstallationSettings.h"
+
+namespace Platform {
+
+BleBackend BleBackend::Create(const InstallationSettings& settings) {
+    BleBackend backend;
+    if (settings.bleBackend != "simulated") {
+        backend.error = "unknown BLE backend: " + settings.bleBackend;
+        return backend;
+    }
+    auto sim = SimulatedBleCentral::Create();
+    SimulatedBleCentral::Peripheral device;
+    device.address = "7C:DF:A1:00:00:01";
+    device.name = settings.blueToothNameKeyWord + "-SIM";
+    device.manufacturerData = SimulatedBleCentral::ManufacturerData("A4:C1:38:0F:22:9B");
+    device.device = std::make_shared<SimulatedDevice>();
+    sim->AddPeripheral(device);
+    backend.central = sim;
+    backend.adapter = sim;
+    backend.simulated = sim;
+    return backend;
+}
+
+} // namespace Platform

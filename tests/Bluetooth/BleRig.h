@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Bluetooth/AppSeams.h"
+#include "Bluetooth/BLECommunicationManager.h"
+#include "Bluetooth/BluetoothManager.h"
+#include "Platform/Ble/SimulatedBleCentral.h"
+#include "Runtime/HeadlessDriver.h"
+#include "Runtime/Object.h"
+#include "Runtime/Time.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The app's two BLE managers on the headless runtime, linked to one simulated device.
+struct BleRig {
+    static constexpr const char* ADDRESS = "7c:df:a1:00:00:01"; // the central's spelling
+    static constexpr const char* MAC = "A4:C1:38:0F:22:9B";     // from the advertisement
+
+    Runtime::HeadlessDriver driver;
+    std::shared_ptr<Platform::SimulatedBleCentral> sim = Platform::SimulatedBleCentral::Create();
+    std::shared_ptr<Platform::SimulatedDevice> device = std::make_shared<Platform::SimulatedDevice>();
+    Zove::Bluetooth::BluetoothManager* bt = nullptr;
+    Zove::Bluetooth::BLECommunicationManager* comm = nullptr;
+
+    std::vector<std::string> toasts;
+    int hideLoading = 0;
+    int homeOpened = 0;
+    bool homeShown = false;
+    int ready = 0;
+
+    explicit BleRig(bool withDevice = true, std::shared_ptr<Platform::IBluetoothAdapter> adapter = nullptr) {
+        auto& seams = Zove::Bluetooth::AppSeams::Current();
+        seams.showToast = [this](const std::string& key) { toasts.push_back(key); };
+        seams.hideLoading = [this] { ++hideLoading; };
+        seams.isHomePageShown = [this] { return homeShown; };
+        seams.openHomePage = [this] { ++homeOpened; };
+        if (withDevice) {
+            Platform::SimulatedBleCentral::Peripheral p;
+            p.address = ADDRESS;
+            p.name = "ZOVE-001";
+            p.manufacturerData = Platform::SimulatedBleCentral::ManufacturerData(MAC);
+            p.device = device;
+            sim->AddPeripheral(p);
+        }
+        auto* root = Runtime::Object::Create("BLE");
+        bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
+            sim, adapter ? adapter : std::shared_ptr<Platform::IBluetoothAdapter>(sim));
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+        _ready = bt->OnConnectedSuccess.Subscribe([this] { ++ready; });
+    }
+    ~BleRig() { Zove::Bluetooth::AppSeams::Reset(); }
+
+    bool Until(const std::function<bool()>& condition, int maxFrames = 5000) {
+        return driver.RunUntil(condition, maxFrames);
+    }
+
+    // Initialised, linked and subscribed.
+    bool Connect() {
+        if (!Until([this] { return bt->IsInitialized(); })) return false;
+        const int before = ready;
+        bt->Connect(ADDRESS);
+        if (!Until([this, before] { return ready > before; })) return false;
+        driver.Step(2);
+        return true;
+    }
+
+    // Bytes of every frame the app wrote with a reply awaited.
+    std::vector<Platform::SimulatedBleCentral::Bytes> CommandWrites() const {
+        std::vector<Platform::SimulatedBleCentral::Bytes> out;
+        for (const auto& w : sim->Writes())
+            if (w.withResponse) out.push_back(w.bytes);
+        return out;
+    }
+
+private:
+    Runtime::Subscription _ready;
+};
