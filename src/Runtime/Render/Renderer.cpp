@@ -50,12 +50,23 @@ int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
         SDL_RenderFillRectF(_renderer, &dst);
         return 1;
     }
-    SDL_Texture* texture = _textures.Get(cmd.texture, frame);
-    if (!texture) return 0;
     const float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
     const SDL_Rect src{static_cast<int>(std::lround(cmd.uv.x * tw)), static_cast<int>(std::lround((1.f - cmd.uv.yMax()) * th)),
                        static_cast<int>(std::lround(cmd.uv.width * tw)), static_cast<int>(std::lround(cmd.uv.height * th))};
     if (src.w <= 0 || src.h <= 0) return 0;
+    // Whole-pixel quads go through a pre-scaled, pre-tinted copy: a plain blended blit.
+    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                         static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
+                         static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+    if (whole.w > 0 && whole.h > 0 && static_cast<int64_t>(whole.w) * whole.h <= BAKE_LIMIT) {
+        const Color32 tint{Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), Byte(cmd.color.a)};
+        if (SDL_Texture* baked = _textures.GetBaked(cmd.texture, src, whole.w, whole.h, tint, frame)) {
+            SDL_RenderCopy(_renderer, baked, nullptr, &whole);
+            return 1;
+        }
+    }
+    SDL_Texture* texture = _textures.Get(cmd.texture, frame);
+    if (!texture) return 0;
     SDL_SetTextureColorMod(texture, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b));
     SDL_SetTextureAlphaMod(texture, Byte(cmd.color.a));
     SDL_RenderCopyF(_renderer, texture, &src, &dst);

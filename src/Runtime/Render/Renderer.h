@@ -14,6 +14,9 @@ namespace Runtime {
 // SDL's top-left origin), and counts the calls.
 class Renderer {
 public:
+    // Largest quad (pixels) drawn through a pre-scaled copy.
+    static constexpr int64_t BAKE_LIMIT = 1080 * 1920;
+
     Renderer(SDL_Renderer* renderer, int width, int height);
 
     // Clears and draws the list; returns the number of SDL draw calls issued.

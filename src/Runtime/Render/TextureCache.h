@@ -2,6 +2,8 @@
 
 #include "Runtime/Render/Texture2D.h"
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -23,6 +25,10 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     SDL_Texture* Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame);
+    // A cut of the texture already scaled to w x h and tinted: the software renderer then
+    // copies it one to one, its fast path. Kept only while it is drawn every frame.
+    SDL_Texture* GetBaked(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src, int w, int h,
+                          Color32 tint, int64_t frame);
     void Trim(int64_t frame);
     void Clear();
     size_t Count() const { return _entries.size(); }
@@ -34,8 +40,31 @@ private:
         uint64_t version = 0;
         int64_t lastUsed = 0;
     };
+    struct BakedKey {
+        const Texture2D* texture;
+        uint64_t version;
+        int x, y, sw, sh, w, h;
+        uint32_t tint;
+        bool operator==(const BakedKey&) const = default;
+    };
+    struct BakedHash {
+        size_t operator()(const BakedKey& k) const {
+            size_t h = std::hash<const void*>()(k.texture);
+            for (uint64_t v : {k.version, uint64_t(k.x), uint64_t(k.y), uint64_t(k.sw), uint64_t(k.sh), uint64_t(k.w),
+                               uint64_t(k.h), uint64_t(k.tint)})
+                h = h * 1000003u ^ std::hash<uint64_t>()(v);
+            return h;
+        }
+    };
+    struct Baked {
+        std::weak_ptr<const Texture2D> source;
+        SDL_Texture* texture = nullptr;
+        int64_t lastUsed = 0;
+    };
+
     SDL_Renderer* _renderer;
     std::unordered_map<const Texture2D*, Entry> _entries;
+    std::unordered_map<BakedKey, Baked, BakedHash> _baked;
 };
 
 } // namespace Runtime

@@ -1,5 +1,6 @@
 #include "Runtime/UI/GridLayoutGroup.h"
 
+#include "Runtime/Object.h"
 #include "Runtime/UI/RectTransform.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "Runtime/UI/HorizontalOrVerticalLayoutGroup.h"
 
+#include "Runtime/Object.h"
 #include "Runtime/UI/LayoutRebuilder.h"
 #include "Runtime/UI/RectTransform.h"
 
