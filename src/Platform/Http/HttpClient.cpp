@@ -15,6 +15,9 @@ const Runtime::Logger log("HttpClient");
 
 // Lives in the application's hook list; when the application goes, the client hooks anew.
 struct HookToken {
+    HookToken() = default;
+    HookToken(const HookToken&) = delete;
+    HookToken& operator=(const HookToken&) = delete;
     std::weak_ptr<bool> hooked;
     ~HookToken() {
         if (auto flag = hooked.lock()) *flag = false;
@@ -47,7 +50,8 @@ void HttpClient::HookIntoFrameLoop() {
     auto* app = Runtime::Application::Current();
     if (!app) return;
     *_hooked = true;
-    auto token = std::make_shared<HookToken>(HookToken{_hooked});
+    auto token = std::make_shared<HookToken>();
+    token->hooked = _hooked;
     app->AddFrameStartHook([this, token] { Pump(); });
 }
 
