@@ -1,1 +1,110 @@
-int main() { return 0; }
+#include "Platform/InstallationSettings.h"
+#include "Runtime/Application.h"
+#include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Clock.h"
+#include "Runtime/Log.h"
+#include "Runtime/Object.h"
+#include "Runtime/Render/Display.h"
+#include "Runtime/Render/FontLibrary.h"
+#include "Runtime/Templates/Template.h"
+#include "Runtime/UI/Canvas.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+const Runtime::Logger mainLog("Main");
+
+struct Arguments {
+    bool headless = false;
+    long frames = 0; // 0: until the window closes
+    std::string screenshot;
+    std::string bundle;
+    std::string templateName;
+};
+
+std::optional<Arguments> Parse(int argc, char** argv) {
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--headless") {
+            a.headless = true;
+        } else if (arg == "--frames") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            auto [p, ec] = std::from_chars(v, v + std::strlen(v), a.frames);
+            if (ec != std::errc() || *p != '\0' || a.frames < 0) return std::nullopt;
+        } else if (arg == "--screenshot" || arg == "--bundle" || arg == "--template") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            (arg == "--screenshot" ? a.screenshot : arg == "--bundle" ? a.bundle : a.templateName) = v;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (a.bundle.empty() != a.templateName.empty()) return std::nullopt;
+    return a;
+}
+
+bool ShowTemplate(const Arguments& args, Runtime::Object& canvas) {
+    auto bundle = Runtime::AssetBundle::Open(args.bundle);
+    if (!bundle) return false;
+    auto asset = bundle->LoadAsset(args.templateName, Runtime::AssetType::Template);
+    if (!asset) {
+        mainLog.Error("no template '{}' in {}", args.templateName, args.bundle);
+        return false;
+    }
+    auto page = Runtime::Template::FromAsset(*asset, bundle);
+    return page && page->Instantiate(&canvas);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto args = Parse(argc, argv);
+    if (!args) {
+        std::fprintf(stderr,
+                     "usage: zove [--headless] [--frames N] [--screenshot FILE.png] [--bundle FILE.ab --template NAME]\n");
+        return 2;
+    }
+
+    Platform::InstallationSettings settings;
+    if (auto loaded = Platform::InstallationSettings::LoadShipped()) settings = *loaded.settings;
+    else mainLog.Warning("installation settings not read ({}); using defaults", loaded.error);
+    Runtime::FontLibrary::SetFontPath(settings.fontPath.empty() ? Runtime::FontLibrary::DEFAULT_FONT_PATH : settings.fontPath);
+
+    Runtime::RealClock clock;
+    Runtime::Application app(clock);
+    app.targetFrameRate = settings.targetFrameRate;
+    auto display = Runtime::Display::Create(
+        {.headless = args->headless, .logicalWidth = settings.logicalWidth, .logicalHeight = settings.logicalHeight});
+    if (!display) return 1;
+    display->Attach(app);
+
+    auto* canvas = Runtime::Object::Create("Canvas");
+    canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {static_cast<float>(settings.logicalWidth),
+                                                                     static_cast<float>(settings.logicalHeight)};
+    if (!args->bundle.empty() && !ShowTemplate(*args, *canvas)) return 1;
+
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    for (long frame = 0; !app.IsQuitRequested() && (args->frames == 0 || frame < args->frames); ++frame) {
+        display->PumpEvents(app);
+        app.RunFrame();
+        if (app.targetFrameRate > 0) {
+            next += std::chrono::nanoseconds(1'000'000'000 / app.targetFrameRate);
+            const auto now = Clock::now();
+            if (next > now) std::this_thread::sleep_until(next);
+            else next = now; // behind: do not rush to catch up
+        }
+    }
+    if (!args->screenshot.empty() && !display->SaveScreenshot(args->screenshot)) return 1;
+    return 0;
+}

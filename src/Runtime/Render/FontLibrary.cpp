@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Runtime {
@@ -54,6 +55,11 @@ TTF_Font* FontLibrary::Get(int size, bool bold) {
             log.Error("SDL_ttf could not start: {}; texts are not drawn", TTF_GetError());
             s.failed = true;
             return nullptr;
+        }
+        if (!s.initialised) {
+            // Fonts are closed before the process ends (leak checks, SDL_ttf's own state).
+            static const bool registered = (std::atexit([] { FontLibrary::Shutdown(); }), true);
+            (void)registered;
         }
         s.initialised = true;
     }
