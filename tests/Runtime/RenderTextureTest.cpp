@@ -1,3 +1,4 @@
+#include "Runtime/Render/RenderTexture.h"
 #include "Runtime/Render/SdlImage.h"
 #include "Runtime/Render/Texture2D.h"
 
@@ -65,4 +66,25 @@ TEST(RenderTexture, RefusesOversizedOrUnknownPicturesBeforeDecoding) {
     keep.Fill({1, 2, 3, 4});
     EXPECT_FALSE(keep.LoadImage(junk));
     EXPECT_EQ(keep.GetPixel32(1, 1), (Color32{1, 2, 3, 4})); // a failed load changes nothing
+}
+
+TEST(RenderTexture, BlitScalesACutIntoTheTarget) {
+    Texture2D source(4, 2);
+    source.filterMode = FilterMode::Point;
+    for (int x = 0; x < 4; ++x) {
+        source.SetPixel32(x, 0, {static_cast<uint8_t>(x * 60), 0, 0, 255});
+        source.SetPixel32(x, 1, {0, 255, 0, 255});
+    }
+    RenderTexture target(4, 4);
+    const auto before = target.Version();
+    target.Blit(source, {0.5f, 0, 0.5f, 0.5f}); // right half of the bottom row, doubled each way
+    EXPECT_GT(target.Version(), before);
+    EXPECT_EQ(target.GetPixel32(0, 0), (Color32{120, 0, 0, 255}));
+    EXPECT_EQ(target.GetPixel32(3, 3), (Color32{180, 0, 0, 255}));
+
+    source.filterMode = FilterMode::Bilinear;
+    RenderTexture column(1, 2);
+    column.Blit(source, {0, 0, 0.25f, 1}); // the left column: red-free bottom, green top
+    EXPECT_EQ(column.GetPixel32(0, 0), (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(column.GetPixel32(0, 1), (Color32{0, 255, 0, 255}));
 }
