@@ -1,0 +1,301 @@
+#include "Managers/DataManager.h"
+
+#include "Managers/DataBase/JsonRecord.h"
+#include "Managers/DeviceInfoListWrapper.h"
+#include "Network/NetworkCtrl.h"
+#include "Network/ReplyEnvelope.h"
+#include "Network/ResponseCodeHandler.h"
+#include "Platform/Preferences.h"
+#include "UI/Components/LoadingUI.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <utility>
+
+namespace Zove::Managers {
+
+using Network::ResponseCodeHandler;
+using namespace Managers::ResponseModels;
+
+namespace {
+
+constexpr const char* TOKEN_LOGIN_PATH = "/api/v1/auth/token-login";
+constexpr const char* DEVICE_CONFIG_PATH = "/api/v1/device/config";
+constexpr const char* FINGERPRINTS_PATH = "/api/v1/device/fingerprints";
+constexpr const char* SCHEDULE_TASKS_PATH = "/api/v1/device/schedule-tasks";
+
+Platform::Preferences& Prefs() { return Platform::Preferences::Instance(); }
+
+Platform::HttpFields DeviceQuery(const std::string& deviceSn) { return {{"device_sn", deviceSn}}; }
+
+} // namespace
+
+void DataManager::Awake() {
+    if (!RegisterInstance(this)) log.Warning("another DataManager is already live; this one stays unregistered");
+}
+
+// ---- session ----
+
+Runtime::Task<> DataManager::Init() {
+    InitUser();
+    GetSelectedDeviceMac();
+    co_return;
+}
+
+void DataManager::InitUser() {
+    Platform::Preferences& prefs = Prefs();
+    token = prefs.GetSealedString(TOKEN_KEY);
+    // A text value (rather than a sealed one) was left in clear by an older installation:
+    // seal it now so the plain copy does not stay on disk until the next sign-in.
+    if (!token.empty() && !prefs.GetString(TOKEN_KEY).empty()) {
+        if (!prefs.SetSealedString(TOKEN_KEY, token)) log.Warning("stored token could not be sealed yet");
+    }
+
+    userInfo = UserInfo{};
+    const std::string userData = prefs.GetString(USER_DATA_KEY);
+    if (!userData.empty()) {
+        std::string error;
+        if (!JsonRecord::Parse(userData, userInfo, &error)) log.Warning("stored user record unreadable: {}", error);
+    }
+    ReplaceTokenHeader(token);
+}
+
+void DataManager::GetSelectedDeviceMac() { selectedDeviceMac = Prefs().GetString(SELECTED_DEVICE_MAC_KEY); }
+
+void DataManager::SavaSelectedDeviceMac(const std::string& mac) {
+    selectedDeviceMac = mac;
+    Prefs().SetString(SELECTED_DEVICE_MAC_KEY, mac);
+}
+
+void DataManager::SetToken(const std::string& newToken, const UserInfo& user) {
+    token = newToken;
+    userInfo = user;
+    Platform::Preferences& prefs = Prefs();
+    if (!prefs.SetSealedString(TOKEN_KEY, token)) {
+        // Never fall back to a plain copy; an older one must not outlive the new session either.
+        prefs.DeleteKey(TOKEN_KEY);
+        log.Error("token could not be stored; the next start asks for a sign-in");
+    }
+    prefs.SetString(USER_DATA_KEY, JsonRecord::Serialize(userInfo));
+    ReplaceTokenHeader(token);
+}
+
+void DataManager::ClearInfo() {
+    token.clear();
+    userInfo = UserInfo{};
+    Prefs().DeleteKey(TOKEN_KEY);
+    Prefs().DeleteKey(USER_DATA_KEY);
+    // A signed-out app must not keep sending the old session with every request.
+    if (auto* network = Network::NetworkCtrl::Instance()) network->RemoveGlobalHeader(TOKEN_HEADER);
+}
+
+void DataManager::ReplaceTokenHeader(const std::string& value) const {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) return;
+    network->RemoveGlobalHeader(TOKEN_HEADER);
+    network->AddGlobalHeader(TOKEN_HEADER, value);
+}
+
+Runtime::Task<bool> DataManager::TokenLogin() {
+    UI::Components::LoadingUI::Show();
+    bool hidden = false;
+    auto hideOnce = [&hidden] {
+        if (!hidden) UI::Components::LoadingUI::Hide();
+        hidden = true;
+    };
+    try {
+        auto* network = Network::NetworkCtrl::Instance();
+        if (!network) throw std::runtime_error("no cloud client");
+        auto response = co_await network->Post<LoginResponse>(TOKEN_LOGIN_PATH);
+        hideOnce();
+        if (!response.IsSuccess || !response.Data) {
+            throw std::runtime_error(response.ErrorMessage.empty() ? "no reply" : response.ErrorMessage);
+        }
+        const LoginResponse& reply = *response.Data;
+        if (Network::ReplyEnvelope::Code(reply) != Network::ReplyEnvelope::SUCCESS_CODE) {
+            ClearInfo();
+            co_return false;
+        }
+        if (!reply.data || !reply.data->token || reply.data->token->empty()) {
+            // An accepted login that hands out no token would leave an empty session behind.
+            throw std::runtime_error("reply without a token");
+        }
+        SetToken(*reply.data->token, reply.data->user.value_or(UserInfo{}));
+        co_return true;
+    } catch (const std::exception& e) {
+        hideOnce();
+        log.Error("TokenLogin 异常: {}", e.what());
+    }
+    co_return false;
+}
+
+void DataManager::SaveDeviceLists() {
+    try {
+        const std::string id = UserId();
+        Platform::Preferences& prefs = Prefs();
+        prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
+        prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
+        prefs.Save();
+    } catch (const std::exception& e) {
+        log.Error("保存设备列表缓存失败: {}", e.what());
+    }
+}
+
+std::vector<DeviceInfo> DataManager::ReadDeviceCache(const std::string& key) const {
+    const std::string text = Prefs().GetString(key);
+    if (text.empty()) return {};
+    DeviceInfoListWrapper wrapper;
+    std::string error;
+    if (!JsonRecord::Parse(text, wrapper, &error)) throw std::runtime_error(error);
+    return wrapper.ToList();
+}
+
+bool DataManager::LoadDeviceLists() {
+    const std::string id = UserId();
+    try {
+        auto owned = ReadDeviceCache(OWNED_DEVICES_CACHE_PREFIX + id);
+        auto shared = ReadDeviceCache(SHARED_DEVICES_CACHE_PREFIX + id);
+        OwnedDevices = std::move(owned);
+        SharedDevices = std::move(shared);
+    } catch (const std::exception& e) {
+        log.Error("读取设备列表缓存失败: {}", e.what());
+        OwnedDevices.clear();
+        SharedDevices.clear();
+        return false;
+    }
+    return !OwnedDevices.empty() || !SharedDevices.empty();
+}
+
+// ---- device settings snapshot ----
+
+Runtime::Task<> DataManager::GetDeviceConfig(std::string deviceSn) {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return;
+    auto response = co_await network->Get<DeviceConfigResponse>(DEVICE_CONFIG_PATH, DeviceQuery(deviceSn));
+    ResponseCodeHandler::HandleResponse<DeviceConfigResponse>(
+        response,
+        [this](const DeviceConfigResponse& reply) {
+            deviceConfig = reply.data.value_or(DeviceConfig{});
+            if (reply.data) {
+                _originalDeviceConfig = deviceConfig.Clone();
+            } else {
+                _originalDeviceConfig.reset();
+            }
+        },
+        [this](int, const std::string& message) { log.Error("获取设备配置失败: {}", message); }, true);
+}
+
+Runtime::Task<bool> DataManager::UpdateDeviceConfig(std::string deviceSn, DeviceConfig* config,
+                                                    std::optional<DeviceConfig> original) {
+    if (!config) {
+        log.Error("UpdateDeviceConfig: config 为 null");
+        co_return false;
+    }
+    config->device_sn = deviceSn;
+    nlohmann::ordered_json changed = config->GetChangedFields(original);
+    if (changed.empty()) {
+        log.Info("UpdateDeviceConfig: 没有字段变化，跳过同步");
+        co_return true;
+    }
+    changed["device_sn"] = deviceSn;
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return false;
+    auto response = co_await network->Put<NoDataResponse>(DEVICE_CONFIG_PATH, nlohmann::json(changed));
+    bool accepted = false;
+    ResponseCodeHandler::HandleResponse<NoDataResponse>(
+        response, [&accepted](const NoDataResponse&) { accepted = true; },
+        [this](int, const std::string& message) { log.Error("修改设备配置失败: {}", message); }, true);
+    co_return accepted;
+}
+
+Runtime::Task<> DataManager::SyncDeviceConfigToServer() {
+    if (!hasWifi) co_return;
+    const std::string mac = selectedDevice.ble_mac.value_or("");
+    if (mac.empty()) {
+        log.Warning("SyncDeviceConfigToServer: 没有选中设备，跳过同步");
+        co_return;
+    }
+    // What goes out now is what the server will hold; edits made while the request is in
+    // flight still differ from it and go with the next sync.
+    deviceConfig.device_sn = mac;
+    DeviceConfig sent = deviceConfig.Clone();
+    const bool ok = co_await UpdateDeviceConfig(mac, &deviceConfig, _originalDeviceConfig);
+    if (ok) _originalDeviceConfig = std::move(sent);
+}
+
+Runtime::Task<> DataManager::GetFingerprints() {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return;
+    auto response = co_await network->Get<FingerprintListResponse>(FINGERPRINTS_PATH,
+                                                                   DeviceQuery(selectedDevice.ble_mac.value_or("")));
+    ResponseCodeHandler::HandleResponse<FingerprintListResponse>(
+        response,
+        [this](const FingerprintListResponse& reply) {
+            fingerprintUserDatas.clear();
+            if (reply.data && reply.data->list) fingerprintUserDatas = *reply.data->list;
+            log.Info("获取到 {} 条指纹记录", fingerprintUserDatas.size());
+        },
+        [this](int, const std::string& message) { log.Error("获取指纹列表失败: {}", message); });
+}
+
+Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn,
+                                                            std::vector<FingerprintUserData> fingerprints) {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return false;
+    const size_t count = fingerprints.size();
+    FingerprintsUploadRequest request{deviceSn, std::move(fingerprints)};
+    auto response = co_await network->Put<NoDataResponse>(FINGERPRINTS_PATH, request);
+    bool accepted = false;
+    ResponseCodeHandler::HandleResponse<NoDataResponse>(
+        response,
+        [&](const NoDataResponse&) {
+            log.Info("指纹列表已同步到服务器，共 {} 条", count);
+            accepted = true;
+        },
+        [this](int, const std::string& message) { log.Error("同步指纹列表失败: {}", message); });
+    co_return accepted;
+}
+
+Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return;
+    auto response = co_await network->Get<ScheduleTaskListDataResponse>(SCHEDULE_TASKS_PATH, DeviceQuery(deviceSn));
+    ResponseCodeHandler::HandleResponse<ScheduleTaskListDataResponse>(
+        response,
+        [this](const ScheduleTaskListDataResponse& reply) {
+            scheduleTaskDatas.clear();
+            const auto* list = reply.data && reply.data->list ? &*reply.data->list : nullptr;
+            log.Info("定时任务API返回: total={}, list count={}", reply.data ? reply.data->total : 0,
+                     list ? list->size() : 0);
+            if (list) {
+                for (const ScheduleTaskData& task : *list) {
+                    scheduleTaskDatas.push_back(task);
+                    log.Info("任务 ID={}, enabled={}, start={}:{:02}, end={}:{:02}, mode={}, repeat={}", task.task_id,
+                             task.enabled, task.start_hour, task.start_minute, task.end_hour, task.end_minute,
+                             task.mode.value_or(""), task.repeat_mask);
+                }
+            }
+            log.Info("获取到 {} 条定时任务", scheduleTaskDatas.size());
+        },
+        [this](int, const std::string& message) { log.Error("获取定时任务列表失败: {}", message); });
+}
+
+Runtime::Task<bool> DataManager::UpdateScheduleTasksToServer(std::string deviceSn, std::vector<ScheduleTaskData> tasks) {
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) co_return false;
+    const size_t count = tasks.size();
+    ScheduleTasksUploadRequest request{deviceSn, std::move(tasks)};
+    auto response = co_await network->Put<NoDataResponse>(SCHEDULE_TASKS_PATH, request);
+    bool accepted = false;
+    ResponseCodeHandler::HandleResponse<NoDataResponse>(
+        response,
+        [&](const NoDataResponse&) {
+            log.Info("定时任务已同步到服务器，共 {} 条", count);
+            accepted = true;
+        },
+        [this](int, const std::string& message) { log.Error("同步定时任务失败: {}", message); });
+    co_return accepted;
+}
+
+} // namespace Zove::Managers
