@@ -1,0 +1,213 @@
+#pragma once
+
+#include "Network/DownloadProgress.h"
+#include "Network/HttpRequestConfig.h"
+#include "Network/HttpRequestManager.h"
+#include "Network/HttpResponse.h"
+#include "Network/NetworkConnectivityState.h"
+#include "Network/RequestPriority.h"
+#include "Network/RequestQueueManager.h"
+#include "Platform/Http/HttpFields.h"
+#include "Platform/Http/HttpForm.h"
+#include "Platform/Http/MultipartSection.h"
+#include "Runtime/Component.h"
+#include "Runtime/Lifetime.h"
+#include "Runtime/Log.h"
+#include "Runtime/Render/Texture2D.h"
+#include "Runtime/Task.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Runtime {
+class Image;
+}
+
+namespace Zove::Network {
+
+// The facade through which pages and the session reach the cloud, and the picture cache.
+// The facade forwards to the long-lived managers (HTTP, request queue, reachability) without
+// adding options, headers or base URL of its own; it owns none of them.
+class NetworkCtrl : public Runtime::Component {
+public:
+    using ProgressCallback = HttpRequestManager::ProgressCallback;
+    // Download progress of a picture, 0 to 1.
+    using ImageProgress = std::function<void(float)>;
+    using TexturePtr = std::shared_ptr<Runtime::Texture2D>;
+
+    static constexpr std::string_view IMAGE_CACHE_DIR = "ImageCache";
+    // Larger pictures are refused before they are stored or decoded (sides are held to
+    // Texture2D::MAX_TEXTURE_SIZE by the decoder).
+    static constexpr uint64_t MAX_IMAGE_BYTES = 20ull * 1024 * 1024;
+    static constexpr std::string_view NO_HTTP_MANAGER_TEXT = "HTTP管理器不存在";
+
+    // The last one created; none once it is gone.
+    static NetworkCtrl* Instance() { return _instance.Get(); }
+
+    // The writable data folder.
+    std::filesystem::path localPath;
+
+    // ---- the facade ----
+    template <typename T = std::string>
+    Runtime::Task<HttpResponse<T>> Get(std::string_view url,
+                                       std::optional<Platform::HttpFields> queryParams = std::nullopt,
+                                       std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->Get<T>(std::string(url), std::move(queryParams), std::move(config));
+    }
+
+    template <typename T = std::string, typename D = std::nullptr_t>
+    Runtime::Task<HttpResponse<T>> Post(std::string_view url, const D& data = nullptr,
+                                        std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->Post<T>(std::string(url), data, std::move(config));
+    }
+
+    template <typename T = std::string, typename D = std::nullptr_t>
+    Runtime::Task<HttpResponse<T>> Put(std::string_view url, const D& data = nullptr,
+                                       std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->Put<T>(std::string(url), data, std::move(config));
+    }
+
+    template <typename T = std::string>
+    Runtime::Task<HttpResponse<T>> Delete(std::string_view url,
+                                          std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->Delete<T>(std::string(url), std::move(config));
+    }
+
+    template <typename T, typename D>
+    requires(!std::is_same_v<std::remove_cvref_t<D>, HttpRequestConfig> &&
+             !std::is_same_v<std::remove_cvref_t<D>, std::optional<HttpRequestConfig>>)
+        Runtime::Task<HttpResponse<T>> Delete(std::string_view url, const D& data,
+                                              std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->Delete<T>(std::string(url), data, std::move(config));
+    }
+
+    template <typename T = std::string>
+    Runtime::Task<HttpResponse<T>> PostForm(std::string_view url, const Platform::HttpForm& formData,
+                                            std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->PostForm<T>(std::string(url), formData, std::move(config));
+    }
+
+    template <typename T = std::string>
+    Runtime::Task<HttpResponse<T>> PutForm(std::string_view url, const Platform::HttpForm& formData,
+                                           std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->PutForm<T>(std::string(url), formData, std::move(config));
+    }
+
+    template <typename T = std::string>
+    Runtime::Task<HttpResponse<T>> PostFormData(std::string_view url,
+                                                const std::vector<Platform::MultipartSection>& formData,
+                                                std::optional<HttpRequestConfig> config = std::nullopt) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return http->PostFormData<T>(std::string(url), formData, std::move(config));
+    }
+
+    Runtime::Task<HttpResponse<std::string>>
+    DownloadFile(std::string_view url, std::string savePath, ProgressCallback onProgress = nullptr,
+                 std::optional<HttpRequestConfig> config = std::nullopt);
+
+    // The request id; empty while there is no request queue.
+    template <typename T>
+    std::string EnqueueRequest(std::function<Runtime::Task<HttpResponse<T>>()> requestFunc,
+                               RequestPriority priority = RequestPriority::Normal,
+                               std::function<void(const HttpResponse<T>&)> onComplete = nullptr) {
+        auto* queue = RequestQueueManager::Instance();
+        if (!queue)
+            return {};
+        return queue->Enqueue<T>(std::move(requestFunc), priority, std::move(onComplete));
+    }
+    bool CancelRequest(const std::string& requestId);
+    void CancelAllRequests();
+
+    // False and Unknown while there is no reachability watch.
+    bool IsNetworkConnected() const;
+    NetworkConnectivityState CurrentNetworkState() const;
+
+    // Nothing happens, and nothing is remembered, while there is no HTTP manager.
+    void AddGlobalHeader(std::string key, std::string value);
+    void RemoveGlobalHeader(std::string_view key);
+    // Fresh default options with only that one field changed.
+    void SetDefaultTimeout(int32_t seconds);
+    void SetDefaultMaxRetries(int32_t retries);
+
+    // 32 lower-case hexadecimal digits of the whole file; none (logged) when it cannot be read.
+    std::optional<std::string> CalculateMD5(const std::filesystem::path& filePath) const;
+
+    // ---- the picture cache ----
+    // One file per URL, named by the MD5 of the URL plus the extension of its path; no expiry.
+    std::filesystem::path GetImageCacheDirectory() const;
+    static std::string GetCacheFileName(std::string_view url);
+    std::filesystem::path GetImageCachePath(std::string_view url) const;
+    bool IsImageCached(std::string_view url) const;
+
+    // None when the load fails (logged).
+    Runtime::Task<TexturePtr> LoadImageAsync(std::string url, ImageProgress onProgress = nullptr);
+    Runtime::Task<TexturePtr> LoadImageFromCacheAsync(std::filesystem::path cachePath);
+    Runtime::Task<TexturePtr> DownloadAndCacheImageAsync(std::string url, std::filesystem::path cachePath,
+                                                         ImageProgress onProgress = nullptr);
+
+    // Shows the picture as the image's sprite; the image's object is made active in any case.
+    Runtime::Task<> LoadImageToUIImageAsync(std::string url, Runtime::Image* image,
+                                            ImageProgress onProgress = nullptr);
+    // Sets the picture as the widget's texture; on failure the widget keeps its own.
+    template <typename RawImage>
+    requires requires(RawImage& w, TexturePtr t) { w.texture = t; }
+    Runtime::Task<> LoadImageToUIRawImageAsync(std::string url, RawImage* rawImage,
+                                               ImageProgress onProgress = nullptr) {
+        if (!rawImage) {
+            Runtime::Log::Warning("[NetworkCtrl] RawImage组件为空");
+            co_return;
+        }
+        const Runtime::WeakRef<RawImage> target = rawImage->template WeakAs<RawImage>();
+        TexturePtr texture = co_await LoadImageAsync(std::move(url), std::move(onProgress));
+        if (texture && target)
+            target->texture = std::move(texture);
+    }
+
+    void ClearImageCache(std::string_view url);
+    void ClearAllImageCache();
+    uint64_t GetImageCacheSize() const;
+    int32_t GetImageCacheCount() const;
+
+protected:
+    void Awake() override;
+
+private:
+    template <typename T> static Runtime::Task<HttpResponse<T>> NoManager() {
+        co_return HttpResponse<T>::Failure(std::string(NO_HTTP_MANAGER_TEXT), 0);
+    }
+    // The regular files directly in the cache folder.
+    std::vector<std::filesystem::path> CachedFiles() const;
+
+    static inline Runtime::WeakRef<NetworkCtrl> _instance;
+};
+
+} // namespace Zove::Network
