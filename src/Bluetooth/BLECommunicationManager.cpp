@@ -220,7 +220,7 @@ void BLECommunicationManager::ProcessCommandQueue() {
         bool waiting = false;
         {
             std::lock_guard lock(_queueLock);
-            if (_commandQueue.empty()) break;
+            if (_commandQueue.empty() || _queueHeld) break;
             if (IsWaitingResponse) {
                 waiting = true;
             } else {
@@ -238,6 +238,14 @@ void BLECommunicationManager::ProcessCommandQueue() {
     }
     std::lock_guard lock(_queueLock);
     _isProcessingQueue = false;
+}
+
+void BLECommunicationManager::HoldQueue() { _queueHeld = true; }
+
+void BLECommunicationManager::ReleaseQueue() {
+    if (!_queueHeld) return;
+    _queueHeld = false;
+    ProcessCommandQueue();
 }
 
 void BLECommunicationManager::ClearCommandQueue() {

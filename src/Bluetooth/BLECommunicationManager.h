@@ -129,6 +129,11 @@ public:
     void SendFrameInternal(Protocol::BLEFrame frame, ResponseCallback callback);
     void Disconnect(BoolCallback callback);
     bool CheckConnection();
+    // While held, queued commands wait (their callbacks kept) and only SendFrameInternal writes:
+    // the firmware transfer owns the single reply slot. Releasing runs the queue again.
+    void HoldQueue();
+    void ReleaseQueue();
+    bool IsQueueHeld() const { return _queueHeld; }
     // Forgets the command in flight, the queue and the receive buffer without calling anything,
     // as on a link loss (also used by the link manager's reset, which raises no link loss).
     void ForgetPendingWork();
@@ -266,6 +271,7 @@ private:
     mutable std::mutex _queueLock;
     std::deque<CommandTask> _commandQueue;
     bool _isProcessingQueue = false;
+    bool _queueHeld = false;
     uint8_t _lastReplyStatus = 0;
     std::string _subscribedCharacteristic;
     bool _registered = false;

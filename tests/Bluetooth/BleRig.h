@@ -3,6 +3,7 @@
 #include "Bluetooth/AppSeams.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
+#include "Bluetooth/OTAManager.h"
 #include "Platform/Ble/SimulatedBleCentral.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
-// The app's two BLE managers on the headless runtime, linked to one simulated device.
+struct Caller : Runtime::Component {};
+
+// The app's BLE managers on the headless runtime, linked to one simulated device.
 struct BleRig {
     static constexpr const char* ADDRESS = "7c:df:a1:00:00:01"; // the central's spelling
     static constexpr const char* MAC = "A4:C1:38:0F:22:9B";     // from the advertisement
@@ -22,6 +25,8 @@ struct BleRig {
     std::shared_ptr<Platform::SimulatedDevice> device = std::make_shared<Platform::SimulatedDevice>();
     Zove::Bluetooth::BluetoothManager* bt = nullptr;
     Zove::Bluetooth::BLECommunicationManager* comm = nullptr;
+    Zove::Bluetooth::OTAManager* ota = nullptr;
+    Runtime::Component* caller = nullptr; // runs routines the way a page would
 
     std::vector<std::string> toasts;
     int hideLoading = 0;
@@ -47,6 +52,8 @@ struct BleRig {
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
             sim, adapter ? adapter : std::shared_ptr<Platform::IBluetoothAdapter>(sim));
         comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+        ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
+        caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         _ready = bt->OnConnectedSuccess.Subscribe([this] { ++ready; });
     }
     ~BleRig() { Zove::Bluetooth::AppSeams::Reset(); }

@@ -1,26 +1,45 @@
 #include "Platform/Ble/DeviceFrameCodec.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace Platform {
 
-uint16_t DeviceFrameCodec::Crc(std::span<const uint8_t> bytes) {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t b : bytes) {
-        crc ^= static_cast<uint16_t>(b << 8);
+namespace {
+
+// One entry per byte value, built bit by bit from the polynomial.
+std::array<uint16_t, 256> MakeTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        uint16_t crc = static_cast<uint16_t>(v << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        table[v] = crc;
     }
+    return table;
+}
+
+} // namespace
+
+uint16_t DeviceFrameCodec::Crc(std::span<const uint8_t> bytes) {
+    static const std::array<uint16_t, 256> table = MakeTable();
+    uint16_t crc = 0xFFFF;
+    for (uint8_t b : bytes) crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ b) & 0xFF]);
     return crc;
 }
 
 std::vector<uint8_t> DeviceFrameCodec::Build(uint8_t command, uint8_t readWrite, std::span<const uint8_t> data) {
     if (data.size() > 255) throw std::length_error("device frame data over 255 bytes");
-    std::vector<uint8_t> out{0xAA, 0x55, command, readWrite, static_cast<uint8_t>(data.size())};
-    out.insert(out.end(), data.begin(), data.end());
-    const uint16_t crc = Crc(out);
-    out.push_back(static_cast<uint8_t>(crc & 0xFF));
-    out.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> out(data.size() + 7);
+    out[0] = 0xAA;
+    out[1] = 0x55;
+    out[2] = command;
+    out[3] = readWrite;
+    out[4] = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), out.begin() + 5);
+    const uint16_t crc = Crc(std::span(out).first(data.size() + 5));
+    out[data.size() + 5] = static_cast<uint8_t>(crc & 0xFF);
+    out[data.size() + 6] = static_cast<uint8_t>(crc >> 8);
     return out;
 }
 

@@ -85,8 +85,9 @@ SimulatedDevice::Frame SimulatedDevice::Reply(const Frame& request, uint8_t stat
     Frame reply;
     reply.command = request.command;
     reply.readWrite = request.readWrite;
-    reply.data.push_back(status);
-    reply.data.insert(reply.data.end(), payload.begin(), payload.end());
+    reply.data.resize(payload.size() + 1);
+    reply.data[0] = status;
+    std::copy(payload.begin(), payload.end(), reply.data.begin() + 1);
     return reply;
 }
 
@@ -94,6 +95,8 @@ std::vector<SimulatedDevice::Frame> SimulatedDevice::Handle(const Frame& request
     received.push_back(request);
     if (!request.crcOk) return {Reply(request, STATUS_CHECK_FAILED)};
     if (request.command <= 0x08) return {HandleUser(request)};
+    if (request.command == 0xA4) return HandleKillRecords(request);
+    if (request.command >= 0x80 && request.command <= 0x85) return {HandleFirmware(request)};
     return {HandleSetting(request)};
 }
 
@@ -222,6 +225,117 @@ SimulatedDevice::Frame SimulatedDevice::HandleSetting(const Frame& request) {
         std::copy(d.begin() + 48, d.begin() + 56, info.begin() + 60);
         return Reply(request, STATUS_OK);
     }
+    default: return Reply(request, STATUS_UNSUPPORTED);
+    }
+}
+
+namespace {
+
+uint32_t U32(const SimulatedDevice::Bytes& d, size_t at) {
+    return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24));
+}
+
+void Put32(SimulatedDevice::Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+} // namespace
+
+SimulatedDevice::Frame SimulatedDevice::KillNotification(const KillRecord& r, bool shortened) {
+    Frame f;
+    f.command = 0x0B;
+    f.readWrite = 2;
+    f.data.push_back(0x0B);
+    Put32(f.data, r.index);
+    Put32(f.data, static_cast<uint32_t>(r.angle));
+    f.data.push_back(static_cast<uint8_t>(r.distance & 0xFF));
+    f.data.push_back(static_cast<uint8_t>(r.distance >> 8));
+    f.data.push_back(static_cast<uint8_t>(r.size & 0xFF));
+    f.data.push_back(static_cast<uint8_t>(r.size >> 8));
+    for (uint8_t b : {r.year, r.month, r.day, r.hour, r.minute, r.second}) f.data.push_back(b);
+    f.data.push_back(0); // padding to 20
+    if (shortened) f.data.resize(19);
+    return f;
+}
+
+std::vector<SimulatedDevice::Frame> SimulatedDevice::HandleKillRecords(const Frame& request) {
+    const auto& d = request.data;
+    if (request.readWrite == READ) {
+        Bytes count;
+        Put32(count, static_cast<uint32_t>(killRecords.size()));
+        return {Reply(request, STATUS_OK, count)};
+    }
+    std::vector<const KillRecord*> chosen;
+    if (d.size() == 4) {
+        const size_t n = std::min<size_t>(U32(d, 0), killRecords.size());
+        for (size_t i = 0; i < n; ++i) chosen.push_back(&killRecords[i]);
+    } else if (d.size() == 8) {
+        const uint32_t from = U32(d, 0), to = U32(d, 4);
+        for (const auto& r : killRecords)
+            if (r.index >= from && r.index <= to) chosen.push_back(&r);
+    } else {
+        return {Reply(request, STATUS_PARAM)};
+    }
+    std::vector<Frame> out{Reply(request, STATUS_OK)};
+    for (size_t i = 0; i < chosen.size(); ++i)
+        out.push_back(KillNotification(*chosen[i], static_cast<int>(i) == shortKillNotification));
+    for (int i = 0; i < extraKillNotifications && !killRecords.empty(); ++i)
+        out.push_back(KillNotification(killRecords.back()));
+    return out;
+}
+
+SimulatedDevice::Frame SimulatedDevice::HandleFirmware(const Frame& request) {
+    const auto& d = request.data;
+    switch (request.command) {
+    case 0x80: {
+        Bytes payload;
+        Put32(payload, firmwareVersion);
+        Put32(payload, hardwareVersion);
+        Put32(payload, otaVersion);
+        return Reply(request, STATUS_OK, payload);
+    }
+    case 0x81:
+        if (d.size() != 10) return Reply(request, STATUS_PARAM);
+        startVersion = U32(d, 0);
+        startLength = U32(d, 4);
+        startCrc = static_cast<uint16_t>(d[8] | (d[9] << 8));
+        transferStarted = true;
+        transferEnded = false;
+        expectedPacket = 0;
+        firmwareImage.clear();
+        return Reply(request, STATUS_OK);
+    case 0x82: {
+        if (!transferStarted || d.size() < 3 || d.size() > 255) return Reply(request, STATUS_PARAM);
+        const int index = d[0] | (d[1] << 8);
+        if (auto r = refusePacket.find(index); r != refusePacket.end() && r->second > 0) {
+            --r->second;
+            return Reply(request, STATUS_BUSY);
+        }
+        if (index == expectedPacket - 1) return Reply(request, STATUS_OK); // a repeat of the last one
+        if (index != expectedPacket) return Reply(request, STATUS_PARAM);
+        const size_t n = d.size() - 2;
+        const bool last = firmwareImage.size() + n == startLength;
+        if (n != 253 && !last) return Reply(request, STATUS_PARAM);
+        if (firmwareImage.size() + n > startLength) return Reply(request, STATUS_PARAM);
+        firmwareImage.insert(firmwareImage.end(), d.begin() + 2, d.end());
+        ++expectedPacket;
+        ++packetsReceived;
+        return Reply(request, STATUS_OK);
+    }
+    case 0x83: {
+        if (!transferStarted || d.size() != 6) return Reply(request, STATUS_PARAM);
+        const uint32_t length = U32(d, 0);
+        const uint16_t crc = static_cast<uint16_t>(d[4] | (d[5] << 8));
+        const bool good = length == startLength && firmwareImage.size() == startLength && crc == startCrc &&
+                          DeviceFrameCodec::Crc(firmwareImage) == startCrc;
+        transferEnded = good;
+        return Reply(request, good ? STATUS_OK : STATUS_CHECK_FAILED);
+    }
+    case 0x85:
+        if (d.size() != 1) return Reply(request, STATUS_PARAM);
+        transferStarted = false;
+        expectedPacket = 0;
+        return Reply(request, STATUS_OK);
     default: return Reply(request, STATUS_UNSUPPORTED);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,34 @@ public:
     bool twoByteRegistrationForm = false; // 0x01 answers status + state instead of the state alone
     int fingerprintBusyTries = 0;         // 0x05 answers "busy" this many times before it records
 
+    // Kill records: 0xA4 read gives their count, a 4-byte 0xA4 write the first `count` of them as
+    // notifications after the reply, an 8-byte one the records of an index range.
+    struct KillRecord {
+        uint32_t index = 0;
+        int32_t angle = 0; // milli-degrees
+        uint16_t distance = 0;
+        uint16_t size = 0;
+        uint8_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    };
+    std::vector<KillRecord> killRecords;
+    int extraKillNotifications = 0;            // sent beyond the count asked for
+    int shortKillNotification = -1;            // this one goes out with 19 bytes
+    static Frame KillNotification(const KillRecord& record, bool shortened = false);
+
+    // Firmware receiver. The received image is kept for comparison.
+    uint32_t firmwareVersion = 1020304;
+    uint32_t hardwareVersion = 1000000;
+    uint32_t otaVersion = 1000001;
+    std::map<int, int> refusePacket; // packet index -> how many more times it is refused
+    bool transferStarted = false;
+    bool transferEnded = false;
+    uint32_t startVersion = 0;
+    uint32_t startLength = 0;
+    uint16_t startCrc = 0;
+    int expectedPacket = 0;
+    int packetsReceived = 0;
+    Bytes firmwareImage;
+
     // What the device was asked to do.
     int laserTests = 0;
     int factoryResets = 0;
@@ -54,6 +83,8 @@ public:
 
 private:
     Frame HandleUser(const Frame& request);
+    std::vector<Frame> HandleKillRecords(const Frame& request);
+    Frame HandleFirmware(const Frame& request);
     Frame HandleSetting(const Frame& request);
     Bytes UserList() const;
     User* FindUser(const std::string& name);

@@ -1,0 +1,125 @@
+#include "BleRig.h"
+
+#include "Runtime/Log.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Zove::Bluetooth;
+using namespace Zove::Bluetooth::Protocol;
+using Kill = Platform::SimulatedDevice::KillRecord;
+
+namespace {
+
+std::vector<Kill> StoredKills(int n) {
+    std::vector<Kill> kills;
+    for (int i = 0; i < n; ++i)
+        kills.push_back({static_cast<uint32_t>(100 + i), -12345 - i, static_cast<uint16_t>(1500 + i), static_cast<uint16_t>(3 + i),
+                         25, 6, static_cast<uint8_t>(1 + i), 23, 59, static_cast<uint8_t>(i)});
+    return kills;
+}
+
+std::string Show(const MosquitoData& m) {
+    return fmt::format("{} {} {} {} {}", m.Index, m.Angle, m.Distance, m.Size, m.GetTimeString());
+}
+
+struct Download {
+    std::vector<std::string> records;
+    std::optional<bool> requested;
+};
+
+Download Pull(BleRig& rig, uint32_t count) {
+    Download d;
+    auto sub = rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData m) { d.records.push_back(Show(m)); });
+    rig.comm->RequestMosquitoData(count, [&](bool ok) { d.requested = ok; });
+    rig.Until([&] { return d.requested.has_value(); });
+    rig.driver.StepSeconds(1);
+    return d;
+}
+
+} // namespace
+
+TEST(KillRecords, RequestedRecordsArriveWithAllTheirFieldsAndNoMore) {
+    BleRig rig;
+    rig.device->killRecords = StoredKills(4);
+    rig.device->extraKillNotifications = 1;
+    ASSERT_TRUE(rig.Connect());
+    Runtime::LogCapture logs;
+    std::optional<uint32_t> stored;
+    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c.Count; });
+    ASSERT_TRUE(rig.Until([&] { return stored.has_value(); }));
+    EXPECT_EQ(*stored, 4u);
+    const auto d = Pull(rig, 3);
+    EXPECT_EQ(d.requested, true);
+    EXPECT_EQ(d.records, (std::vector<std::string>{"100 -12345 1500 3 2025-06-01 23:59:00",
+                                                   "101 -12346 1501 4 2025-06-02 23:59:01",
+                                                   "102 -12347 1502 5 2025-06-03 23:59:02"}));
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 0);
+    for (int left : {2, 1, 0}) EXPECT_EQ(logs.Count(fmt::format("剩余{}", left)), 1u) << left;
+}
+
+TEST(KillRecords, AShortDeliveryLeavesTheRestExpected) {
+    BleRig rig;
+    rig.device->killRecords = StoredKills(2);
+    ASSERT_TRUE(rig.Connect());
+    const auto d = Pull(rig, 5);
+    EXPECT_EQ(d.records.size(), 2u);
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 3);
+}
+
+TEST(KillRecords, ShortOrUnrequestedNotificationsAreNotCounted) {
+    BleRig rig;
+    rig.device->killRecords = StoredKills(3);
+    rig.device->shortKillNotification = 1;
+    ASSERT_TRUE(rig.Connect());
+    Runtime::LogCapture logs;
+    // Without a request nothing is taken.
+    int events = 0;
+    auto sub = rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData) { ++events; });
+    rig.sim->Inject({Platform::DeviceFrameCodec::Build(0x0B, 2, Platform::SimulatedDevice::KillNotification(StoredKills(1)[0]).data)});
+    rig.driver.Step(5);
+    EXPECT_EQ(events, 0);
+    const auto d = Pull(rig, 3);
+    EXPECT_EQ(d.records.size(), 2u);
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 1);
+    EXPECT_TRUE(logs.Contains(Runtime::LogLevel::Error, "蚊虫数据通知格式错误，数据长度不足20字节"));
+}
+
+TEST(KillRecords, AFailedRequestKeepsTheCountAndATimedOutCountReadsZero) {
+    BleRig rig;
+    rig.device->killRecords = StoredKills(3);
+    ASSERT_TRUE(rig.Connect());
+    Pull(rig, 5); // three arrive, two still expected
+    ASSERT_EQ(rig.comm->mosquitoDataCount, 2);
+    rig.sim->AddReplyRule(0xA4, {.silent = true, .times = 2});
+    const auto d = Pull(rig, 9);
+    EXPECT_EQ(d.requested, false);
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 2);
+    std::optional<uint32_t> stored;
+    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c.Count; });
+    ASSERT_TRUE(rig.Until([&] { return stored.has_value(); }));
+    EXPECT_EQ(*stored, 0u);
+    EXPECT_EQ(rig.comm->LastReplyStatus(), 6);
+}
+
+TEST(KillRecords, RecordsSurviveAnyCuttingOfTheNotificationStream) {
+    auto run = [](const Platform::SimulatedBleCentral::ChunkPlan& plan) {
+        BleRig rig;
+        rig.device->killRecords = StoredKills(6);
+        if (!rig.Connect()) return std::vector<std::string>{"no link"};
+        rig.sim->chunkPlan = plan;
+        auto d = Pull(rig, 6);
+        d.records.push_back(fmt::format("requested {}", d.requested.value_or(false)));
+        return d.records;
+    };
+    const auto whole = run({});
+    ASSERT_EQ(whole.size(), 7u);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(run({.junkBefore = {0xAA}, .corruptCopyBefore = seed % 2 == 1, .randomSeed = seed}), whole);
+    }
+    EXPECT_EQ(run({.concatenate = true}), whole);
+}
