@@ -80,6 +80,14 @@ void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer, const std:
 
 void HttpClient::Pump() {
     if (_active.empty()) return;
+    // One look at all sockets first: a frame with nothing to read, write or time out costs a
+    // single poll instead of libcurl's pass over every transfer.
+    long dueInMs = -1;
+    curl_multi_timeout(_multi, &dueInMs);
+    if (dueInMs != 0) {
+        int ready = 0;
+        if (curl_multi_wait(_multi, nullptr, 0, 0, &ready) == CURLM_OK && ready == 0) return;
+    }
     int running = 0;
     curl_multi_perform(_multi, &running);
 
