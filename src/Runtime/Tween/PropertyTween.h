@@ -32,7 +32,8 @@ protected:
         _start = _get();
         _end = _endRule(_start);
     }
-    void Render(double, float eased) override { _set(eased >= 1.f ? _end : TweenLerp(_start, _end, eased)); }
+    // The end is met exactly at 1; back and elastic curves pass beyond it on the way.
+    void Render(double, float eased) override { _set(eased == 1.f ? _end : TweenLerp(_start, _end, eased)); }
 
 private:
     PropertyTween(Getter get, Setter set, EndRule end, double duration)
