@@ -50,11 +50,7 @@ int64_t ParseLength(std::string_view text) {
 } // namespace
 
 void HttpRequestManager::Awake() {
-    if (!RegisterInstance(this)) {
-        Runtime::Object::Destroy(&GetObject());
-        return;
-    }
-    _registered = true;
+    if (!RegisterInstance(this)) Runtime::Object::Destroy(&GetObject());
 }
 
 void HttpRequestManager::SetBaseUrl(std::string_view baseUrl) {

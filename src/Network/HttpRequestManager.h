@@ -299,7 +299,6 @@ private:
     };
     std::shared_ptr<std::vector<InterceptEntry>> _intercepts = std::make_shared<std::vector<InterceptEntry>>();
     int _nextInterceptId = 1;
-    bool _registered = false;
 };
 
 } // namespace Zove::Network
