@@ -2,6 +2,7 @@
 
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DeviceInfoListWrapper.h"
+#include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ReplyEnvelope.h"
 #include "Network/ResponseCodeHandler.h"
@@ -15,24 +16,25 @@
 
 namespace Zove::Managers {
 
+using Network::CloudApi;
 using Network::ResponseCodeHandler;
 using namespace Managers::ResponseModels;
 
 namespace {
 
-constexpr const char* TOKEN_LOGIN_PATH = "/api/v1/auth/token-login";
-constexpr const char* DEVICE_CONFIG_PATH = "/api/v1/device/config";
-constexpr const char* FINGERPRINTS_PATH = "/api/v1/device/fingerprints";
-constexpr const char* SCHEDULE_TASKS_PATH = "/api/v1/device/schedule-tasks";
+Platform::Preferences& Prefs() {
+    return Platform::Preferences::Instance();
+}
 
-Platform::Preferences& Prefs() { return Platform::Preferences::Instance(); }
-
-Platform::HttpFields DeviceQuery(const std::string& deviceSn) { return {{"device_sn", deviceSn}}; }
+Platform::HttpFields DeviceQuery(const std::string& deviceSn) {
+    return {{"device_sn", deviceSn}};
+}
 
 } // namespace
 
 void DataManager::Awake() {
-    if (!RegisterInstance(this)) log.Warning("another DataManager is already live; this one stays unregistered");
+    if (!RegisterInstance(this))
+        log.Warning("another DataManager is already live; this one stays unregistered");
 }
 
 // ---- session ----
@@ -49,19 +51,23 @@ void DataManager::InitUser() {
     // A text value (rather than a sealed one) was left in clear by an older installation:
     // seal it now so the plain copy does not stay on disk until the next sign-in.
     if (!token.empty() && !prefs.GetString(TOKEN_KEY).empty()) {
-        if (!prefs.SetSealedString(TOKEN_KEY, token)) log.Warning("stored token could not be sealed yet");
+        if (!prefs.SetSealedString(TOKEN_KEY, token))
+            log.Warning("stored token could not be sealed yet");
     }
 
     userInfo = UserInfo{};
     const std::string userData = prefs.GetString(USER_DATA_KEY);
     if (!userData.empty()) {
         std::string error;
-        if (!JsonRecord::Parse(userData, userInfo, &error)) log.Warning("stored user record unreadable: {}", error);
+        if (!JsonRecord::Parse(userData, userInfo, &error))
+            log.Warning("stored user record unreadable: {}", error);
     }
     ReplaceTokenHeader(token);
 }
 
-void DataManager::GetSelectedDeviceMac() { selectedDeviceMac = Prefs().GetString(SELECTED_DEVICE_MAC_KEY); }
+void DataManager::GetSelectedDeviceMac() {
+    selectedDeviceMac = Prefs().GetString(SELECTED_DEVICE_MAC_KEY);
+}
 
 void DataManager::SavaSelectedDeviceMac(const std::string& mac) {
     selectedDeviceMac = mac;
@@ -87,12 +93,14 @@ void DataManager::ClearInfo() {
     Prefs().DeleteKey(TOKEN_KEY);
     Prefs().DeleteKey(USER_DATA_KEY);
     // A signed-out app must not keep sending the old session with every request.
-    if (auto* network = Network::NetworkCtrl::Instance()) network->RemoveGlobalHeader(TOKEN_HEADER);
+    if (auto* network = Network::NetworkCtrl::Instance())
+        network->RemoveGlobalHeader(TOKEN_HEADER);
 }
 
 void DataManager::ReplaceTokenHeader(const std::string& value) const {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) return;
+    if (!network)
+        return;
     network->RemoveGlobalHeader(TOKEN_HEADER);
     network->AddGlobalHeader(TOKEN_HEADER, value);
 }
@@ -101,13 +109,15 @@ Runtime::Task<bool> DataManager::TokenLogin() {
     UI::Components::LoadingUI::Show();
     bool hidden = false;
     auto hideOnce = [&hidden] {
-        if (!hidden) UI::Components::LoadingUI::Hide();
+        if (!hidden)
+            UI::Components::LoadingUI::Hide();
         hidden = true;
     };
     try {
         auto* network = Network::NetworkCtrl::Instance();
-        if (!network) throw std::runtime_error("no cloud client");
-        auto response = co_await network->Post<LoginResponse>(TOKEN_LOGIN_PATH);
+        if (!network)
+            throw std::runtime_error("no cloud client");
+        auto response = co_await network->Post<LoginResponse>(std::string(CloudApi::AUTH_TOKEN_LOGIN));
         hideOnce();
         if (!response.IsSuccess || !response.Data) {
             throw std::runtime_error(response.ErrorMessage.empty() ? "no reply" : response.ErrorMessage);
@@ -134,8 +144,10 @@ void DataManager::SaveDeviceLists() {
     try {
         const std::string id = UserId();
         Platform::Preferences& prefs = Prefs();
-        prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
-        prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
+        prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id,
+                        JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
+        prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id,
+                        JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
         prefs.Save();
     } catch (const std::exception& e) {
         log.Error("保存设备列表缓存失败: {}", e.what());
@@ -144,10 +156,12 @@ void DataManager::SaveDeviceLists() {
 
 std::vector<DeviceInfo> DataManager::ReadDeviceCache(const std::string& key) const {
     const std::string text = Prefs().GetString(key);
-    if (text.empty()) return {};
+    if (text.empty())
+        return {};
     DeviceInfoListWrapper wrapper;
     std::string error;
-    if (!JsonRecord::Parse(text, wrapper, &error)) throw std::runtime_error(error);
+    if (!JsonRecord::Parse(text, wrapper, &error))
+        throw std::runtime_error(error);
     return wrapper.ToList();
 }
 
@@ -171,8 +185,10 @@ bool DataManager::LoadDeviceLists() {
 
 Runtime::Task<> DataManager::GetDeviceConfig(std::string deviceSn) {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return;
-    auto response = co_await network->Get<DeviceConfigResponse>(DEVICE_CONFIG_PATH, DeviceQuery(deviceSn));
+    if (!network)
+        co_return;
+    auto response = co_await network->Get<DeviceConfigResponse>(std::string(CloudApi::DEVICE_CONFIG),
+                                                                DeviceQuery(deviceSn));
     ResponseCodeHandler::HandleResponse<DeviceConfigResponse>(
         response,
         [this](const DeviceConfigResponse& reply) {
@@ -200,8 +216,10 @@ Runtime::Task<bool> DataManager::UpdateDeviceConfig(std::string deviceSn, Device
     }
     changed["device_sn"] = deviceSn;
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return false;
-    auto response = co_await network->Put<NoDataResponse>(DEVICE_CONFIG_PATH, nlohmann::json(changed));
+    if (!network)
+        co_return false;
+    auto response =
+        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_CONFIG), nlohmann::json(changed));
     bool accepted = false;
     ResponseCodeHandler::HandleResponse<NoDataResponse>(
         response, [&accepted](const NoDataResponse&) { accepted = true; },
@@ -210,7 +228,8 @@ Runtime::Task<bool> DataManager::UpdateDeviceConfig(std::string deviceSn, Device
 }
 
 Runtime::Task<> DataManager::SyncDeviceConfigToServer() {
-    if (!hasWifi) co_return;
+    if (!hasWifi)
+        co_return;
     const std::string mac = selectedDevice.ble_mac.value_or("");
     if (mac.empty()) {
         log.Warning("SyncDeviceConfigToServer: 没有选中设备，跳过同步");
@@ -221,19 +240,22 @@ Runtime::Task<> DataManager::SyncDeviceConfigToServer() {
     deviceConfig.device_sn = mac;
     DeviceConfig sent = deviceConfig.Clone();
     const bool ok = co_await UpdateDeviceConfig(mac, &deviceConfig, _originalDeviceConfig);
-    if (ok) _originalDeviceConfig = std::move(sent);
+    if (ok)
+        _originalDeviceConfig = std::move(sent);
 }
 
 Runtime::Task<> DataManager::GetFingerprints() {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return;
-    auto response = co_await network->Get<FingerprintListResponse>(FINGERPRINTS_PATH,
-                                                                   DeviceQuery(selectedDevice.ble_mac.value_or("")));
+    if (!network)
+        co_return;
+    auto response = co_await network->Get<FingerprintListResponse>(
+        std::string(CloudApi::DEVICE_FINGERPRINTS), DeviceQuery(selectedDevice.ble_mac.value_or("")));
     ResponseCodeHandler::HandleResponse<FingerprintListResponse>(
         response,
         [this](const FingerprintListResponse& reply) {
             fingerprintUserDatas.clear();
-            if (reply.data && reply.data->list) fingerprintUserDatas = *reply.data->list;
+            if (reply.data && reply.data->list)
+                fingerprintUserDatas = *reply.data->list;
             log.Info("获取到 {} 条指纹记录", fingerprintUserDatas.size());
         },
         [this](int, const std::string& message) { log.Error("获取指纹列表失败: {}", message); });
@@ -242,10 +264,12 @@ Runtime::Task<> DataManager::GetFingerprints() {
 Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn,
                                                             std::vector<FingerprintUserData> fingerprints) {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return false;
+    if (!network)
+        co_return false;
     const size_t count = fingerprints.size();
     FingerprintsUploadRequest request{deviceSn, std::move(fingerprints)};
-    auto response = co_await network->Put<NoDataResponse>(FINGERPRINTS_PATH, request);
+    auto response =
+        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_FINGERPRINTS), request);
     bool accepted = false;
     ResponseCodeHandler::HandleResponse<NoDataResponse>(
         response,
@@ -259,8 +283,10 @@ Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn
 
 Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return;
-    auto response = co_await network->Get<ScheduleTaskListDataResponse>(SCHEDULE_TASKS_PATH, DeviceQuery(deviceSn));
+    if (!network)
+        co_return;
+    auto response = co_await network->Get<ScheduleTaskListDataResponse>(
+        std::string(CloudApi::DEVICE_SCHEDULE_TASKS), DeviceQuery(deviceSn));
     ResponseCodeHandler::HandleResponse<ScheduleTaskListDataResponse>(
         response,
         [this](const ScheduleTaskListDataResponse& reply) {
@@ -271,9 +297,9 @@ Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
             if (list) {
                 for (const ScheduleTaskData& task : *list) {
                     scheduleTaskDatas.push_back(task);
-                    log.Info("任务 ID={}, enabled={}, start={}:{:02}, end={}:{:02}, mode={}, repeat={}", task.task_id,
-                             task.enabled, task.start_hour, task.start_minute, task.end_hour, task.end_minute,
-                             task.mode.value_or(""), task.repeat_mask);
+                    log.Info("任务 ID={}, enabled={}, start={}:{:02}, end={}:{:02}, mode={}, repeat={}",
+                             task.task_id, task.enabled, task.start_hour, task.start_minute, task.end_hour,
+                             task.end_minute, task.mode.value_or(""), task.repeat_mask);
                 }
             }
             log.Info("获取到 {} 条定时任务", scheduleTaskDatas.size());
@@ -281,12 +307,15 @@ Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
         [this](int, const std::string& message) { log.Error("获取定时任务列表失败: {}", message); });
 }
 
-Runtime::Task<bool> DataManager::UpdateScheduleTasksToServer(std::string deviceSn, std::vector<ScheduleTaskData> tasks) {
+Runtime::Task<bool> DataManager::UpdateScheduleTasksToServer(std::string deviceSn,
+                                                             std::vector<ScheduleTaskData> tasks) {
     auto* network = Network::NetworkCtrl::Instance();
-    if (!network) co_return false;
+    if (!network)
+        co_return false;
     const size_t count = tasks.size();
     ScheduleTasksUploadRequest request{deviceSn, std::move(tasks)};
-    auto response = co_await network->Put<NoDataResponse>(SCHEDULE_TASKS_PATH, request);
+    auto response =
+        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_SCHEDULE_TASKS), request);
     bool accepted = false;
     ResponseCodeHandler::HandleResponse<NoDataResponse>(
         response,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Managers/DataBase/AccountRecords.h"
 #include "Managers/DataBase/DeviceConfig.h"
 #include "Managers/DataBase/DeviceRecords.h"
 #include "Managers/DataBase/UserRecords.h"
-#include "Managers/DataBase/AccountRecords.h"
 #include "Runtime/Component.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
@@ -67,9 +67,11 @@ public:
     // Sends what changed in `deviceConfig` while the device is online at the cloud.
     Runtime::Task<> SyncDeviceConfigToServer();
     Runtime::Task<> GetFingerprints();
-    Runtime::Task<bool> UpdateFingerprintsToServer(std::string deviceSn, std::vector<FingerprintUserData> fingerprints);
+    Runtime::Task<bool> UpdateFingerprintsToServer(std::string deviceSn,
+                                                   std::vector<FingerprintUserData> fingerprints);
     Runtime::Task<> GetScheduleTasks(std::string deviceSn);
-    Runtime::Task<bool> UpdateScheduleTasksToServer(std::string deviceSn, std::vector<ScheduleTaskData> tasks);
+    Runtime::Task<bool> UpdateScheduleTasksToServer(std::string deviceSn,
+                                                    std::vector<ScheduleTaskData> tasks);
 
     // The last state known to be on the server; none until a load or a sync succeeded.
     const std::optional<DeviceConfig>& OriginalDeviceConfig() const { return _originalDeviceConfig; }

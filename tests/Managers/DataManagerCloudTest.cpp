@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* MAC = "AA:BB:CC:00:11:22";
 
-nlohmann::json Body(const ZoveCloud::LoggedRequest& request) { return nlohmann::json::parse(request.body, nullptr, false); }
+nlohmann::json Body(const ZoveCloud::LoggedRequest& request) {
+    return nlohmann::json::parse(request.body, nullptr, false);
+}
 
 } // namespace
 
@@ -88,8 +90,9 @@ TEST_F(TokenLogin, AnUnreachableCloudKeepsTheStoredSession) {
 
 TEST_F(TokenLogin, AnAcceptedReplyWithoutATokenCountsAsFailed) {
     SignedInUser();
-    server.Faults().Add("POST", "/api/v1/auth/token-login",
-                        FaultAction::Reply(200, R"({"code":200,"message":"ok","data":{"user":{"id":"other"}}})"));
+    server.Faults().Add(
+        "POST", "/api/v1/auth/token-login",
+        FaultAction::Reply(200, R"({"code":200,"message":"ok","data":{"user":{"id":"other"}}})"));
 
     EXPECT_FALSE(LoginWatchingTheOverlay());
     EXPECT_EQ(data->token, cloudToken);
@@ -117,7 +120,9 @@ protected:
         server.Requests().Clear();
     }
 
-    std::vector<ZoveCloud::LoggedRequest> Puts() { return server.Requests().Matching("PUT", "/api/v1/device/config"); }
+    std::vector<ZoveCloud::LoggedRequest> Puts() {
+        return server.Requests().Matching("PUT", "/api/v1/device/config");
+    }
 };
 
 TEST_F(DeviceConfigSync, SendsExactlyTheChangedFieldsThenNothing) {
@@ -157,7 +162,8 @@ TEST_F(DeviceConfigSync, OfflineChangesWaitForTheDeviceToComeOnline) {
     Await(data->SyncDeviceConfigToServer());
     auto puts = Puts();
     ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(Body(puts[0]), (nlohmann::json{{"lcd_brightness", 40}, {"sound_enable", false}, {"device_sn", MAC}}));
+    EXPECT_EQ(Body(puts[0]),
+              (nlohmann::json{{"lcd_brightness", 40}, {"sound_enable", false}, {"device_sn", MAC}}));
 }
 
 TEST_F(DeviceConfigSync, NoSelectedDeviceMeansNoRequest) {
@@ -210,7 +216,8 @@ TEST_F(DeviceConfigSync, WithoutALoadedSnapshotEveryFieldWithAValueIsSent) {
     EXPECT_EQ(config.device_sn, MAC);
     auto puts = Puts();
     ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(Body(puts[0]), (nlohmann::json{{"is_locked", true}, {"work_mode", "SCAN"}, {"device_sn", MAC}}));
+    EXPECT_EQ(Body(puts[0]),
+              (nlohmann::json{{"is_locked", true}, {"work_mode", "SCAN"}, {"device_sn", MAC}}));
 
     EXPECT_FALSE(Await(data->UpdateDeviceConfig(MAC, nullptr, std::nullopt)));
     EXPECT_TRUE(driver.Logs().Contains("[DataManager] UpdateDeviceConfig: config 为 null"));
@@ -219,7 +226,8 @@ TEST_F(DeviceConfigSync, WithoutALoadedSnapshotEveryFieldWithAValueIsSent) {
 
 TEST_F(DeviceConfigSync, AFailedLoadIsSilentAndKeepsTheSnapshot) {
     data->deviceConfig.work_mode = "SCAN"; // not yet sent
-    server.Faults().Add("GET", "/api/v1/device/config", FaultAction::Reply(200, R"({"code":404,"message":"gone"})"));
+    server.Faults().Add("GET", "/api/v1/device/config",
+                        FaultAction::Reply(200, R"({"code":404,"message":"gone"})"));
     Await(data->GetDeviceConfig(MAC));
     EXPECT_EQ(data->deviceConfig.work_mode, "SCAN");
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 获取设备配置失败: gone"));
@@ -283,7 +291,8 @@ TEST_F(DeviceLists, ScheduleTaskFailuresLeaveTheListAndTellTheUserOfNoAnswer) {
     EXPECT_TRUE(driver.Logs().Contains("[DataManager] 获取到 0 条定时任务"));
 
     data->scheduleTaskDatas = {ScheduleTaskData{}};
-    server.Faults().Add("GET", "/api/v1/device/schedule-tasks", FaultAction::Reply(200, R"({"code":610,"message":"x"})"));
+    server.Faults().Add("GET", "/api/v1/device/schedule-tasks",
+                        FaultAction::Reply(200, R"({"code":610,"message":"x"})"));
     Await(data->GetScheduleTasks(MAC));
     EXPECT_EQ(data->scheduleTaskDatas.size(), 1u);
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 获取定时任务列表失败: x"));
@@ -314,7 +323,8 @@ TEST_F(DeviceLists, FingerprintsOfTheSelectedDeviceGoUpAndComeBack) {
     EXPECT_EQ(data->fingerprintUserDatas[0].fingerprint_id, 3);
     EXPECT_TRUE(driver.Logs().Contains("[DataManager] 获取到 1 条指纹记录"));
 
-    server.Faults().Add("PUT", "/api/v1/device/fingerprints", FaultAction::Reply(200, R"({"code":603,"message":"bad"})"));
+    server.Faults().Add("PUT", "/api/v1/device/fingerprints",
+                        FaultAction::Reply(200, R"({"code":603,"message":"bad"})"));
     EXPECT_FALSE(Await(data->UpdateFingerprintsToServer(MAC, {})));
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 同步指纹列表失败: bad"));
 }

@@ -15,10 +15,12 @@ namespace {
 
 std::string StandardBase64(const std::string& text) {
     std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     out.resize(static_cast<size_t>(n));
-    while (!out.empty() && out.back() == '=') out.pop_back();
+    while (!out.empty() && out.back() == '=')
+        out.pop_back();
     return out;
 }
 
@@ -26,7 +28,8 @@ std::string StandardBase64(const std::string& text) {
 std::string StoreBytes(const std::filesystem::path& folder) {
     std::string all;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -162,7 +165,8 @@ TEST_F(DataManagerSession, DeviceListCachesBelongToTheirUser) {
 
     // Stored as {"items": [...]} under the user's id.
     DeviceInfoListWrapper stored;
-    ASSERT_TRUE(JsonRecord::Parse(Platform::Preferences::Instance().GetString("sharedDevicesCache_u-ann"), stored));
+    ASSERT_TRUE(
+        JsonRecord::Parse(Platform::Preferences::Instance().GetString("sharedDevicesCache_u-ann"), stored));
     EXPECT_EQ(stored.ToList().size(), 1u);
 }
 
@@ -201,8 +205,10 @@ TEST_F(DataManagerSession, LoadingCachesCopesWithMissingAndBrokenEntries) {
         SCOPED_TRACE(c.what);
         prefs.DeleteKey("ownedDevicesCache_");
         prefs.DeleteKey("sharedDevicesCache_");
-        if (c.owned) prefs.SetString("ownedDevicesCache_", c.owned);
-        if (c.shared) prefs.SetString("sharedDevicesCache_", c.shared);
+        if (c.owned)
+            prefs.SetString("ownedDevicesCache_", c.owned);
+        if (c.shared)
+            prefs.SetString("sharedDevicesCache_", c.shared);
         data->OwnedDevices = {Device("ZZ", "stale")};
         data->SharedDevices = {Device("ZZ", "stale")};
         driver.Logs().Clear();
@@ -210,7 +216,8 @@ TEST_F(DataManagerSession, LoadingCachesCopesWithMissingAndBrokenEntries) {
         EXPECT_EQ(data->LoadDeviceLists(), c.result);
         EXPECT_EQ(data->OwnedDevices.size(), c.ownedCount);
         EXPECT_EQ(data->SharedDevices.size(), c.sharedCount);
-        EXPECT_EQ(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 读取设备列表缓存失败: "), c.logsError);
+        EXPECT_EQ(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 读取设备列表缓存失败: "),
+                  c.logsError);
     }
 }
 

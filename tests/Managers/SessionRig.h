@@ -27,12 +27,17 @@ protected:
         Platform::Reachability::SetOverride(std::nullopt);
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefsDir.Path()));
         Zove::Network::AppSeams::Reset();
-        Zove::Network::AppSeams::Current().showToast = [this](const std::string& key) { toasts.push_back(key); };
-        Zove::Network::AppSeams::Current().showToastText = [this](const std::string& text) { toasts.push_back(text); };
+        Zove::Network::AppSeams::Current().showToast = [this](const std::string& key) {
+            toasts.push_back(key);
+        };
+        Zove::Network::AppSeams::Current().showToastText = [this](const std::string& text) {
+            toasts.push_back(text);
+        };
         Zove::Network::AppSeams::Current().openLoginPage = [this] { ++loginPagesOpened; };
         ASSERT_GT(server.Start(), 0);
 
-        http = Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
+        http =
+            Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
         http->SetBaseUrl(server.BaseUrl());
         http->AddGlobalHeader("Content-Type", "application/json");
         Runtime::Object::Create("NetworkCtrl")->AddComponent<Zove::Network::NetworkCtrl>();
@@ -72,7 +77,8 @@ protected:
             driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.25);
         }
         EXPECT_TRUE(task.IsDone());
-        if constexpr (!std::is_void_v<T>) return task.IsDone() && !task.HasError() ? task.Result() : T{};
+        if constexpr (!std::is_void_v<T>)
+            return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
 
     // A user known to the cloud, with a valid token stored as the app's session.
@@ -91,7 +97,8 @@ protected:
 
     std::string Header(const std::string& name) const {
         for (const auto& [k, v] : http->GlobalHeaders()) {
-            if (k == name) return v;
+            if (k == name)
+                return v;
         }
         return "<absent>";
     }
