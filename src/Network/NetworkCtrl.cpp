@@ -98,11 +98,10 @@ void NetworkCtrl::Awake() {
 Runtime::Task<HttpResponse<std::string>> NetworkCtrl::DownloadFile(std::string_view url, std::string savePath,
                                                                    ProgressCallback onProgress,
                                                                    std::optional<HttpRequestConfig> config) {
-    auto* http = HttpRequestManager::Instance();
-    if (!http)
-        return NoManager<std::string>();
-    return http->DownloadFile(std::string(url), std::move(savePath), std::move(onProgress),
-                              std::move(config));
+    return Forward<std::string>([&](HttpRequestManager& http) {
+        return http.DownloadFile(std::string(url), std::move(savePath), std::move(onProgress),
+                                 std::move(config));
+    });
 }
 
 bool NetworkCtrl::CancelRequest(const std::string& requestId) {

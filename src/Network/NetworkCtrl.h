@@ -58,37 +58,31 @@ public:
     Runtime::Task<HttpResponse<T>> Get(std::string_view url,
                                        std::optional<Platform::HttpFields> queryParams = std::nullopt,
                                        std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->Get<T>(std::string(url), std::move(queryParams), std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.Get<T>(std::string(url), std::move(queryParams), std::move(config));
+        });
     }
 
     template <typename T = std::string, typename D = std::nullptr_t>
     Runtime::Task<HttpResponse<T>> Post(std::string_view url, const D& data = nullptr,
                                         std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->Post<T>(std::string(url), data, std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.Post<T>(std::string(url), data, std::move(config));
+        });
     }
 
     template <typename T = std::string, typename D = std::nullptr_t>
     Runtime::Task<HttpResponse<T>> Put(std::string_view url, const D& data = nullptr,
                                        std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->Put<T>(std::string(url), data, std::move(config));
+        return Forward<T>(
+            [&](HttpRequestManager& http) { return http.Put<T>(std::string(url), data, std::move(config)); });
     }
 
     template <typename T = std::string>
     Runtime::Task<HttpResponse<T>> Delete(std::string_view url,
                                           std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->Delete<T>(std::string(url), std::move(config));
+        return Forward<T>(
+            [&](HttpRequestManager& http) { return http.Delete<T>(std::string(url), std::move(config)); });
     }
 
     template <typename T, typename D>
@@ -96,38 +90,34 @@ public:
              !std::is_same_v<std::remove_cvref_t<D>, std::optional<HttpRequestConfig>>)
         Runtime::Task<HttpResponse<T>> Delete(std::string_view url, const D& data,
                                               std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->Delete<T>(std::string(url), data, std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.Delete<T>(std::string(url), data, std::move(config));
+        });
     }
 
     template <typename T = std::string>
     Runtime::Task<HttpResponse<T>> PostForm(std::string_view url, const Platform::HttpForm& formData,
                                             std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->PostForm<T>(std::string(url), formData, std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.PostForm<T>(std::string(url), formData, std::move(config));
+        });
     }
 
     template <typename T = std::string>
     Runtime::Task<HttpResponse<T>> PutForm(std::string_view url, const Platform::HttpForm& formData,
                                            std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->PutForm<T>(std::string(url), formData, std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.PutForm<T>(std::string(url), formData, std::move(config));
+        });
     }
 
     template <typename T = std::string>
     Runtime::Task<HttpResponse<T>> PostFormData(std::string_view url,
                                                 const std::vector<Platform::MultipartSection>& formData,
                                                 std::optional<HttpRequestConfig> config = std::nullopt) {
-        auto* http = HttpRequestManager::Instance();
-        if (!http)
-            return NoManager<T>();
-        return http->PostFormData<T>(std::string(url), formData, std::move(config));
+        return Forward<T>([&](HttpRequestManager& http) {
+            return http.PostFormData<T>(std::string(url), formData, std::move(config));
+        });
     }
 
     Runtime::Task<HttpResponse<std::string>>
@@ -201,6 +191,13 @@ protected:
     void Awake() override;
 
 private:
+    // Hands the call to the HTTP manager; without one the call fails at once.
+    template <typename T, typename Send> static Runtime::Task<HttpResponse<T>> Forward(Send send) {
+        auto* http = HttpRequestManager::Instance();
+        if (!http)
+            return NoManager<T>();
+        return send(*http);
+    }
     template <typename T> static Runtime::Task<HttpResponse<T>> NoManager() {
         co_return HttpResponse<T>::Failure(std::string(NO_HTTP_MANAGER_TEXT), 0);
     }
