@@ -215,16 +215,8 @@ Runtime::Task<bool> DataManager::UpdateDeviceConfig(std::string deviceSn, Device
         co_return true;
     }
     changed["device_sn"] = deviceSn;
-    auto* network = Network::NetworkCtrl::Instance();
-    if (!network)
-        co_return false;
-    auto response =
-        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_CONFIG), nlohmann::json(changed));
-    bool accepted = false;
-    ResponseCodeHandler::HandleResponse<NoDataResponse>(
-        response, [&accepted](const NoDataResponse&) { accepted = true; },
-        [this](int, const std::string& message) { log.Error("修改设备配置失败: {}", message); }, true);
-    co_return accepted;
+    co_return co_await PutAccepted(std::string(CloudApi::DEVICE_CONFIG), nlohmann::json(changed),
+                                   "修改设备配置失败: ", true);
 }
 
 Runtime::Task<> DataManager::SyncDeviceConfigToServer() {
@@ -263,21 +255,13 @@ Runtime::Task<> DataManager::GetFingerprints() {
 
 Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn,
                                                             std::vector<FingerprintUserData> fingerprints) {
-    auto* network = Network::NetworkCtrl::Instance();
-    if (!network)
-        co_return false;
     const size_t count = fingerprints.size();
-    FingerprintsUploadRequest request{deviceSn, std::move(fingerprints)};
-    auto response =
-        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_FINGERPRINTS), request);
-    bool accepted = false;
-    ResponseCodeHandler::HandleResponse<NoDataResponse>(
-        response,
-        [&](const NoDataResponse&) {
-            log.Info("指纹列表已同步到服务器，共 {} 条", count);
-            accepted = true;
-        },
-        [this](int, const std::string& message) { log.Error("同步指纹列表失败: {}", message); });
+    const FingerprintsUploadRequest request{std::move(deviceSn), std::move(fingerprints)};
+    const bool accepted =
+        co_await PutAccepted(std::string(CloudApi::DEVICE_FINGERPRINTS),
+                             nlohmann::json(JsonRecord::ToJson(request)), "同步指纹列表失败: ", false);
+    if (accepted)
+        log.Info("指纹列表已同步到服务器，共 {} 条", count);
     co_return accepted;
 }
 
@@ -309,21 +293,27 @@ Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
 
 Runtime::Task<bool> DataManager::UpdateScheduleTasksToServer(std::string deviceSn,
                                                              std::vector<ScheduleTaskData> tasks) {
+    const size_t count = tasks.size();
+    const ScheduleTasksUploadRequest request{std::move(deviceSn), std::move(tasks)};
+    const bool accepted =
+        co_await PutAccepted(std::string(CloudApi::DEVICE_SCHEDULE_TASKS),
+                             nlohmann::json(JsonRecord::ToJson(request)), "同步定时任务失败: ", false);
+    if (accepted)
+        log.Info("定时任务已同步到服务器，共 {} 条", count);
+    co_return accepted;
+}
+
+Runtime::Task<bool> DataManager::PutAccepted(std::string path, nlohmann::json body, std::string failText,
+                                             bool silentErrorTip) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
         co_return false;
-    const size_t count = tasks.size();
-    ScheduleTasksUploadRequest request{deviceSn, std::move(tasks)};
-    auto response =
-        co_await network->Put<NoDataResponse>(std::string(CloudApi::DEVICE_SCHEDULE_TASKS), request);
+    auto response = co_await network->Put<NoDataResponse>(std::move(path), body);
     bool accepted = false;
     ResponseCodeHandler::HandleResponse<NoDataResponse>(
-        response,
-        [&](const NoDataResponse&) {
-            log.Info("定时任务已同步到服务器，共 {} 条", count);
-            accepted = true;
-        },
-        [this](int, const std::string& message) { log.Error("同步定时任务失败: {}", message); });
+        response, [&accepted](const NoDataResponse&) { accepted = true; },
+        [this, &failText](int, const std::string& message) { log.Error("{}{}", failText, message); },
+        silentErrorTip);
     co_return accepted;
 }
 

@@ -9,6 +9,8 @@
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +87,9 @@ protected:
 private:
     void ReplaceTokenHeader(const std::string& value) const;
     std::vector<DeviceInfo> ReadDeviceCache(const std::string& key) const;
+    // A PUT judged by the shared result handling; true on code 200, failures logged after `failText`.
+    Runtime::Task<bool> PutAccepted(std::string path, nlohmann::json body, std::string failText,
+                                    bool silentErrorTip);
 
     std::optional<DeviceConfig> _originalDeviceConfig;
     Runtime::Logger log{"DataManager"};
