@@ -74,7 +74,9 @@ Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadRes::LoadBundleAsync(st
     std::shared_ptr<Runtime::AssetBundle> bundle;
     try {
         auto request = Runtime::AssetBundle::OpenAsync(BundleFile(bundleName));
-        co_await Runtime::WaitUntil([request] { return request->IsDone(); });
+        // A named awaiter: g++ 12 destroys a capturing lambda temporary of a co_await twice.
+        Runtime::WaitUntil opened([request] { return request->IsDone(); });
+        co_await opened;
         bundle = request->Result();
     } catch (const std::exception& e) {
         log.Error("资源包加载异常: {} {}", bundleName, e.what());
@@ -99,7 +101,8 @@ Runtime::Task<LoadRes::Raw> LoadRes::LoadRawAsync(std::string bundleName, std::s
     auto bundle = co_await LoadBundleAsync(bundleName);
     if (!bundle) co_return Raw{};
     auto request = bundle->LoadAssetAsync(assetName, type);
-    co_await Runtime::WaitUntil([request] { return request->IsDone(); });
+    Runtime::WaitUntil loaded([request] { return request->IsDone(); });
+    co_await loaded;
     co_return Raw{request->Result(), bundle};
 }
 

@@ -1,6 +1,7 @@
 #include "Managers/MultiLanguageText.h"
 
 #include "Managers/LanguageManager.h"
+#include "Runtime/Object.h"
 #include "Runtime/UI/Text.h"
 
 namespace Zove::Managers {
