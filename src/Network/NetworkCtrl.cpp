@@ -91,6 +91,7 @@ void NetworkCtrl::Awake() {
     // A later instance replaces an earlier one.
     _instance = WeakAs<NetworkCtrl>();
     localPath = Platform::Folders::DataFolder();
+    PrepareStartup();
 }
 
 // ---- the facade ----

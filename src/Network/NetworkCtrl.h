@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network/DownloadProgress.h"
+#include "Network/HeaderConfig.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/HttpResponse.h"
@@ -10,9 +11,12 @@
 #include "Platform/Http/HttpFields.h"
 #include "Platform/Http/HttpForm.h"
 #include "Platform/Http/MultipartSection.h"
+#include "Runtime/Bundles/BundleManifest.h"
+#include "Runtime/Bundles/DottedVersion.h"
 #include "Runtime/Component.h"
 #include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
+#include "Runtime/Math.h"
 #include "Runtime/Render/Texture2D.h"
 #include "Runtime/Task.h"
 
@@ -27,7 +31,8 @@
 
 namespace Runtime {
 class Image;
-}
+class Object;
+} // namespace Runtime
 
 namespace Zove::Network {
 
@@ -187,8 +192,98 @@ public:
     uint64_t GetImageCacheSize() const;
     int32_t GetImageCacheCount() const;
 
+    // ---- installation settings: handed over before the component wakes ----
+    // [0] the test server, [1] the official server; a missing or empty entry falls back to serverBaseUrl.
+    std::vector<std::string> serverBaseUrls;
+    // The base URL as installed; after creation, the one in use.
+    std::string serverBaseUrl;
+    bool enableServerBackdoor = true;
+    int32_t backdoorTapCount = 5;
+    float backdoorTapInterval = 2.f; // seconds
+    int32_t defaultTimeout = 30;     // seconds
+    int32_t defaultMaxRetries = 3;
+    bool useExponentialBackoff = true;
+    std::vector<HeaderConfig> globalHeaders{{"Content-Type", "application/json"}};
+    int32_t maxConcurrentRequests = 5;
+    // Shown while the test server is in use.
+    Runtime::WeakRef<Runtime::Object> testMask;
+    // The app's own version, sent with the resource-version request.
+    std::string appVersion;
+
+    // ---- server environment ----
+    static constexpr std::string_view ServerEnvKey = "network_server_env";
+    static constexpr int32_t EnvOfficial = 1;
+    static constexpr int32_t EnvTest = 0;
+
+    // The read-only folder shipped with the app.
+    std::filesystem::path streamingPath;
+    std::string officialServerUrl;
+    int32_t backdoorTapCountCurrent = 0;
+    double lastBackdoorTapTime = 0.0; // seconds since start
+    // "ANDROID" once active: the cloud serves the bundles of that platform.
+    std::string platform;
+
+    // The base URL last handed to the HTTP manager.
+    const std::string& BaseServerUrl() const { return _baseServerUrl; }
+    int32_t CurrentServerEnv() const { return _currentServerEnv; }
+    std::string TestServerUrl() const;
+
+    void ApplySavedServerEnv();
+    void ToggleServerEnvironment();
+    void SwitchToOfficial();
+    void SwitchToTest();
+    void SetServerUrl(std::string baseUrl);
+    void UpdateTestMaskVisibility();
+    // A first touch began this frame.
+    static bool IsTapPressed();
+    static Runtime::Vector2 GetTapPosition();
+
+    // ---- resource bundles ----
+    static constexpr std::string_view MANIFEST_FILE = "list.json";
+    static constexpr std::string_view RESOURCE_ERROR_TEXT = "resource error";
+    static constexpr int DOWNLOAD_ATTEMPTS = 6;
+
+    // From the resource-version request; absent until it succeeds.
+    std::optional<std::string> resourceVersion;
+    std::string nowResourceUrl;
+    // Of the manifest at hand.
+    Runtime::DottedVersion nowResVersion = *Runtime::DottedVersion::Parse("0.0.0");
+    std::optional<Runtime::BundleManifest> nowBundleList;
+    std::optional<Runtime::BundleManifest> newBundleList;
+
+    Runtime::Task<> GetNewBundle();
+    Runtime::Task<> CheckAndCleanOutdatedResources();
+    void CleanLocalAssetBundleFiles();
+    Runtime::Task<std::optional<std::string>> ReadShippedTextFile(std::filesystem::path filePath);
+    Runtime::Task<> GetNowBundleList();
+    Runtime::Task<> GetBundleList();
+    Runtime::Task<> UpdateResources();
+    std::vector<Runtime::BundleManifestEntry> GetUpdateList() const;
+    static int64_t CalculateUpdateSize(const std::vector<Runtime::BundleManifestEntry>& updateList);
+    // progressCallback(done, total) after each file: bytes by the entries' sizes, or files when
+    // the sizes add up to nothing.
+    Runtime::Task<bool> DownloadUpdateFiles(std::vector<Runtime::BundleManifestEntry> updateList,
+                                            std::function<void(int64_t, int64_t)> progressCallback);
+    // The file appears at savePath only once its digest matches; a good copy there survives a bad download.
+    Runtime::Task<bool> DownloadSingleFile(std::string url, std::filesystem::path savePath,
+                                           std::string expectedMd5);
+    void SaveNewBundleList();
+
+    // ---- start-up ----
+    // The whole sequence up to the first page. Every step is guarded: a step that fails is
+    // logged and the next one runs, so a page always opens and the busy overlay is balanced.
+    Runtime::Task<> Init();
+    void InitializeNetworkManagers();
+    // Set once Init has run to its end.
+    bool IsStarted() const { return _started; }
+
 protected:
     void Awake() override;
+    // Runs the start-up sequence, once the app core above is wired to it (a bare facade has
+    // no sequence to run).
+    void Start() override;
+    // The server switch gesture.
+    void Update() override;
 
 private:
     // Hands the call to the HTTP manager; without one the call fails at once.
@@ -203,6 +298,18 @@ private:
     }
     // The regular files directly in the cache folder.
     std::vector<std::filesystem::path> CachedFiles() const;
+
+    // Creation steps of the start-up: folders, saved server environment, frame rate.
+    void PrepareStartup();
+    void CheckBackdoorTap();
+    Runtime::Task<> RunStep(std::string_view step, std::function<Runtime::Task<>()> body);
+    // Fetches the cloud's manifest and the changed bundles when the cloud's version is newer.
+    Runtime::Task<> UpdateBundlesWhenNewer();
+
+    std::string _baseServerUrl;
+    int32_t _currentServerEnv = EnvOfficial;
+    bool _started = false;
+    Runtime::Task<> _startup;
 
     static inline Runtime::WeakRef<NetworkCtrl> _instance;
 };

@@ -1,0 +1,232 @@
+// NetworkCtrl as the app's entry point: creation, the server environment switch and the
+// start-up sequence up to the first page.
+#include "Network/AppSeams.h"
+#include "Network/HttpRequestManager.h"
+#include "Network/NetworkCtrl.h"
+#include "Network/NetworkStateManager.h"
+#include "Network/RequestQueueManager.h"
+#include "Network/StartupSeams.h"
+#include "Platform/Folders.h"
+#include "Platform/Preferences.h"
+#include "Runtime/Application.h"
+#include "Runtime/Input.h"
+#include "Runtime/Object.h"
+#include "Runtime/Time.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace Zove::Network {
+
+namespace {
+
+const Runtime::Logger log("NetworkCtrl");
+
+constexpr int TARGET_FRAME_RATE = 120;
+constexpr std::string_view PLATFORM = "ANDROID";
+// The corner of the switch gesture, as a share of the screen's width and height.
+constexpr float BACKDOOR_CORNER = 0.1f;
+
+Runtime::Task<> Done() { co_return; }
+
+template <typename T> T* FindOrCreate(const char* objectName) {
+    if (auto* existing = T::Instance()) return existing;
+    return Runtime::Object::Create(objectName)->template AddComponent<T>();
+}
+
+} // namespace
+
+void NetworkCtrl::PrepareStartup() {
+    streamingPath = Platform::Folders::ShippedFolder();
+    ApplySavedServerEnv();
+    if (auto* app = Runtime::Application::Current()) {
+        app->targetFrameRate = TARGET_FRAME_RATE;
+        app->vSyncCount = 0;
+    }
+}
+
+void NetworkCtrl::Start() {
+    platform = std::string(PLATFORM);
+    if (!StartupSeams::IsWired()) return;
+    log.Info("Init");
+    _startup = Init();
+}
+
+void NetworkCtrl::Update() { CheckBackdoorTap(); }
+
+// ---- server environment ----
+
+std::string NetworkCtrl::TestServerUrl() const {
+    if (!serverBaseUrls.empty() && !serverBaseUrls[0].empty()) return serverBaseUrls[0];
+    return serverBaseUrl;
+}
+
+void NetworkCtrl::ApplySavedServerEnv() {
+    officialServerUrl = serverBaseUrls.size() >= 2 && !serverBaseUrls[1].empty() ? serverBaseUrls[1] : serverBaseUrl;
+    auto& preferences = Platform::Preferences::Instance();
+    _currentServerEnv = preferences.GetInt(ServerEnvKey, EnvOfficial) != EnvTest ? EnvOfficial : EnvTest;
+    if (!enableServerBackdoor) {
+        _currentServerEnv = EnvOfficial;
+        preferences.SetInt(ServerEnvKey, EnvOfficial);
+        preferences.Save();
+    }
+    if (_currentServerEnv == EnvTest && !TestServerUrl().empty()) serverBaseUrl = TestServerUrl();
+    log.Info("服务器环境: {} - {}", _currentServerEnv == EnvOfficial ? "正式" : "测试", serverBaseUrl);
+    UpdateTestMaskVisibility();
+}
+
+void NetworkCtrl::ToggleServerEnvironment() {
+    if (_currentServerEnv == EnvOfficial) SwitchToTest();
+    else SwitchToOfficial();
+}
+
+void NetworkCtrl::SwitchToOfficial() {
+    _currentServerEnv = EnvOfficial;
+    auto& preferences = Platform::Preferences::Instance();
+    preferences.SetInt(ServerEnvKey, EnvOfficial);
+    preferences.Save();
+    serverBaseUrl = officialServerUrl;
+    SetServerUrl(officialServerUrl);
+    UpdateTestMaskVisibility();
+    log.Info("已切换到正式服务器: {}", serverBaseUrl);
+    AppSeams::ShowToastText("已切换到正式服务器");
+}
+
+void NetworkCtrl::SwitchToTest() {
+    if (!enableServerBackdoor) {
+        log.Warning("服务器切换后门已关闭，不允许切换到测试服务器");
+        return;
+    }
+    const std::string testUrl = TestServerUrl();
+    if (testUrl.empty()) {
+        log.Warning("未配置测试服务器地址，无法切换");
+        return;
+    }
+    _currentServerEnv = EnvTest;
+    auto& preferences = Platform::Preferences::Instance();
+    preferences.SetInt(ServerEnvKey, EnvTest);
+    preferences.Save();
+    serverBaseUrl = testUrl;
+    SetServerUrl(testUrl);
+    UpdateTestMaskVisibility();
+    log.Info("已切换到测试服务器: {}", serverBaseUrl);
+    AppSeams::ShowToastText("已切换到测试服务器");
+}
+
+void NetworkCtrl::SetServerUrl(std::string baseUrl) {
+    _baseServerUrl = std::move(baseUrl);
+    if (auto* http = HttpRequestManager::Instance()) http->SetBaseUrl(_baseServerUrl);
+}
+
+void NetworkCtrl::UpdateTestMaskVisibility() {
+    if (testMask) testMask->SetActive(_currentServerEnv == EnvTest);
+}
+
+bool NetworkCtrl::IsTapPressed() {
+    return Runtime::Input::TouchCount() > 0 && Runtime::Input::GetTouch(0).phase == Runtime::TouchPhase::Began;
+}
+
+Runtime::Vector2 NetworkCtrl::GetTapPosition() { return Runtime::Input::GetTouch(0).position; }
+
+void NetworkCtrl::CheckBackdoorTap() {
+    if (!enableServerBackdoor || !IsTapPressed()) return;
+    const Runtime::Vector2 position = GetTapPosition();
+    // A touch outside the corner neither counts nor breaks the series.
+    if (position.x > BACKDOOR_CORNER * static_cast<float>(Runtime::Input::ScreenWidth()) ||
+        position.y > BACKDOOR_CORNER * static_cast<float>(Runtime::Input::ScreenHeight())) {
+        return;
+    }
+    const double now = Runtime::Time::time();
+    if (now - lastBackdoorTapTime > static_cast<double>(backdoorTapInterval) + Runtime::Time::EPSILON) {
+        backdoorTapCountCurrent = 1;
+    } else {
+        ++backdoorTapCountCurrent;
+    }
+    lastBackdoorTapTime = now;
+    if (backdoorTapCountCurrent >= backdoorTapCount) {
+        backdoorTapCountCurrent = 0;
+        log.Info("触发服务器切换后门");
+        ToggleServerEnvironment();
+    }
+}
+
+// ---- start-up ----
+
+Runtime::Task<> NetworkCtrl::RunStep(std::string_view step, std::function<Runtime::Task<>()> body) {
+    try {
+        co_await body();
+    } catch (const std::exception& e) {
+        log.Error("启动步骤失败 {}: {}", step, e.what());
+    } catch (...) {
+        log.Error("启动步骤失败 {}", step);
+    }
+}
+
+Runtime::Task<> NetworkCtrl::Init() {
+    log.Info("初始化网络控制");
+    co_await RunStep("LoadRes.Init", [] { return StartupSeams::LoadResources(); });
+    StartupSeams::ShowLoading();
+    co_await RunStep("InitializeNetworkManagers", [this] {
+        InitializeNetworkManagers();
+        return Done();
+    });
+    co_await RunStep("NetworkStateManager.Init", [] {
+        auto* watch = NetworkStateManager::Instance();
+        return watch ? watch->Init() : Done();
+    });
+    co_await RunStep("GetNewBundle", [this] { return GetNewBundle(); });
+    co_await RunStep("CheckAndCleanOutdatedResources", [this] { return CheckAndCleanOutdatedResources(); });
+    if (StartupSeams::BundleMode()) co_await RunStep("UpdateBundles", [this] { return UpdateBundlesWhenNewer(); });
+    co_await RunStep("LoadRes.Init", [] { return StartupSeams::LoadResources(); });
+    co_await RunStep("DataManager.Init", [] { return StartupSeams::RestoreSession(); });
+    co_await RunStep("UIManager.Init", [] { return StartupSeams::OpenFirstPage(); });
+    StartupSeams::HideLoading();
+    _started = true;
+}
+
+Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
+    co_await GetNowBundleList();
+    if (!resourceVersion) co_return;
+    const auto cloudVersion = Runtime::DottedVersion::Parse(*resourceVersion);
+    if (!cloudVersion) {
+        // Not comparable, so not newer.
+        log.Warning("云端资源版本号无法解析: \"{}\"", *resourceVersion);
+        co_return;
+    }
+    if (!(nowResVersion < *cloudVersion)) co_return;
+    StartupSeams::ShowLoading();
+    try {
+        co_await GetBundleList();
+    } catch (...) {
+        StartupSeams::HideLoading();
+        throw;
+    }
+    StartupSeams::HideLoading();
+    co_await UpdateResources();
+}
+
+void NetworkCtrl::InitializeNetworkManagers() {
+    FindOrCreate<NetworkStateManager>("NetworkStateManager");
+    auto* http = FindOrCreate<HttpRequestManager>("HttpRequestManager");
+    if (http) {
+        if (!serverBaseUrl.empty()) {
+            http->SetBaseUrl(serverBaseUrl);
+            _baseServerUrl = serverBaseUrl;
+        }
+        auto config = std::make_shared<HttpRequestConfig>();
+        config->Timeout = defaultTimeout;
+        config->MaxRetries = defaultMaxRetries;
+        config->UseExponentialBackoff = useExponentialBackoff;
+        http->SetDefaultConfig(std::move(config));
+        for (const auto& header : globalHeaders) {
+            if (!header.key.empty()) http->AddGlobalHeader(header.key, header.value);
+        }
+    }
+    if (!RequestQueueManager::Instance()) {
+        auto* queue = Runtime::Object::Create("RequestQueueManager")->AddComponent<RequestQueueManager>();
+        queue->maxConcurrentRequests = std::max(1, maxConcurrentRequests);
+    }
+    log.Info("网络管理器初始化完成 - 服务器: {}", serverBaseUrl);
+}
+
+} // namespace Zove::Network
