@@ -22,10 +22,14 @@ const Runtime::Logger log("LoadRes");
 
 void LoadRes::Awake() {
     RegisterInstance(this);
-    // Sprites that templates name as "bundle:asset" come from the bundles kept here.
+    InstallBundleLookup();
+}
+
+void LoadRes::InstallBundleLookup() {
     Runtime::Template::SetBundleLookup([](std::string_view name) -> std::shared_ptr<Runtime::AssetBundle> {
-        auto* self = Instance();
-        return self ? self->LoadBundle(std::string(name)) : nullptr;
+        const std::string bundleName(name);
+        if (auto* self = Instance()) return self->LoadBundle(bundleName);
+        return Runtime::AssetBundle::Open(BundleFile(bundleName));
     });
 }
 

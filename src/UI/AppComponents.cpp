@@ -17,6 +17,7 @@
 #include "UI/Components/WindowTipCtrl.h"
 #include "UI/UIManager.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,46 @@ void RegisterButton(Runtime::ComponentRegistry& r) {
         });
 }
 
+// {"name", "loop", "curves": [{"path", "property", "keys": [[time, value], ...]}]}
+std::optional<Runtime::AnimationClip> ReadClip(const nlohmann::json& j) {
+    if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) return std::nullopt;
+    Runtime::AnimationClip clip(j["name"].get<std::string>(), j.value("loop", false));
+    for (const auto& c : j.value("curves", nlohmann::json::array())) {
+        if (!c.is_object() || !c.contains("property") || !c["property"].is_string()) continue;
+        auto property = Runtime::AnimationClip::PropertyFromName(c["property"].get<std::string>());
+        if (!property) continue;
+        Runtime::AnimationCurve curve;
+        curve.path = c.value("path", std::string());
+        curve.property = *property;
+        for (const auto& k : c.value("keys", nlohmann::json::array()))
+            if (k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_number())
+                curve.keys.push_back({k[0].get<float>(), k[1].get<float>()});
+        clip.AddCurve(std::move(curve));
+    }
+    return clip;
+}
+
+// A clip player with its clips, for as long as the toolkit does not register one.
+void RegisterClipPlayer(Runtime::ComponentRegistry& r) {
+    if (r.Find("ClipPlayer")) return;
+    r.Register<Runtime::ClipPlayer>(
+        "ClipPlayer",
+        [](Runtime::Component& c, const nlohmann::json& s, const Runtime::ObjectMap&) {
+            auto& player = static_cast<Runtime::ClipPlayer&>(c);
+            if (auto it = s.find("playAutomatically"); it != s.end() && it->is_boolean()) player.playAutomatically = it->get<bool>();
+            if (auto it = s.find("speed"); it != s.end() && it->is_number()) player.speed = it->get<float>();
+            if (auto it = s.find("clips"); it != s.end() && it->is_array())
+                for (const auto& j : *it)
+                    if (auto clip = ReadClip(j)) player.AddClip(std::move(*clip));
+        },
+        {});
+}
+
 } // namespace
 
 void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     RegisterButton(r);
+    RegisterClipPlayer(r);
 
     Runtime::ComponentFields<Managers::LoadRes>().RegisterIn(r, "LoadRes");
     Runtime::ComponentFields<Managers::LanguageManager>().RegisterIn(r, "LanguageManager");
