@@ -70,7 +70,8 @@ Runtime::Task<> UIManager::OpenPage(PageName pageName, BackAction action, bool m
     if (action) backAction = std::move(action);
     isMainPage = mainPage;
 
-    if (pageName == PageName::nullPage) co_return;
+    // nullPage, or any value outside the page names: the old page is gone and none is made.
+    if (const auto value = static_cast<int32_t>(pageName); value < 1 || value > 8) co_return;
     const Page* row = FindPage(pageName);
     if (!row) {
         log.Error("页面没有配置资源包: {}", templateName);

@@ -14,6 +14,9 @@
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
+#include "UI/Components/WindowTipCtrl.h"
+#include "Runtime/Templates/Template.h"
+#include "Runtime/UI/Button.h"
 #include "UI/MainScreen.h"
 #include "UI/UIManager.h"
 
@@ -160,4 +163,21 @@ TEST_F(Screen, ScreenshotsOfTheToastAndTheBusyOverlayOverAnEmptyPageRoot) {
     auto after = SaveAndRead(*display, shots / "after.png");
     ASSERT_TRUE(after.shot);
     EXPECT_EQ(after.Count(440, 860, 200, 200, Bright), 0);
+}
+
+TEST_F(Screen, TheTipDialogOfTheCommonBundleBindsCodeActionsBesideItsOwnClose) {
+    driver.Step(1);
+    auto tip = Zove::Managers::LoadRes::Instance()->LoadAsset<Runtime::Template>("common", "TipDialog");
+    ASSERT_NE(tip, nullptr);
+    auto* dialog = tip->Instantiate(root->Find("Canvas/bg"));
+    auto* ctrl = dialog->GetComponent<Components::WindowTipCtrl>();
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_TRUE(ctrl->confirmButton && ctrl->cancelButton);
+    int confirmed = 0;
+    ctrl->Init([&] { ++confirmed; }, nullptr);
+    ctrl->confirmButton->onClick.Invoke();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(dialog->IsDestroying()) << "confirm does only what code bound";
+    ctrl->cancelButton->onClick.Invoke();
+    EXPECT_TRUE(dialog->IsDestroying()) << "the template's own binding closes the dialog";
 }
