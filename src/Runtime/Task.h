@@ -140,6 +140,43 @@ template <typename P> bool EnterSuspension(std::coroutine_handle<P> h) {
     return true;
 }
 
+// Parks the awaiting frame on a task's state and hands the result or error back when it resumes.
+template <typename T> struct TaskAwaiterBase {
+    explicit TaskAwaiterBase(std::shared_ptr<TaskState<T>> s) : state(std::move(s)) {}
+    TaskAwaiterBase(const TaskAwaiterBase&) = delete;
+    TaskAwaiterBase& operator=(const TaskAwaiterBase&) = delete;
+
+    std::shared_ptr<TaskState<T>> state;
+    std::coroutine_handle<> parked;
+    PromiseCore* core = nullptr;
+
+    bool await_ready() const noexcept { return !state || state->done; }
+    template <OurPromise P> bool await_suspend(std::coroutine_handle<P> h) {
+        if (!EnterSuspension(h)) return true;
+        state->Park(h, h.promise());
+        parked = h;
+        core = &h.promise();
+        return true;
+    }
+    // Throws what the task threw.
+    void Resumed() {
+        parked = nullptr;
+        if (core) core->suspended = false;
+        if (!state) throw std::runtime_error("awaited an empty task");
+        if (state->error) std::rethrow_exception(state->error);
+    }
+    ~TaskAwaiterBase() {
+        if (state && parked && state->continuation == parked) state->continuation = nullptr;
+    }
+};
+
+// Ends a task's frame at its current wait, or at its next one when it is running now.
+template <typename T> void StopTask(const std::shared_ptr<TaskState<T>>& state) {
+    if (!state || state->done || !state->core) return;
+    state->core->stopRequested = true;
+    if (state->core->suspended) state->frame.destroy();
+}
+
 } // namespace detail
 
 // Awaitable work continued on the main thread. It starts at once (runs until its first wait);
@@ -167,42 +204,18 @@ public:
     const T& Result() const { return *_state->value; }
 
     // Ends the work at its current wait, or at its next one when it is running now.
-    void Stop() const { StopState(_state); }
+    void Stop() const { detail::StopTask(_state); }
 
-    auto operator co_await() const { return Awaiter{_state, nullptr, nullptr}; }
-
-    struct Awaiter {
-        std::shared_ptr<detail::TaskState<T>> state;
-        std::coroutine_handle<> parked;
-        detail::PromiseCore* core = nullptr;
-
-        bool await_ready() const noexcept { return !state || state->done; }
-        template <detail::OurPromise P> bool await_suspend(std::coroutine_handle<P> h) {
-            if (!detail::EnterSuspension(h)) return true;
-            state->Park(h, h.promise());
-            parked = h;
-            core = &h.promise();
-            return true;
-        }
+    struct Awaiter : detail::TaskAwaiterBase<T> {
+        using detail::TaskAwaiterBase<T>::TaskAwaiterBase;
         T await_resume() {
-            parked = nullptr;
-            if (core) core->suspended = false;
-            if (!state) throw std::runtime_error("awaited an empty task");
-            if (state->error) std::rethrow_exception(state->error);
-            return std::move(*state->value);
-        }
-        ~Awaiter() {
-            if (state && parked && state->continuation == parked) state->continuation = nullptr;
+            this->Resumed();
+            return std::move(*this->state->value);
         }
     };
+    auto operator co_await() const { return Awaiter(_state); }
 
 private:
-    template <typename S> static void StopState(const S& state) {
-        if (!state || state->done || !state->core) return;
-        state->core->stopRequested = true;
-        if (state->core->suspended) state->frame.destroy();
-    }
-    template <typename U> friend class Task;
     std::shared_ptr<detail::TaskState<T>> _state;
 };
 
@@ -226,36 +239,13 @@ public:
     bool HasError() const { return _state && _state->error; }
     bool IsRunning() const { return _state && !_state->done && _state->frame; }
 
-    void Stop() const {
-        if (!_state || _state->done || !_state->core) return;
-        _state->core->stopRequested = true;
-        if (_state->core->suspended) _state->frame.destroy();
-    }
+    void Stop() const { detail::StopTask(_state); }
 
-    auto operator co_await() const { return Awaiter{_state, nullptr, nullptr}; }
-
-    struct Awaiter {
-        std::shared_ptr<detail::TaskState<void>> state;
-        std::coroutine_handle<> parked;
-        detail::PromiseCore* core = nullptr;
-
-        bool await_ready() const noexcept { return !state || state->done; }
-        template <detail::OurPromise P> bool await_suspend(std::coroutine_handle<P> h) {
-            if (!detail::EnterSuspension(h)) return true;
-            state->Park(h, h.promise());
-            parked = h;
-            core = &h.promise();
-            return true;
-        }
-        void await_resume() {
-            parked = nullptr;
-            if (core) core->suspended = false;
-            if (state && state->error) std::rethrow_exception(state->error);
-        }
-        ~Awaiter() {
-            if (state && parked && state->continuation == parked) state->continuation = nullptr;
-        }
+    struct Awaiter : detail::TaskAwaiterBase<void> {
+        using detail::TaskAwaiterBase<void>::TaskAwaiterBase;
+        void await_resume() { Resumed(); }
     };
+    auto operator co_await() const { return Awaiter(_state); }
 
     friend bool operator==(const Task& a, const Task& b) { return a._state == b._state; }
 
