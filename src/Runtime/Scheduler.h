@@ -69,6 +69,8 @@ struct NextFrame : detail::SchedulerAwaiter<NextFrame> {
 };
 
 // Resumes in the first later frame in which the condition holds.
+// g++ 12 may destroy a temporary lambda in a co_await expression twice; with captures that own
+// something (a shared_ptr), build the awaiter as a named local first: `WaitUntil w(...); co_await w;`.
 struct WaitUntil : detail::SchedulerAwaiter<WaitUntil> {
     explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
