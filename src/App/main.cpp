@@ -1,3 +1,5 @@
+#include "App/AppScreen.h"
+#include "Platform/Files.h"
 #include "Platform/InstallationSettings.h"
 #include "Runtime/Application.h"
 #include "Runtime/Bundles/AssetBundle.h"
@@ -75,9 +77,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Platform::InstallationSettings settings;
-    if (auto loaded = Platform::InstallationSettings::LoadShipped()) settings = *loaded.settings;
-    else mainLog.Warning("installation settings not read ({}); using defaults", loaded.error);
+    // Every key is required: a broken installation says which file and key, and does not start.
+    auto loaded = Platform::InstallationSettings::LoadShipped();
+    if (!loaded) {
+        std::fprintf(stderr, "zove: %s\n", loaded.error.c_str());
+        return 1;
+    }
+    const Platform::InstallationSettings& settings = *loaded.settings;
     Runtime::FontLibrary::SetFontPath(settings.fontPath.empty() ? Runtime::FontLibrary::DEFAULT_FONT_PATH : settings.fontPath);
 
     Runtime::RealClock clock;
@@ -88,10 +94,16 @@ int main(int argc, char** argv) {
     if (!display) return 1;
     display->Attach(app);
 
-    auto* canvas = Runtime::Object::Create("Canvas");
-    canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {static_cast<float>(settings.logicalWidth),
-                                                                     static_cast<float>(settings.logicalHeight)};
-    if (!args->bundle.empty() && !ShowTemplate(*args, *canvas)) return 1;
+    if (!args->bundle.empty()) {
+        // A look at one template of a bundle, without the app.
+        auto* canvas = Runtime::Object::Create("Canvas");
+        canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {static_cast<float>(settings.logicalWidth),
+                                                                         static_cast<float>(settings.logicalHeight)};
+        if (!ShowTemplate(*args, *canvas)) return 1;
+    } else if (!Zove::AppScreen::Build(settings)) {
+        std::fprintf(stderr, "zove: the main screen could not be built (see the log)\n");
+        return 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now();
@@ -105,6 +117,8 @@ int main(int argc, char** argv) {
             else next = now; // behind: do not rush to catch up
         }
     }
-    if (!args->screenshot.empty() && !display->SaveScreenshot(args->screenshot)) return 1;
-    return 0;
+    const bool shot = args->screenshot.empty() || display->SaveScreenshot(args->screenshot);
+    // Files written off the main thread (pictures, caches) land before the process ends.
+    if (!Platform::Files::WaitForWorker(std::chrono::seconds(5))) mainLog.Warning("file writes still pending at exit");
+    return shot ? 0 : 1;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace Platform {
+class InstallationSettings;
+}
+namespace Runtime {
+class Object;
+}
+
+namespace Zove {
+
+// The app's composition: the main screen with its long-lived managers for one installation, and
+// the hooks through which the cloud client and the device link reach the app core above them.
+// The start-up sequence then runs when the screen is first active.
+class AppScreen {
+public:
+    static constexpr const char* TEST_MASK = "TestMask";
+
+    // Nullptr, logged, when the main screen cannot be read.
+    static Runtime::Object* Build(const Platform::InstallationSettings& settings);
+    // Back to no hooks (tests that build the screen more than once).
+    static void Unwire();
+
+private:
+    static void AddManagers(Runtime::Object& screen, const Platform::InstallationSettings& settings);
+    static void Wire();
+};
+
+} // namespace Zove
