@@ -1,0 +1,112 @@
+// Start-up to the first page as main() runs it: installation, main screen with its managers, the
+// start-up sequence against the stand-in cloud on loopback with the bundles up to date (version
+// request, clean-up, manifest compare, session restore, first page), on the real clock with a
+// headless screen and the frame loop run as fast as it goes. Goal: under 300 ms.
+#include "App/AppScreen.h"
+#include "Network/NetworkCtrl.h"
+#include "Platform/Files.h"
+#include "Platform/InstallationSettings.h"
+#include "Platform/Preferences.h"
+#include "Platform/Reachability/Reachability.h"
+#include "Runtime/Application.h"
+#include "Runtime/Clock.h"
+#include "Runtime/Log.h"
+#include "Runtime/Render/Display.h"
+#include "Runtime/Render/FontLibrary.h"
+#include "UI/UIManager.h"
+#include "cloud/CloudServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Folder {
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zove-bench-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data())) path = made;
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+// The first page has been asked for and its load has ended, opened or not (a page bundle that
+// is not there yet is logged and leaves the page root empty).
+bool FirstPageDone(const Runtime::LogCapture& logs) {
+    auto* network = Zove::Network::NetworkCtrl::Instance();
+    auto* ui = Zove::UI::UIManager::Instance();
+    return network && network->IsStarted() && ui && (ui->nowPage || logs.Contains("页面模板加载失败"));
+}
+
+void BM_StartupToFirstPage(benchmark::State& state) {
+    Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Warning);
+    Folder data;
+    ::setenv("ZOVE_DATA_DIR", data.path.c_str(), 1);
+    ::setenv("ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR, 0);
+    Platform::Reachability::SetOverride(Platform::Reachability::Status::ReachableViaLocalAreaNetwork);
+
+    ZoveCloud::CloudServer cloud;
+    if (cloud.Start() == 0) {
+        state.SkipWithError("the stand-in cloud did not start");
+        return;
+    }
+    cloud.State().SetBundleDir(ZOVE_BUILT_SHIPPED_DIR);
+    auto loaded = Platform::InstallationSettings::LoadShipped();
+    if (!loaded) {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    Platform::InstallationSettings settings = *loaded.settings;
+    settings.serverBaseUrl = cloud.BaseUrl();
+    settings.serverBaseUrls = {cloud.BaseUrl(), cloud.BaseUrl()};
+    Runtime::FontLibrary::SetFontPath(settings.fontPath);
+
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder prefs;
+        Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.path));
+        Runtime::LogCapture logs;
+        state.ResumeTiming();
+
+        Runtime::RealClock clock;
+        auto app = std::make_unique<Runtime::Application>(clock);
+        auto display = Runtime::Display::Create({.headless = true});
+        if (!display) {
+            state.SkipWithError("no headless screen");
+            break;
+        }
+        display->Attach(*app);
+        if (!Zove::AppScreen::Build(settings)) {
+            state.SkipWithError("the main screen was not built");
+            break;
+        }
+        while (!FirstPageDone(logs)) {
+            app->RunFrame();
+            ++frames;
+        }
+
+        state.PauseTiming();
+        Zove::AppScreen::Unwire();
+        display.reset();
+        app.reset();
+        Platform::Preferences::ReplaceInstance(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    Platform::Files::WaitForWorker(std::chrono::seconds(5));
+    Platform::Reachability::SetOverride(std::nullopt);
+}
+
+BENCHMARK(BM_StartupToFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
