@@ -1,0 +1,57 @@
+#include "Platform/Files.h"
+#include "Platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct AppRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+AppRun RunApp(const std::string& installationFile) {
+    const std::string command = "ZOVE_INSTALLATION_FILE='" + installationFile + "' ZOVE_SHIPPED_DIR='" ZOVE_BUILT_SHIPPED_DIR
+                                "' '" ZOVE_EXECUTABLE "' --headless --frames 1 2>&1";
+    AppRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(InstallationCheck, BrokenInstallationNamesFileAndKeyAndDoesNotStart) {
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> breakIt;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"missing key", [](nlohmann::json& s) { s["server"].erase("testUrl"); }, "server.testUrl"},
+        {"wrong type", [](nlohmann::json& s) { s["server"]["switchEnabled"] = "yes"; }, "server.switchEnabled"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto settings = nlohmann::json::parse(*Platform::Files::ReadText(ZOVE_BUILT_SHIPPED_DIR "/installation.json"));
+        c.breakIt(settings);
+        const std::string file = (folder / "installation.json").string();
+        ASSERT_TRUE(Platform::Files::Write(file, settings.dump()));
+        const AppRun run = RunApp(file);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.key), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("初始化网络控制"), std::string::npos) << "the app started anyway";
+    }
+}
