@@ -577,6 +577,9 @@ void BLECommunicationManager::ReadRecord(uint8_t command, Callback<Record> callb
             if (event) event->Raise(record);
             if constexpr (requires { record.ToString(); }) {
                 if (logPrefix) Log(std::string(logPrefix) + record.ToString());
+            } else {
+                (void)this;
+                (void)logPrefix;
             }
         },
         "");

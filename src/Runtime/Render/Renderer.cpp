@@ -12,8 +12,8 @@ Uint8 Byte(float v) { return Color32::ToByte(v); }
 
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, int width, int height)
-    : _renderer(renderer), _width(width), _height(height), _textures(renderer) {}
+Renderer::Renderer(SDL_Renderer* renderer, int /*width*/, int height)
+    : _renderer(renderer), _height(height), _textures(renderer) {}
 
 void Renderer::SetClip(const std::optional<Rect>& clip) {
     if (!clip) {

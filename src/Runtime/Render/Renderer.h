@@ -29,8 +29,7 @@ private:
     int DrawTriangles(const DrawCommand& cmd, int64_t frame);
 
     SDL_Renderer* _renderer;
-    int _width;
-    int _height;
+    int _height; // flips y: our origin is bottom-left
     TextureCache _textures;
 };
 
