@@ -106,7 +106,11 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
         auto backend = Platform::BleBackend::Create(settings);
         if (backend.central && backend.adapter) {
             holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
-            holder->AddComponent<Bluetooth::BLECommunicationManager>();
+            auto* transport = holder->AddComponent<Bluetooth::BLECommunicationManager>();
+            // The GATT identifiers are the installation's.
+            transport->ServiceUUID = settings.serviceUUID;
+            transport->WriteCharacteristicUUID = settings.writeCharacteristicUUID;
+            transport->NotifyCharacteristicUUID = settings.notifyCharacteristicUUID;
             holder->AddComponent<Bluetooth::OTAManager>();
         } else {
             log.Error("没有蓝牙后端: {}", backend.error);
