@@ -37,8 +37,10 @@ int64_t ElapsedMs(double started) {
     return static_cast<int64_t>(std::llround((Runtime::Time::time() - started) * 1000.0));
 }
 
+// A limit of 0 or less is no limit of our own (the transport's connect and stall limits remain),
+// not an attempt that ends before it starts.
 bool TimedOut(double started, double limitSeconds) {
-    return Runtime::Time::time() - started + Runtime::Time::EPSILON >= limitSeconds;
+    return limitSeconds > 0 && Runtime::Time::time() - started + Runtime::Time::EPSILON >= limitSeconds;
 }
 
 int64_t ParseLength(std::string_view text) {

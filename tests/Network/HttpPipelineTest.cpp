@@ -134,6 +134,26 @@ TEST_F(HttpPipeline, AnAttemptWithoutReplyEndsAtItsTimeoutOnTheRuntimeClock) {
     EXPECT_EQ(Count("GET", FLAKY), 4u);
 }
 
+// Default options with no time-out (an installation's 0) leave the attempt to the transport's
+// own limits instead of ending it at once.
+TEST_F(HttpPipeline, ADefaultTimeoutOfZeroIsNoLimitOfItsOwn) {
+    const std::string slow = "/api/v1/app/version/bundle";
+    auto defaults = std::make_shared<HttpRequestConfig>();
+    defaults->Timeout = 0;
+    defaults->MaxRetries = 0;
+    manager->SetDefaultConfig(defaults);
+    server.Faults().Add("GET", slow, FaultAction::Delay(300ms));
+    auto task = manager->Get(slow + "?version=1.0.0&platform=ANDROID");
+    // The runtime clock runs far past any limit while the reply is on its way.
+    const double started = Runtime::Time::time();
+    const double ended = AdvanceUntil([&] { return task.IsDone(); }, 1.0);
+    EXPECT_GT(ended - started, 30.0);
+    const auto reply = task.Result();
+    EXPECT_TRUE(reply.IsSuccess) << reply.ErrorMessage;
+    EXPECT_EQ(reply.StatusCode, 200);
+    EXPECT_EQ(Count("GET", slow), 1u);
+}
+
 TEST_F(HttpPipeline, NoRetriesMeansOneAttempt) {
     server.Faults().Add("GET", FLAKY, {FaultAction::Reply(503), FaultAction::Reply(200)});
     const auto reply = Await(manager->Get(FLAKY, std::nullopt, Quick(0)));
