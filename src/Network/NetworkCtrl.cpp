@@ -186,10 +186,10 @@ Runtime::Task<NetworkCtrl::TexturePtr> NetworkCtrl::LoadImageAsync(std::string u
     }
     const std::filesystem::path cachePath = GetImageCachePath(url);
     if (Platform::Files::Exists(cachePath)) {
-        log.Info("从缓存加载图片: {}", url);
+        log.Info("从缓存加载图片: {}", Platform::UrlText::Redact(url));
         co_return co_await LoadImageFromCacheAsync(cachePath);
     }
-    log.Info("从网络下载图片: {}", url);
+    log.Info("从网络下载图片: {}", Platform::UrlText::Redact(url));
     co_return co_await DownloadAndCacheImageAsync(std::move(url), cachePath, std::move(onProgress));
 }
 
@@ -252,7 +252,7 @@ NetworkCtrl::DownloadAndCacheImageAsync(std::string url, std::filesystem::path c
     if (onProgress)
         onProgress(1.f);
     if (!failure.empty()) {
-        log.Error("图片下载失败: {}, 错误: {}", url, failure);
+        log.Error("图片下载失败: {}, 错误: {}", Platform::UrlText::Redact(url), failure);
         co_return nullptr;
     }
 
@@ -263,7 +263,7 @@ NetworkCtrl::DownloadAndCacheImageAsync(std::string url, std::filesystem::path c
         log.Warning("图片缓存保存失败: cannot write {}", cachePath.string());
     }
     if (!texture) {
-        log.Error("图片数据解析失败: {}", url);
+        log.Error("图片数据解析失败: {}", Platform::UrlText::Redact(url));
         co_return nullptr;
     }
     co_return texture;
@@ -296,7 +296,7 @@ void NetworkCtrl::ClearImageCache(std::string_view url) {
     if (!Platform::Files::Exists(cachePath))
         return;
     Platform::Files::Delete(cachePath);
-    log.Info("已清除图片缓存: {}", url);
+    log.Info("已清除图片缓存: {}", Platform::UrlText::Redact(url));
 }
 
 void NetworkCtrl::ClearAllImageCache() {

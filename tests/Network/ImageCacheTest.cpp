@@ -194,3 +194,18 @@ TEST_F(ImageCache, ClearingRemovesOneUrlOrEveryFile) {
     EXPECT_EQ(network->GetImageCacheCount(), 0);
     EXPECT_TRUE(driver.Logs().Contains("[NetworkCtrl] 已清除所有图片缓存，共 1 个文件"));
 }
+
+// Picture addresses come from cloud records and may be signed: a credential in the query is
+// never written to the log, on any path of a load.
+TEST_F(ImageCache, ACredentialInThePictureAddressIsNeverLogged) {
+    const std::string url = server.State().PutFile("avatars/signed.png", Png(2, 2), "image/png") + "?token=S3CRET";
+    const std::string missing = server.BaseUrl() + "/files/avatars/gone.png?token=S3CRET";
+    driver.Logs().Clear();
+    ASSERT_NE(Await(network->LoadImageAsync(url)), nullptr); // from the network
+    ASSERT_TRUE(Platform::Files::WaitForWorker(std::chrono::seconds(5)));
+    ASSERT_NE(Await(network->LoadImageAsync(url)), nullptr); // from the cache
+    EXPECT_EQ(Await(network->LoadImageAsync(missing)), nullptr);
+    network->ClearImageCache(url);
+    EXPECT_TRUE(driver.Logs().Contains("token=***"));
+    EXPECT_FALSE(driver.Logs().Contains("S3CRET"));
+}
