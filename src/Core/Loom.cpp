@@ -113,7 +113,8 @@ Loom* Loom::Current() {
 
 void Loom::Initialize() {
     auto* app = Runtime::Application::Current();
-    if (!app) return;
+    // Creating the screen object is main-thread work; other threads rely on an earlier use.
+    if (!app || !Runtime::Application::IsMainThread()) return;
     {
         std::lock_guard lock(State().mutex);
         if (State().initializedFor == app) return;

@@ -94,6 +94,23 @@ TEST_F(Dispatch, ADisabledLoomDropsActionsAndIsNotCreatedAgain) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST(LoomBeforeFirstUse, AnotherThreadNeitherCreatesNorUsesIt) {
+    HeadlessDriver driver;
+    Loom* seenByWorker = nullptr;
+    bool ran = false;
+    std::thread worker([&] {
+        seenByWorker = Loom::Current();
+        Loom::QueueOnMainThread([&] { ran = true; });
+    });
+    worker.join();
+    EXPECT_EQ(seenByWorker, nullptr);
+    EXPECT_EQ(driver.App().Find("Loom"), nullptr);
+    // The first main-thread use still creates it.
+    EXPECT_NE(Loom::Current(), nullptr);
+    driver.Step(2);
+    EXPECT_FALSE(ran);
+}
+
 TEST(MainThreadWithoutInstance, RunsAtOnceAndIgnoresMissingActions) {
     HeadlessDriver driver;
     bool ran = false;
