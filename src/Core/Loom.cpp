@@ -130,14 +130,13 @@ void Loom::Initialize() {
 void Loom::QueueOnMainThread(std::function<void()> action) { QueueOnMainThread(std::move(action), 0.0f); }
 
 void Loom::QueueOnMainThread(std::function<void()> action, float time) {
-    Loom* loom = nullptr;
-    {
-        std::lock_guard lock(State().mutex);
-        loom = State().current.Get();
-    }
+    if (!action) return;
     // Only the main thread can create the dispatcher; other threads rely on an earlier use.
-    if (!loom && Runtime::Application::IsMainThread()) loom = Current();
-    if (!loom || !action) return;
+    if (Runtime::Application::IsMainThread()) Initialize();
+    // Held while appending: the dispatcher cannot be destroyed under a producer on another thread.
+    std::lock_guard state(State().mutex);
+    Loom* loom = State().current.Get();
+    if (!loom) return;
     if (time == 0.0f) {
         std::lock_guard lock(loom->_actionsLock);
         loom->_actions.push_back(std::move(action));

@@ -111,6 +111,27 @@ TEST(LoomBeforeFirstUse, AnotherThreadNeitherCreatesNorUsesIt) {
     EXPECT_FALSE(ran);
 }
 
+TEST(LoomTeardown, AProducerOnAnotherThreadNeverReachesADestroyedDispatcher) {
+    HeadlessDriver driver;
+    ASSERT_NE(Loom::Current(), nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread producer([&] {
+        while (!stop) {
+            Loom::QueueOnMainThread([] {});
+            ++posted;
+        }
+    });
+    while (posted < 100) std::this_thread::yield();
+    Runtime::Object::Destroy(driver.App().Find("Loom"));
+    driver.Step(1); // destroyed at the end of this frame, while the producer keeps posting
+    const int afterDestroy = posted;
+    while (posted < afterDestroy + 100) std::this_thread::yield();
+    stop = true;
+    producer.join();
+    EXPECT_EQ(Loom::Current(), nullptr);
+}
+
 TEST(MainThreadWithoutInstance, RunsAtOnceAndIgnoresMissingActions) {
     HeadlessDriver driver;
     bool ran = false;
