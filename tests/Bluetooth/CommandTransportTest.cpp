@@ -297,3 +297,62 @@ TEST(CommandTransport, ACommandWithoutALinkIsRefusedWithoutCallback) {
     EXPECT_EQ(called, 0);
     EXPECT_TRUE(rig.CommandWrites().empty());
 }
+
+TEST(CommandTransport, FramesOtherThanTheAwaitedReplyLeaveTheWaitAlone) {
+    struct StrayCase {
+        const char* what;
+        Bytes frame;
+    };
+    const StrayCase cases[] = {
+        {"kill record with no download asked", DeviceFrameCodec::Build(0xA4, 2, Bytes(20, 0x0B))},
+        {"notification of an unknown code", DeviceFrameCodec::Build(0xA0, 2, Bytes{0x0C, 0x01})},
+        {"notification without a code", DeviceFrameCodec::Build(0xA0, 2, Bytes{})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BleRig rig;
+        ASSERT_TRUE(rig.Connect());
+        // A reply while nothing is awaited is dropped: it must not answer the next command.
+        rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x02})});
+        rig.driver.Step(3);
+        EXPECT_FALSE(rig.comm->IsWaitingResponse);
+
+        rig.sim->AddReplyRule(0xA0, {.silent = true});
+        std::vector<WorkModeSetting> got;
+        rig.comm->ReadWorkMode([&](WorkModeSetting m) { got.push_back(m); });
+        rig.sim->Inject({c.frame});
+        rig.driver.Step(3);
+        EXPECT_TRUE(got.empty());
+        EXPECT_TRUE(rig.comm->IsWaitingResponse); // the notification did not end the wait
+        rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x01})});
+        ASSERT_TRUE(rig.Until([&] { return !got.empty(); }));
+        EXPECT_EQ(rig.comm->LastReplyStatus(), 0);
+        EXPECT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].Mode, WorkMode::Scan);
+    }
+}
+
+TEST(CommandTransport, DirectSendsWaitTimeOutAndFailLikeQueuedOnes) {
+    BleRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.sim->AddReplyRule(0xA0, {.silent = true});
+    rig.comm->ResponseTimeout = 5.0f;
+    std::vector<int> statuses;
+    const double sentAt = Runtime::Time::time();
+    double answeredAt = 0;
+    rig.comm->SendFrameInternal(BLECommunicationManager::MakeFrame(0xA0, 0), [&](BLEResponse r) {
+        statuses.push_back(r.Status);
+        answeredAt = Runtime::Time::time();
+    });
+    EXPECT_TRUE(rig.comm->IsWaitingResponse);
+    ASSERT_TRUE(rig.Until([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses, std::vector<int>{6});
+    EXPECT_NEAR(answeredAt - sentAt, 5.0, 0.02);
+
+    rig.sim->DropLink(BleRig::ADDRESS);
+    ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsConnected(); }));
+    rig.comm->SendFrameInternal(BLECommunicationManager::MakeFrame(0xA0, 0),
+                                [&](BLEResponse r) { statuses.push_back(r.Status); });
+    EXPECT_EQ(statuses, (std::vector<int>{6, 7})); // at once, nothing written
+    EXPECT_FALSE(rig.comm->IsWaitingResponse);
+}
