@@ -1,10 +1,13 @@
 #include "BleRig.h"
 
+#include "Bluetooth/Protocol/WireFormat.h"
 #include "Runtime/Log.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,4 +125,61 @@ TEST(KillRecords, RecordsSurviveAnyCuttingOfTheNotificationStream) {
         EXPECT_EQ(run({.junkBefore = {0xAA}, .corruptCopyBefore = seed % 2 == 1, .randomSeed = seed}), whole);
     }
     EXPECT_EQ(run({.concatenate = true}), whole);
+}
+
+TEST(KillRecords, RequestFramesAndCountsThatTakeNothing) {
+    struct CountCase {
+        uint32_t count;
+        int32_t expected; // what is left expected after the request
+        const char* wire;
+    };
+    const CountCase cases[] = {
+        {0, 0, "AA-55-A4-01-04-00-00-00-00-11-A4"},
+        {0x80000000u, INT32_MIN, nullptr}, // beyond the signed range: nothing is taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        BleRig rig;
+        rig.device->killRecords = StoredKills(3);
+        rig.device->extraKillNotifications = 2;
+        ASSERT_TRUE(rig.Connect());
+        const auto d = Pull(rig, c.count);
+        EXPECT_EQ(d.requested, true);
+        EXPECT_TRUE(d.records.empty());
+        EXPECT_EQ(rig.comm->mosquitoDataCount, c.expected);
+        if (c.wire) {
+            EXPECT_EQ(WireFormat::ToHex(rig.CommandWrites().back(), "-"), c.wire);
+        }
+    }
+    BleRig rig;
+    ASSERT_TRUE(rig.Connect());
+    std::optional<MosquitoDataCount> stored;
+    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c; });
+    EXPECT_EQ(WireFormat::ToHex(rig.CommandWrites().back(), "-"), "AA-55-A4-00-00-E4-D5");
+    rig.device->killRecords = StoredKills(1);
+    Pull(rig, 3);
+    EXPECT_EQ(WireFormat::ToHex(rig.CommandWrites().back(), "-"), "AA-55-A4-01-04-03-00-00-00-CD-3F");
+}
+
+TEST(KillRecords, ADownloadOutlivesALinkLossAndARangeQuery) {
+    BleRig rig;
+    rig.device->killRecords = StoredKills(2);
+    ASSERT_TRUE(rig.Connect());
+    Pull(rig, 5);
+    ASSERT_EQ(rig.comm->mosquitoDataCount, 3);
+    rig.sim->DropLink(BleRig::ADDRESS);
+    ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsConnected(); }));
+    rig.driver.StepSeconds(1);
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 3);
+    // A range query sends records but does not set the count: they are taken from what remains.
+    std::vector<uint32_t> taken;
+    auto sub = rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData m) { taken.push_back(m.Index); });
+    std::optional<bool> queried;
+    rig.comm->QueryMosquitoData(MosquitoDataQuery{100, 101}, [&](bool ok) { queried = ok; });
+    ASSERT_TRUE(rig.Until([&] { return queried.has_value(); }));
+    rig.driver.StepSeconds(1);
+    EXPECT_EQ(queried, true);
+    EXPECT_EQ(taken, (std::vector<uint32_t>{100, 101}));
+    EXPECT_EQ(rig.comm->mosquitoDataCount, 1);
 }
