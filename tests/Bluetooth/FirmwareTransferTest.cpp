@@ -229,3 +229,60 @@ TEST(FirmwareTransfer, VersionsAndImageChecksum) {
     EXPECT_EQ(OTAManager::CalculateCRC16(std::vector<uint8_t>(check.begin(), check.end())), 0x29B1);
     EXPECT_EQ(OTAManager::CalculateCRC16({}), 0xFFFF);
 }
+
+TEST(FirmwareTransfer, PacketsAreCutAt253BytesAndTheTimeOutComesBackLast) {
+    struct SizeCase {
+        size_t size;
+        std::vector<int> lengths; // Length byte of each data frame
+    };
+    for (const auto& c : {SizeCase{253, {255}}, SizeCase{254, {255, 3}}}) {
+        SCOPED_TRACE(c.size);
+        BleRig rig;
+        ASSERT_TRUE(rig.Connect());
+        const auto image = Image(c.size);
+        float timeoutInCallback = 0;
+        std::optional<bool> result;
+        rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(image, 1, [&](bool ok) {
+            result = ok;
+            timeoutInCallback = rig.comm->ResponseTimeout;
+        }));
+        ASSERT_TRUE(rig.Until([&] { return result.has_value(); }, 3000));
+        EXPECT_TRUE(*result);
+        EXPECT_EQ(rig.device->firmwareImage, image);
+        std::vector<int> lengths;
+        for (const auto& w : rig.CommandWrites())
+            if (w[2] == 0x82) lengths.push_back(w[4]);
+        EXPECT_EQ(lengths, c.lengths);
+        EXPECT_EQ(timeoutInCallback, 10.0f); // restored only after the caller has heard the outcome
+        EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
+    }
+}
+
+TEST(FirmwareTransfer, OnlyAnAcceptedCancelIsFollowedByASettlingPause) {
+    struct CancelCase {
+        uint8_t status;
+        double minGap, maxGap; // seconds from the cancel write to the version query write
+        OTAState afterCancel;
+    };
+    for (const auto& c : {CancelCase{0, 1.0, 1.2, OTAState::Idle}, CancelCase{4, 0.0, 0.2, OTAState::Error}}) {
+        SCOPED_TRACE(c.status);
+        BleRig rig;
+        ASSERT_TRUE(rig.Connect());
+        rig.sim->AddReplyRule(0x85, {.status = c.status});
+        Upgrade run;
+        run.Start(rig, Image(300));
+        ASSERT_TRUE(rig.Until([&] { return run.result.has_value(); }, 3000));
+        EXPECT_TRUE(*run.result);
+        ASSERT_GE(run.states.size(), 2u);
+        EXPECT_EQ(run.states[1], c.afterCancel);
+        double cancelAt = -1, queryAt = -1;
+        for (const auto& w : rig.sim->Writes()) {
+            if (w.withResponse && w.bytes[2] == 0x85 && cancelAt < 0) cancelAt = w.time;
+            if (w.withResponse && w.bytes[2] == 0x80 && queryAt < 0) queryAt = w.time;
+        }
+        ASSERT_GE(cancelAt, 0);
+        ASSERT_GE(queryAt, 0);
+        EXPECT_GE(queryAt - cancelAt, c.minGap);
+        EXPECT_LE(queryAt - cancelAt, c.maxGap);
+    }
+}
