@@ -227,3 +227,74 @@ TEST(BluetoothManager, LinkLossRescansForTheAimedDeviceAndReconnects) {
     ASSERT_TRUE(rig.Until([&] { return rig.ready == 2; }, 1500));
     EXPECT_EQ(rig.bt->ConnectedDeviceMacAddress(), BleRig::MAC);
 }
+
+TEST(BluetoothManager, InitialisationOutcomes) {
+    struct InitCase {
+        const char* what;
+        AdapterState adapter;
+        std::string pluginError;
+        std::vector<bool> initialised;
+        std::vector<std::string> errors;
+        std::vector<std::string> toasts;
+    };
+    const InitCase cases[] = {
+        {"no adapter", AdapterState::NoAdapter, "", {false}, {"设备不支持蓝牙"}, {}},
+        {"adapter off", AdapterState::Off, "", {false}, {"蓝牙未开启"}, {"100334"}},
+        {"service not found counts as success", AdapterState::On, "Service not found (0x1)", {true}, {}, {}},
+        {"plug-in failure", AdapterState::On, "boom", {false}, {"初始化失败: boom"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto adapter = std::make_shared<ScriptedAdapter>();
+        adapter->state = c.adapter;
+        BleRig rig(true, adapter);
+        rig.sim->initError = c.pluginError;
+        std::vector<bool> initialised;
+        std::vector<std::string> errors;
+        auto s1 = rig.bt->OnInitialized.Subscribe([&](bool ok) { initialised.push_back(ok); });
+        auto s2 = rig.bt->OnError.Subscribe([&](const std::string& e) { errors.push_back(e); });
+        rig.driver.StepSeconds(1);
+        EXPECT_EQ(initialised, c.initialised);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(rig.toasts, c.toasts);
+        EXPECT_EQ(rig.bt->IsInitialized(), c.initialised == std::vector<bool>{true});
+    }
+}
+
+TEST(BluetoothManager, AnAdapterSwitchedOffDropsTheConnectionAskedForMeanwhile) {
+    auto adapter = std::make_shared<ScriptedAdapter>();
+    adapter->state = AdapterState::Off;
+    BleRig rig(true, adapter);
+    rig.driver.StepSeconds(1);
+    rig.bt->Connect(BleRig::ADDRESS); // remembered with a scan, then forgotten: the adapter is still off
+    adapter->state = AdapterState::On;
+    ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
+    rig.driver.StepSeconds(2);
+    EXPECT_EQ(rig.sim->connectRequests, 0);
+    EXPECT_FALSE(rig.bt->IsScanning());
+    EXPECT_FALSE(rig.bt->IsConnected());
+}
+
+TEST(BluetoothManager, ConnectRefusalsAndASecondConnect) {
+    Peripheral refusing = Advertiser("11:22:33:44:55:66", "ZOVE-002", {});
+    refusing.refuseConnection = true;
+    refusing.device = std::make_shared<Platform::SimulatedDevice>();
+    BleRig rig;
+    rig.sim->AddPeripheral(refusing);
+    ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
+    std::vector<std::string> failed, errors;
+    auto s1 = rig.bt->OnConnectFailed.Subscribe([&](const std::string& a) { failed.push_back(a); });
+    auto s2 = rig.bt->OnError.Subscribe([&](const std::string& e) { errors.push_back(e); });
+    rig.bt->Connect(refusing.address);
+    rig.driver.StepSeconds(1);
+    EXPECT_EQ(failed, std::vector<std::string>{refusing.address});
+    EXPECT_FALSE(rig.bt->IsConnected());
+    EXPECT_TRUE(errors.empty()); // a refusal is not a time-out
+
+    ASSERT_TRUE(rig.Connect());
+    const int requests = rig.sim->connectRequests;
+    rig.bt->Connect(BleRig::ADDRESS);
+    EXPECT_EQ(errors, std::vector<std::string>{"已连接到设备，请先断开连接"});
+    EXPECT_EQ(rig.sim->connectRequests, requests);
+    EXPECT_TRUE(rig.bt->IsConnected());
+}
