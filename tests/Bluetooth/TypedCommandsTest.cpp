@@ -368,3 +368,33 @@ TEST(TypedCommands, FillLightReadJoinsTheQueueAFrameLater) {
     for (size_t i = before; i < rig.device->received.size(); ++i) order.push_back(rig.device->received[i].command);
     EXPECT_EQ(order, (std::vector<uint8_t>{0xA0, 0x40, 0x26}));
 }
+
+TEST(TypedCommands, ADeferredFillLightReadChecksTheLinkWhenItRuns) {
+    BleRig rig;
+    ASSERT_TRUE(rig.Connect());
+    int called = 0;
+    rig.comm->ReadFillLightControl([&](FillLightControl) { ++called; });
+    rig.bt->Disconnect(false); // the link goes in the same turn
+    EXPECT_TRUE(rig.toasts.empty());
+    rig.driver.Step(1);
+    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100081"});
+    rig.driver.StepSeconds(4);
+    EXPECT_EQ(called, 0);
+    for (const auto& w : rig.CommandWrites()) EXPECT_NE(w[2], 0x26);
+}
+
+TEST(TypedCommands, ATimedOutLockReadStillLogsAndReportsUnlocked) {
+    BleRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.sim->AddReplyRule(0x29, {.silent = true});
+    Runtime::LogCapture logs;
+    std::vector<std::string> seen;
+    auto sub = rig.comm->OnDeviceLockControlReceived.Subscribe([&](DeviceLockControl c) {
+        seen.push_back(fmt::format("event {}", c.IsLocked));
+    });
+    rig.comm->ReadDeviceLockControl([&](DeviceLockControl c) { seen.push_back(fmt::format("callback {}", c.IsLocked)); });
+    ASSERT_TRUE(rig.Until([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"callback false", "event false"}));
+    EXPECT_TRUE(logs.Contains("[ReadDeviceLockControl] 收到响应: Status=06, Data="));
+    EXPECT_TRUE(logs.Contains("[ReadDeviceLockControl] 解析结果: IsLocked=False"));
+}
