@@ -286,3 +286,22 @@ TEST(FirmwareTransfer, OnlyAnAcceptedCancelIsFollowedByASettlingPause) {
         EXPECT_LE(queryAt - cancelAt, c.maxGap);
     }
 }
+
+TEST(FirmwareTransfer, StepsWithoutALinkSendNothingAndLeaveTheStateAlone) {
+    BleRig rig;
+    ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
+    std::vector<std::string> seen;
+    int stateChanges = 0;
+    auto sub = rig.ota->OnStateChanged.Subscribe([&](OTAState) { ++stateChanges; });
+    rig.ota->CancelUpgrade([&](bool ok) { seen.push_back(fmt::format("cancel {}", ok)); });
+    rig.ota->QueryVersionInfo([&](std::optional<OTAVersionInfo>) { seen.push_back("version"); });
+    rig.ota->StartUpgrade(Image(10), 1, [&](bool ok) { seen.push_back(fmt::format("start {}", ok)); });
+    rig.ota->EndTransfer([&](bool ok) { seen.push_back(fmt::format("end {}", ok)); });
+    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(Image(10), 1, [&](bool ok) { seen.push_back(fmt::format("upgrade {}", ok)); }));
+    rig.driver.StepSeconds(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"cancel false", "start false", "end false", "upgrade false"}));
+    EXPECT_EQ(stateChanges, 0);
+    EXPECT_EQ(rig.ota->CurrentState(), OTAState::Idle);
+    EXPECT_TRUE(rig.CommandWrites().empty());
+    EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
+}
