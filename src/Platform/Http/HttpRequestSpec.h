@@ -12,7 +12,7 @@ namespace Platform {
 struct HttpHeader {
     std::string name;
     std::string value;
-    // Sent only while the request's URL has the spec's credentialOrigin (redirects included).
+    // Sent only while the request's URL has this request's credentialOrigin (redirects included).
     bool originBound = false;
 };
 
