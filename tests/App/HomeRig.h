@@ -9,12 +9,15 @@
 #include "Platform/Ble/SimulatedDevice.h"
 #include "UI/AppFixture.h"
 #include "UI/Components/LoadingUI.h"
+#include "UI/Components/ToastUI.h"
+#include "Runtime/UI/Text.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The whole app signed in, with a home page template that carries every member the controller
@@ -120,6 +123,13 @@ protected:
         for (const auto& f : device->received)
             if (f.command == command) ++n;
         return n;
+    }
+    // The text the toast shows now, emptied for the next one.
+    static std::string TakeToast() {
+        auto* toast = Zove::UI::Components::ToastUI::Instance();
+        auto* text = toast ? toast->messageText.Get() : nullptr;
+        if (!text) return {};
+        return std::exchange(text->text, std::string());
     }
     size_t Requests(const char* method, const char* path) { return server.Requests().Count(method, path); }
     bool Busy() const { return Zove::UI::Components::LoadingUI::IsShowing(); }
