@@ -37,6 +37,16 @@ protected:
         return task.IsDone() && task.Result();
     }
 
+    // Signed in, with the device bound and online at the cloud.
+    void SeedOnlineDevice() {
+        StoreSession();
+        ZoveCloud::DeviceSeed seed;
+        seed.bleMac = MAC;
+        seed.ownerId = userId;
+        seed.online = true;
+        server.State().AddDevice(seed);
+    }
+
     static constexpr const char* RELAY_FAILED = "Remote command failed";
     static constexpr const char* NOT_CONNECTED = "Device not connected";
 };
@@ -66,12 +76,7 @@ TEST(HomePageRelayText, IsTheFrameBleWouldCarryInUpperCaseHex) {
 }
 
 TEST_F(HomePageCloud, CloudOnlyStateIsDrawnFromTheCloudCopy) {
-    StoreSession();
-    ZoveCloud::DeviceSeed seed;
-    seed.bleMac = MAC;
-    seed.ownerId = userId;
-    seed.online = true;
-    server.State().AddDevice(seed);
+    SeedOnlineDevice();
     auto config = *server.State().StoredDeviceConfig(MAC);
     config.update({{"is_locked", false}, {"work_mode", "sCaN"}, {"fov_angle", 905}, {"detection_distance", 63},
                    {"fill_light_enable", true}, {"visual_detect_enable", false}});
@@ -109,12 +114,7 @@ TEST_F(HomePageCloud, CloudOnlyStateIsDrawnFromTheCloudCopy) {
 }
 
 TEST_F(HomePageCloud, LockedDeviceShowsLockedControlsAndStillTodaysSchedule) {
-    StoreSession();
-    ZoveCloud::DeviceSeed seed;
-    seed.bleMac = MAC;
-    seed.ownerId = userId;
-    seed.online = true;
-    server.State().AddDevice(seed);
+    SeedOnlineDevice();
     auto config = *server.State().StoredDeviceConfig(MAC);
     config["is_locked"] = true;
     server.State().SetDeviceConfig(MAC, config);
