@@ -103,6 +103,13 @@ protected:
         return StepUntil([] { return Page() != nullptr; }, 2000);
     }
 
+    using AppRig::StepUntil;
+    // Also bounded by frames: what must happen within so many frames of the manual clock.
+    bool StepUntil(const std::function<bool()>& condition, int maxFrames) {
+        int frames = 0;
+        return AppRig::StepUntil([&] { return condition() || ++frames > maxFrames; }) && condition();
+    }
+
     static Zove::UI::Pages::HomePageCtrl* Page() { return Zove::UI::Pages::HomePageCtrl::Instance(); }
     static Zove::UI::Pages::HomePageDeviceCtrl* Controls() { return Page() ? Page()->deviceCtrl.Get() : nullptr; }
 
