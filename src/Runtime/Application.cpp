@@ -49,6 +49,8 @@ void Application::RunFrame() {
     ++_frame;
     Time::Set(now, delta, _frame);
 
+    // Callbacks due by now that no wait between frames took (a loop that does not wait).
+    Dispatcher::RunDeliveries(now);
     Dispatcher::RunPending();
     Input::BeginFrame();
     for (size_t i = 0; i < _startHooks.size(); ++i) {

@@ -17,7 +17,7 @@ class Object;
 class Component;
 
 // The frame loop and the tree of screen objects. One frame:
-//   sample the clock; run work posted from other threads; take in input; frame-start hooks;
+//   sample the clock; run platform callbacks still due; run work posted from other threads; take in input; frame-start hooks;
 //   fixed steps (0.02 s); every component's Update in creation order; wake routines and tasks;
 //   frame-end hooks (drawing); destroy what was destroyed during the frame.
 class Application {
