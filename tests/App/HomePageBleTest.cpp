@@ -97,9 +97,9 @@ TEST_F(HomePageBle, StatusLoopReadsEveryThirtySecondsAndStopsWithTheLink) {
 
     // The device moves out of reach: the link drops and it is not found again.
     sim->FindPeripheral(ADDRESS)->manufacturerData = Platform::SimulatedBleCentral::ManufacturerData("00:00:00:00:00:01");
-    auto* first = Page();
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     sim->DropLink(ADDRESS);
-    ASSERT_TRUE(StepUntil([first] { return Page() && Page() != first; }, 100));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 100));
     StepSeconds(65);
     EXPECT_EQ(ReceivedCount(0xA1), 3u);
     EXPECT_FALSE(Page()->hasBluetooth);
@@ -123,8 +123,8 @@ TEST_F(HomePageBle, AnAnswerOwnedByAnOpenSettingPageIsNotCountedAndTheStepsEndBy
 TEST_F(HomePageBle, LinkDroppedMidStartUpRebuildsWithoutAStuckOverlay) {
     sim->DropLinkWhen([](const Platform::SimulatedBleCentral::Frame& f) { return f.command == 0x40; });
     ASSERT_TRUE(OpenHome({}));
-    auto* first = Page();
-    ASSERT_TRUE(StepUntil([first] { return Page() && Page() != first; }, 3000));
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 3000));
     // The rebuilt page links again and runs the whole start-up.
     ASSERT_TRUE(UntilBleReady());
     EXPECT_TRUE(Controls()->controlsEnabled);

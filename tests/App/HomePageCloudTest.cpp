@@ -319,9 +319,9 @@ TEST_F(HomePageCloud, PollingEndsWithThePage) {
 
 TEST_F(HomePageCloud, DeviceDroppingOffTheCloudRebuildsTheCloudOnlyPage) {
     ASSERT_TRUE(OpenCloudOnly());
-    auto* first = Page();
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     server.State().SetOnline(MAC, false);
-    ASSERT_TRUE(StepUntil([first] { return Page() && Page() != first; }, 200));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 200));
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] 设备WiFi离线，重新加载首页"));
     StepSeconds(2);
     EXPECT_FALSE(Page()->hasWifi);

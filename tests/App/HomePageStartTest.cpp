@@ -71,9 +71,9 @@ TEST_F(HomePageStart, ADeviceSwitchNeverShowsThePreviousDevicesSettings) {
     server.Faults().Add("GET", "/api/v1/device/config", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
     server.Faults().Add("GET", "/api/v1/device/schedule-tasks", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
     DataManager::Instance()->SavaSelectedDeviceMac("AA:00:00:00:00:02");
-    auto* first = Page();
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     UIManager::Instance()->OpenMainPage(UIManager::PageName::homePage);
-    ASSERT_TRUE(StepUntil([first] { return Page() && Page() != first && Page()->selectedDevice; }, 500));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first && Page()->selectedDevice; }, 500));
     ASSERT_TRUE(StepUntil([] { return Controls()->controlsEnabled; }, 3000));
     EXPECT_EQ(Page()->selectedDevice->device_name, "second");
     EXPECT_EQ(Controls()->fovDegrees, 0);
@@ -128,8 +128,9 @@ TEST_F(HomePageStart, PullToRefreshNeedsOneHundredTwentyPixelsFromTheTop) {
 
     page->OnPullRefreshBeginDrag();
     page->OnPullRefreshDrag(-120.0f);
+    const auto before = page->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     page->OnPullRefreshEndDrag();
-    ASSERT_TRUE(StepUntil([page] { return Page() && Page() != page; }, 200));
+    ASSERT_TRUE(StepUntil([before] { return Page() && !before; }, 200));
 }
 
 TEST_F(HomePageStart, ASettingSubPageOpensOnceAndTheBackKeyClosesIt) {

@@ -20,6 +20,12 @@
 #include <utility>
 #include <vector>
 
+struct HomeOptions {
+    bool devicePresent = true; // the simulated device answers over BLE
+    bool online = false;       // the device is online at the cloud
+    bool withDevice = true;    // the account has the device
+};
+
 // The whole app signed in, with a home page template that carries every member the controller
 // reads, the simulated device (present or not) and the account's device at the stand-in cloud.
 class HomeRig : public AppRig {
@@ -27,11 +33,7 @@ protected:
     static constexpr const char* ADDRESS = "7c:df:a1:00:00:01";
     static constexpr const char* MAC = "A4:C1:38:0F:22:9B";
 
-    struct Options {
-        bool devicePresent = true; // the simulated device answers over BLE
-        bool online = false;       // the device is online at the cloud
-        bool withDevice = true;    // the account has the device
-    };
+    using Options = HomeOptions;
 
     static std::string HomeTemplate() {
         return R"({"name": "homePage",

@@ -9,6 +9,7 @@
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePagePanels.h"
 #include "UI/Pages/HomePage/HomePagePullRefreshTrigger.h"
+#include "UI/UIManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,10 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     Call(r, "HomePageCtrl.EnterRankingPage", &HomePageCtrl::EnterRankingPage);
     Call(r, "HomePageCtrl.EnterSelfPage", &HomePageCtrl::EnterSelfPage);
     Call(r, "HomePageCtrl.EnterVideoPage", &HomePageCtrl::EnterVideoPage);
+    // The pages the home page opens that have no page of their own yet come back with this.
+    r.RegisterMethod("HomePage.Open", [](Runtime::Object&, const nlohmann::json&) {
+        if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::homePage);
+    });
     Call(r, "HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
     Call(r, "HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);
     Call(r, "HomePageDeviceCtrl.OnArmedClick", &HomePageDeviceCtrl::OnArmedClick);
