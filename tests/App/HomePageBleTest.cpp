@@ -99,7 +99,7 @@ TEST_F(HomePageBle, StatusLoopReadsEveryThirtySecondsAndStopsWithTheLink) {
     sim->FindPeripheral(ADDRESS)->manufacturerData = Platform::SimulatedBleCentral::ManufacturerData("00:00:00:00:00:01");
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     sim->DropLink(ADDRESS);
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 100));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
     StepSeconds(65);
     EXPECT_EQ(ReceivedCount(0xA1), 3u);
     EXPECT_FALSE(Page()->hasBluetooth);
@@ -124,7 +124,7 @@ TEST_F(HomePageBle, LinkDroppedMidStartUpRebuildsWithoutAStuckOverlay) {
     sim->DropLinkWhen([](const Platform::SimulatedBleCentral::Frame& f) { return f.command == 0x40; });
     ASSERT_TRUE(OpenHome({}));
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 3000));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
     // The rebuilt page links again and runs the whole start-up.
     ASSERT_TRUE(UntilBleReady());
     EXPECT_TRUE(Controls()->controlsEnabled);

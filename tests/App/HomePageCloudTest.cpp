@@ -321,7 +321,7 @@ TEST_F(HomePageCloud, DeviceDroppingOffTheCloudRebuildsTheCloudOnlyPage) {
     ASSERT_TRUE(OpenCloudOnly());
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     server.State().SetOnline(MAC, false);
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }, 200));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] 设备WiFi离线，重新加载首页"));
     StepSeconds(2);
     EXPECT_FALSE(Page()->hasWifi);

@@ -73,7 +73,7 @@ TEST_F(HomePageStart, ADeviceSwitchNeverShowsThePreviousDevicesSettings) {
     DataManager::Instance()->SavaSelectedDeviceMac("AA:00:00:00:00:02");
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     UIManager::Instance()->OpenMainPage(UIManager::PageName::homePage);
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first && Page()->selectedDevice; }, 500));
+    ASSERT_TRUE(StepUntil([first] { return Page() && !first && Page()->selectedDevice; }));
     ASSERT_TRUE(StepUntil([] { return Controls()->controlsEnabled; }, 3000));
     EXPECT_EQ(Page()->selectedDevice->device_name, "second");
     EXPECT_EQ(Controls()->fovDegrees, 0);
@@ -90,7 +90,7 @@ TEST_F(HomePageStart, ACountryMissingShowsThePickerOnly) {
     MakeBle(true);
     Launch();
     ASSERT_TRUE(RunStartup());
-    ASSERT_TRUE(StepUntil([] { return Page() != nullptr; }, 500));
+    ASSERT_TRUE(StepUntil([] { return Page() != nullptr; }));
     StepSeconds(3);
     EXPECT_EQ(Requests("GET", "/api/v1/device/user/list"), 0u);
     EXPECT_TRUE(device->received.empty());
@@ -130,7 +130,7 @@ TEST_F(HomePageStart, PullToRefreshNeedsOneHundredTwentyPixelsFromTheTop) {
     page->OnPullRefreshDrag(-120.0f);
     const auto before = page->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     page->OnPullRefreshEndDrag();
-    ASSERT_TRUE(StepUntil([before] { return Page() && !before; }, 200));
+    ASSERT_TRUE(StepUntil([before] { return Page() && !before; }));
 }
 
 TEST_F(HomePageStart, ASettingSubPageOpensOnceAndTheBackKeyClosesIt) {

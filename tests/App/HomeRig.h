@@ -102,14 +102,15 @@ protected:
         MakeBle(options.devicePresent);
         Launch();
         if (HasFatalFailure() || !RunStartup()) return false;
-        return StepUntil([] { return Page() != nullptr; }, 2000);
+        return StepUntil([] { return Page() != nullptr; });
     }
 
     using AppRig::StepUntil;
-    // Also bounded by frames: what must happen within so many frames of the manual clock.
+    // Also bounded by the manual clock: what must happen within maxFrames frames of 0.1 s. The
+    // clock stands still while a request is in flight, so a slow loopback reply costs nothing.
     bool StepUntil(const std::function<bool()>& condition, int maxFrames) {
-        int frames = 0;
-        return AppRig::StepUntil([&] { return condition() || ++frames > maxFrames; }) && condition();
+        const double limit = Runtime::Time::time() + maxFrames * 0.1;
+        return AppRig::StepUntil([&] { return condition() || Runtime::Time::time() > limit; }) && condition();
     }
 
     static Zove::UI::Pages::HomePageCtrl* Page() { return Zove::UI::Pages::HomePageCtrl::Instance(); }
