@@ -1,12 +1,14 @@
 #include "Bluetooth/BLECommunicationManager.h"
 
-#include "Bluetooth/AppSeams.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/Protocol/BLEConstants.h"
 #include "Bluetooth/Protocol/ProtocolText.h"
+#include "Core/Loom.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Time.h"
+#include "UI/Components/LoadingUI.h"
+#include "UI/Components/ToastUI.h"
 
 #include <fmt/format.h>
 
@@ -161,19 +163,19 @@ bool BLECommunicationManager::CheckConnection() {
     auto* bm = BluetoothManager::Instance();
     if (!bm) {
         LogError("BluetoothManager.Instance 为 null");
-        AppSeams::HideLoading();
+        UI::Components::LoadingUI::Hide();
         return false;
     }
     if (!bm->IsInitialized()) {
         Log("蓝牙未初始化，尝试自动初始化...");
         bm->Initialize();
-        AppSeams::HideLoading();
+        UI::Components::LoadingUI::Hide();
         return false;
     }
     if (!bm->IsConnected()) {
         LogError("蓝牙未连接");
-        AppSeams::ShowToast("100081");
-        AppSeams::HideLoading();
+        UI::Components::ToastUI::Show("100081");
+        UI::Components::LoadingUI::Hide();
         return false;
     }
     return true;
@@ -880,7 +882,7 @@ void BLECommunicationManager::WriteMultimediaControl(Protocol::MultimediaControl
 
 void BLECommunicationManager::ReadFillLightControl(Callback<Protocol::FillLightControl> callback) {
     // Deferred a frame: reads called after it in the same turn go out first.
-    AppSeams::QueueOnMainThread(Guard([this, callback = std::move(callback)]() mutable {
+    Core::Loom::QueueOnMainThread(Guard([this, callback = std::move(callback)]() mutable {
         ReadRecord(BLEConstants::CMD_FILL_LIGHT_CONTROL, std::move(callback), &OnFillLightControlReceived);
     }));
 }

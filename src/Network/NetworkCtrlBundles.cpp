@@ -1,16 +1,18 @@
 // The resource-bundle update of NetworkCtrl: the version request, the clean-up of superseded
 // downloads, and the download of new and changed bundles.
+#include "Managers/LoadRes.h"
 #include "Network/BundlePath.h"
 #include "Network/BundleVersionResponse.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
-#include "Network/AppSeams.h"
-#include "Network/StartupSeams.h"
 #include "Platform/Digest.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpRequest.h"
 #include "Runtime/Scheduler.h"
+#include "UI/Components/LoadingUI.h"
+#include "UI/Components/ToastUI.h"
+#include "UI/Components/UpdateLoadingUI.h"
 
 #include <fmt/format.h>
 
@@ -23,6 +25,10 @@
 namespace Zove::Network {
 
 namespace {
+
+using UI::Components::LoadingUI;
+using UI::Components::ToastUI;
+using UI::Components::UpdateLoadingUI;
 
 const Runtime::Logger log("NetworkCtrl");
 
@@ -83,7 +89,7 @@ std::filesystem::path PartFile(const std::filesystem::path& target) {
 } // namespace
 
 Runtime::Task<> NetworkCtrl::GetNewBundle() {
-    StartupSeams::ShowLoading();
+    LoadingUI::Show();
     try {
         const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
         ResponseCodeHandler::HandleResponse<BundleVersionResponse>(reply, [this](const BundleVersionResponse& r) {
@@ -94,7 +100,7 @@ Runtime::Task<> NetworkCtrl::GetNewBundle() {
     } catch (const std::exception& e) {
         log.Error("获取资源版本时出错: {}", e.what());
     }
-    StartupSeams::HideLoading();
+    LoadingUI::Hide();
 }
 
 Runtime::Task<> NetworkCtrl::CheckAndCleanOutdatedResources() {
@@ -126,7 +132,7 @@ Runtime::Task<> NetworkCtrl::CheckAndCleanOutdatedResources() {
 
 void NetworkCtrl::CleanLocalAssetBundleFiles() {
     try {
-        StartupSeams::UnloadAllBundles();
+        if (auto* res = Managers::LoadRes::Instance()) res->UnloadAllBundles(true);
         for (const auto& file : Platform::Files::Find(localPath, "*.ab")) {
             if (Platform::Files::Delete(file)) log.Info("已删除过期资源文件: {}", file.string());
             else log.Error("删除文件失败 {}: cannot delete", file.string());
@@ -186,22 +192,22 @@ Runtime::Task<> NetworkCtrl::UpdateResources() {
         SaveNewBundleList();
         co_return;
     }
-    StartupSeams::ShowUpdateProgress();
+    if (auto* progress = UpdateLoadingUI::Instance()) progress->Show();
     bool ok = false;
     try {
         ok = co_await DownloadUpdateFiles(updateList, [](int64_t done, int64_t total) {
             const float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 1.f;
-            StartupSeams::SetUpdateProgress(fraction);
+            if (auto* progress = UpdateLoadingUI::Instance()) progress->SetPrecent(fraction);
             log.Info("更新进度: {:.2f}%", fraction * 100.f);
         });
     } catch (const std::exception& e) {
         log.Error("资源更新出错: {}", e.what());
     }
-    StartupSeams::HideUpdateProgress();
+    if (auto* progress = UpdateLoadingUI::Instance()) progress->Hide();
     if (ok) {
         log.Info("资源更新完成");
     } else {
-        AppSeams::ShowToastText(std::string(RESOURCE_ERROR_TEXT));
+        ToastUI::ShowText(std::string(RESOURCE_ERROR_TEXT));
         log.Error("资源更新失败");
     }
 }

@@ -1,12 +1,12 @@
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 
 #include "Managers/DataBase/JsonRecord.h"
-#include "Managers/DeviceInfoListWrapper.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ReplyEnvelope.h"
 #include "Network/ResponseCodeHandler.h"
 #include "Platform/Preferences.h"
+#include "Session/DeviceInfoListWrapper.h"
 #include "UI/Components/LoadingUI.h"
 
 #include <nlohmann/json.hpp>

@@ -15,6 +15,7 @@
 using namespace Zove::Bluetooth;
 using namespace Zove::Bluetooth::Protocol;
 using Platform::DeviceFrameCodec;
+using Zove::UI::Components::LoadingUI;
 
 namespace {
 
@@ -90,9 +91,9 @@ TEST(CommandTransport, LinkLossCallsNothingEmptiesTheQueueAndGoesHome) {
     EXPECT_FALSE(rig.comm->IsWaitingResponse);
     EXPECT_EQ(rig.comm->QueueLength(), 0u);
     rig.driver.StepSeconds(0.9);
-    EXPECT_EQ(rig.homeOpened, 0);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 0);
     rig.driver.StepSeconds(0.2);
-    EXPECT_EQ(rig.homeOpened, 1);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 1);
     rig.driver.StepSeconds(5);
     EXPECT_EQ(called, 0);
 
@@ -119,13 +120,13 @@ TEST(CommandTransport, LinkLossGoesHomeOnlyWhenItShould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BleRig rig;
-        rig.homeShown = c.homeShown;
+        rig.shell.ShowHomePage(c.homeShown);
         ASSERT_TRUE(rig.Connect());
         if (c.ownDisconnect) rig.bt->Disconnect(false);
         else rig.sim->DropLink(BleRig::ADDRESS);
         rig.driver.StepSeconds(2);
         EXPECT_FALSE(rig.bt->IsConnected());
-        EXPECT_EQ(rig.homeOpened, c.homeOpened);
+        EXPECT_EQ(static_cast<int>(rig.HomeOpened()), c.homeOpened);
         EXPECT_TRUE(rig.bt->needBackHome);
     }
 }
@@ -192,7 +193,7 @@ TEST(CommandTransport, ResetForgetsWorkWithoutRaisingALinkLoss) {
     rig.driver.StepSeconds(5);
     EXPECT_EQ(called, 0);
     EXPECT_EQ(disconnected, 0);
-    EXPECT_EQ(rig.homeOpened, 0);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 0);
     EXPECT_FALSE(rig.sim->lastAskedLocationPermission); // re-initialised without asking again
 }
 
@@ -282,16 +283,19 @@ TEST(CommandTransport, ACommandWithoutALinkIsRefusedWithoutCallback) {
     // Not initialised yet: an initialisation starts, no toast.
     int called = 0;
     const int initCalls = rig.sim->initializeCalls;
+    // The page shows the busy overlay before it sends; a refused command takes it away.
+    LoadingUI::Show();
     rig.comm->ReadWorkMode([&](WorkModeSetting) { ++called; });
     EXPECT_EQ(rig.sim->initializeCalls, initCalls + 1);
-    EXPECT_TRUE(rig.toasts.empty());
-    EXPECT_EQ(rig.hideLoading, 1);
+    EXPECT_TRUE(rig.Toasts().empty());
+    EXPECT_FALSE(LoadingUI::IsShowing());
     ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
     // Initialised, no device: toast "100081".
     Runtime::LogCapture logs;
+    LoadingUI::Show();
     rig.comm->WriteWorkMode(WorkMode::Scan, [&](bool) { ++called; });
-    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100081"});
-    EXPECT_EQ(rig.hideLoading, 2);
+    EXPECT_EQ(rig.Toasts(), std::vector<std::string>{"100081"});
+    EXPECT_FALSE(LoadingUI::IsShowing());
     EXPECT_TRUE(logs.Contains(Runtime::LogLevel::Error, "[BLECommunication] 蓝牙未连接"));
     rig.driver.Step(10);
     EXPECT_EQ(called, 0);

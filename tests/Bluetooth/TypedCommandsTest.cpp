@@ -375,9 +375,9 @@ TEST(TypedCommands, ADeferredFillLightReadChecksTheLinkWhenItRuns) {
     int called = 0;
     rig.comm->ReadFillLightControl([&](FillLightControl) { ++called; });
     rig.bt->Disconnect(false); // the link goes in the same turn
-    EXPECT_TRUE(rig.toasts.empty());
+    EXPECT_TRUE(rig.Toasts().empty());
     rig.driver.Step(1);
-    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100081"});
+    EXPECT_EQ(rig.Toasts(), std::vector<std::string>{"100081"});
     rig.driver.StepSeconds(4);
     EXPECT_EQ(called, 0);
     for (const auto& w : rig.CommandWrites()) EXPECT_NE(w[2], 0x26);
