@@ -276,7 +276,7 @@ TEST_F(BundleUpdate, ABundlePastItsLimitIsAskedForOnceAndNeverReplacesTheGoodCop
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "bundleBytes"));
     EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
     EXPECT_EQ(Platform::Files::Find(data.Path(), "*.part*").size(), 0u);
-    EXPECT_EQ(Calls("text:resource error"), 1u);
+    EXPECT_EQ(Count("toast:resource error"), 1u);
 }
 
 TEST_F(BundleUpdate, DigestIsComparedWithoutRegardToCase) {
