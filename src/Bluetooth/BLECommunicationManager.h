@@ -258,6 +258,7 @@ private:
     void WriteRecord(uint8_t command, Protocol::Bytes payload, BoolCallback callback, std::string successText,
                      std::string failureText);
     bool CheckUsername(const std::string& username) const;
+    static std::string StatusFailure(std::string_view label, uint8_t status);
     template <typename Response>
     void UserCommand(uint8_t command, const std::string& username, Protocol::Bytes payload,
                      Callback<Response> callback, Runtime::Event<Response>& event, std::string successText,
@@ -276,5 +277,26 @@ private:
     std::string _subscribedCharacteristic;
     bool _registered = false;
 };
+
+// The common path of the typed reads (here, as both the commands and the kill records use it).
+template <typename Record>
+void BLECommunicationManager::ReadRecord(uint8_t command, Callback<Record> callback, Runtime::Event<Record>* event,
+                                         const char* logPrefix) {
+    if (!CheckConnection()) return;
+    SendFrame(
+        MakeFrame(command, Protocol::BLEConstants::RW_READ),
+        [this, callback = std::move(callback), event, logPrefix](Protocol::BLEResponse response) {
+            const Record record = Record::FromBytes(response.Data);
+            if (callback) callback(record);
+            if (event) event->Raise(record);
+            if constexpr (requires { record.ToString(); }) {
+                if (logPrefix) Log(std::string(logPrefix) + record.ToString());
+            } else {
+                (void)this;
+                (void)logPrefix;
+            }
+        },
+        "");
+}
 
 } // namespace Zove::Bluetooth
