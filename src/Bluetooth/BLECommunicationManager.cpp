@@ -274,7 +274,6 @@ void BLECommunicationManager::SendFrameInternal(BLEFrame frame, ResponseCallback
 }
 
 void BLECommunicationManager::Complete(const ResponseCallback& callback, BLEResponse response) {
-    _lastReplyStatus = response.Status;
     if (callback) callback(std::move(response));
 }
 

@@ -194,7 +194,7 @@ void BLECommunicationManager::QueryUserList(Callback<Protocol::UserListResponse>
 
 // --- system -------------------------------------------------------------------------------------
 
-void BLECommunicationManager::ReadLanguageSetting(Callback<Protocol::LanguageSetting> callback) {
+void BLECommunicationManager::ReadLanguageSetting(ReadCallback<Protocol::LanguageSetting> callback) {
     ReadRecord(BLEConstants::CMD_LANGUAGE_SETTING, std::move(callback), &OnLanguageSettingReceived);
 }
 
@@ -205,7 +205,7 @@ void BLECommunicationManager::WriteLanguageSetting(bool isChinese, BoolCallback 
                 std::string("语言设置成功: ") + (isChinese ? "中文" : "英文"), "语言设置失败");
 }
 
-void BLECommunicationManager::ReadTimeSetting(Callback<Protocol::TimeSetting> callback) {
+void BLECommunicationManager::ReadTimeSetting(ReadCallback<Protocol::TimeSetting> callback) {
     ReadRecord(BLEConstants::CMD_TIME_SETTING, std::move(callback), &OnTimeSettingReceived);
 }
 
@@ -214,13 +214,13 @@ void BLECommunicationManager::WriteTimeSetting(Protocol::TimeSetting setting, Bo
                 "时间设置成功: " + setting.ToString(), "时间设置失败");
 }
 
-void BLECommunicationManager::ReadScheduleTasks(Callback<Protocol::ScheduleTaskListResponse> callback) {
+void BLECommunicationManager::ReadScheduleTasks(ReadCallback<Protocol::ScheduleTaskListResponse> callback) {
     if (!CheckConnection()) return;
     SendFrame(
         MakeFrame(BLEConstants::CMD_SCHEDULE_TASK, BLEConstants::RW_READ),
         [this, callback = std::move(callback)](BLEResponse response) {
             const auto record = Protocol::ScheduleTaskListResponse::FromBytes(response.Status, response.Data);
-            if (callback) callback(record);
+            if (callback) callback(Protocol::ReadReply<Protocol::ScheduleTaskListResponse>{record, response.Status});
             OnScheduleTaskListReceived.Raise(record);
         },
         "");
@@ -267,7 +267,7 @@ void BLECommunicationManager::WriteScheduleTask(Protocol::ScheduleTask task, Boo
 
 // --- peripherals --------------------------------------------------------------------------------
 
-void BLECommunicationManager::ReadLCDSleepSetting(Callback<Protocol::LCDSleepSetting> callback) {
+void BLECommunicationManager::ReadLCDSleepSetting(ReadCallback<Protocol::LCDSleepSetting> callback) {
     ReadRecord(BLEConstants::CMD_LCD_SLEEP_SETTING, std::move(callback), &OnLCDSleepSettingReceived);
 }
 
@@ -277,7 +277,7 @@ void BLECommunicationManager::WriteLCDSleepSetting(Protocol::LCDSleepSetting set
                 "LCD休眠设置失败");
 }
 
-void BLECommunicationManager::ReadLCDBrightnessSetting(Callback<Protocol::LCDBrightnessSetting> callback) {
+void BLECommunicationManager::ReadLCDBrightnessSetting(ReadCallback<Protocol::LCDBrightnessSetting> callback) {
     ReadRecord(BLEConstants::CMD_LCD_BRIGHTNESS_SETTING, std::move(callback), &OnLCDBrightnessSettingReceived);
 }
 
@@ -298,7 +298,7 @@ void BLECommunicationManager::WriteLCDBrightnessSetting(Protocol::LCDBrightnessS
         "");
 }
 
-void BLECommunicationManager::ReadRGBControl(Callback<Protocol::RGBControl> callback) {
+void BLECommunicationManager::ReadRGBControl(ReadCallback<Protocol::RGBControl> callback) {
     ReadRecord(BLEConstants::CMD_RGB_CONTROL, std::move(callback), &OnRGBControlReceived);
 }
 
@@ -309,7 +309,7 @@ void BLECommunicationManager::WriteRGBControl(Protocol::RGBControl control, Bool
                 "RGB控制设置失败");
 }
 
-void BLECommunicationManager::ReadWIFIControl(Callback<Protocol::WIFIControl> callback) {
+void BLECommunicationManager::ReadWIFIControl(ReadCallback<Protocol::WIFIControl> callback) {
     ReadRecord(BLEConstants::CMD_WIFI_CONTROL, std::move(callback), &OnWIFIControlReceived);
 }
 
@@ -326,7 +326,7 @@ void BLECommunicationManager::WriteWIFIControl(Protocol::WIFIControl control, Bo
                 "WIFI控制设置失败");
 }
 
-void BLECommunicationManager::ReadBLEControl(Callback<Protocol::BLEControl> callback) {
+void BLECommunicationManager::ReadBLEControl(ReadCallback<Protocol::BLEControl> callback) {
     ReadRecord(BLEConstants::CMD_BLE_CONTROL, std::move(callback), &OnBLEControlReceived);
 }
 
@@ -335,7 +335,7 @@ void BLECommunicationManager::WriteBLEControl(Protocol::BLEControl control, Bool
                 "BLE控制设置成功: 设备名称=" + control.DeviceName, "BLE控制设置失败");
 }
 
-void BLECommunicationManager::ReadMultimediaControl(Callback<Protocol::MultimediaControl> callback) {
+void BLECommunicationManager::ReadMultimediaControl(ReadCallback<Protocol::MultimediaControl> callback) {
     ReadRecord(BLEConstants::CMD_MULTIMEDIA_CONTROL, std::move(callback), &OnMultimediaControlReceived);
 }
 
@@ -346,7 +346,7 @@ void BLECommunicationManager::WriteMultimediaControl(Protocol::MultimediaControl
                 "多媒体控制设置失败");
 }
 
-void BLECommunicationManager::ReadFillLightControl(Callback<Protocol::FillLightControl> callback) {
+void BLECommunicationManager::ReadFillLightControl(ReadCallback<Protocol::FillLightControl> callback) {
     // Deferred a frame: reads called after it in the same turn go out first.
     Core::Loom::QueueOnMainThread(Guard([this, callback = std::move(callback)]() mutable {
         ReadRecord(BLEConstants::CMD_FILL_LIGHT_CONTROL, std::move(callback), &OnFillLightControlReceived);
@@ -360,11 +360,11 @@ void BLECommunicationManager::WriteFillLightControl(Protocol::FillLightControl c
                 "补光灯控制设置失败");
 }
 
-void BLECommunicationManager::ReadFillLightConnectionStatus(Callback<Protocol::FillLightConnectionStatus> callback) {
+void BLECommunicationManager::ReadFillLightConnectionStatus(ReadCallback<Protocol::FillLightConnectionStatus> callback) {
     ReadRecord(BLEConstants::CMD_FILL_LIGHT_CONNECTION_STATUS, std::move(callback), &OnFillLightConnectionStatusReceived);
 }
 
-void BLECommunicationManager::ReadVisibleLaserControl(Callback<Protocol::VisibleLaserControl> callback) {
+void BLECommunicationManager::ReadVisibleLaserControl(ReadCallback<Protocol::VisibleLaserControl> callback) {
     ReadRecord(BLEConstants::CMD_VISIBLE_LASER_CONTROL, std::move(callback), &OnVisibleLaserControlReceived);
 }
 
@@ -373,7 +373,7 @@ void BLECommunicationManager::WriteVisibleLaserControl(Protocol::VisibleLaserCon
                 "可见光激光器控制设置成功: 开关=" + ProtocolText::OnOff(control.Enable), "可见光激光器控制设置失败");
 }
 
-void BLECommunicationManager::ReadDeviceLockControl(Callback<Protocol::DeviceLockControl> callback) {
+void BLECommunicationManager::ReadDeviceLockControl(ReadCallback<Protocol::DeviceLockControl> callback) {
     if (!CheckConnection()) return;
     SendFrame(
         MakeFrame(BLEConstants::CMD_DEVICE_LOCK, BLEConstants::RW_READ),
@@ -382,7 +382,7 @@ void BLECommunicationManager::ReadDeviceLockControl(Callback<Protocol::DeviceLoc
                             WireFormat::ToHex(response.Data, "-")));
             const auto record = Protocol::DeviceLockControl::FromBytes(response.Data);
             Log(fmt::format("[ReadDeviceLockControl] 解析结果: IsLocked={}", TrueFalse(record.IsLocked)));
-            if (callback) callback(record);
+            if (callback) callback(Protocol::ReadReply<Protocol::DeviceLockControl>{record, response.Status});
             OnDeviceLockControlReceived.Raise(record);
         },
         "");
@@ -410,7 +410,7 @@ void BLECommunicationManager::WriteDeviceLockControl(bool isLocked, BoolCallback
 
 // --- aiming and sensors -------------------------------------------------------------------------
 
-void BLECommunicationManager::ReadAngleControl(Callback<Protocol::AngleControl> callback) {
+void BLECommunicationManager::ReadAngleControl(ReadCallback<Protocol::AngleControl> callback) {
     ReadRecord(BLEConstants::CMD_ANGLE_CONTROL, std::move(callback), &OnAngleControlReceived, "读取角度控制: ");
 }
 
@@ -419,7 +419,7 @@ void BLECommunicationManager::WriteAngleControl(Protocol::AngleControl control, 
                 "角度控制设置成功: " + control.ToString(), "角度控制设置失败");
 }
 
-void BLECommunicationManager::ReadDistanceControl(Callback<Protocol::DistanceControl> callback) {
+void BLECommunicationManager::ReadDistanceControl(ReadCallback<Protocol::DistanceControl> callback) {
     ReadRecord(BLEConstants::CMD_DISTANCE_CONTROL, std::move(callback), &OnDistanceControlReceived, "读取距离控制: ");
 }
 
@@ -428,7 +428,7 @@ void BLECommunicationManager::WriteDistanceControl(Protocol::DistanceControl con
                 "距离控制设置成功: " + control.ToString(), "距离控制设置失败");
 }
 
-void BLECommunicationManager::ReadMillimeterWaveSetting(Callback<Protocol::MillimeterWaveSetting> callback) {
+void BLECommunicationManager::ReadMillimeterWaveSetting(ReadCallback<Protocol::MillimeterWaveSetting> callback) {
     ReadRecord(BLEConstants::CMD_MILLIMETER_WAVE_SETTING, std::move(callback), &OnMillimeterWaveSettingReceived,
                "读取毫米波雷达设置: ");
 }
@@ -438,7 +438,7 @@ void BLECommunicationManager::WriteMillimeterWaveSetting(Protocol::MillimeterWav
                 "毫米波雷达设置成功: " + setting.ToString(), "毫米波雷达设置失败");
 }
 
-void BLECommunicationManager::ReadVisualDetectionSetting(Callback<Protocol::VisualDetectionSetting> callback) {
+void BLECommunicationManager::ReadVisualDetectionSetting(ReadCallback<Protocol::VisualDetectionSetting> callback) {
     ReadRecord(BLEConstants::CMD_VISUAL_DETECTION_SETTING, std::move(callback), &OnVisualDetectionSettingReceived,
                "读取视觉检测设置: ");
 }
@@ -449,7 +449,7 @@ void BLECommunicationManager::WriteVisualDetectionSetting(Protocol::VisualDetect
                 "视觉检测设置成功: " + setting.ToString(), "视觉检测设置失败");
 }
 
-void BLECommunicationManager::ReadAccelerometerSetting(Callback<Protocol::AccelerometerSetting> callback) {
+void BLECommunicationManager::ReadAccelerometerSetting(ReadCallback<Protocol::AccelerometerSetting> callback) {
     ReadRecord(BLEConstants::CMD_ACCELEROMETER_SETTING, std::move(callback), &OnAccelerometerSettingReceived,
                "读取加速度传感器设置: ");
 }
@@ -459,12 +459,12 @@ void BLECommunicationManager::WriteAccelerometerSetting(Protocol::AccelerometerS
                 "加速度传感器设置成功: " + setting.ToString(), "加速度传感器设置失败");
 }
 
-void BLECommunicationManager::ReadAccelerometerData(Callback<Protocol::AccelerometerData> callback) {
+void BLECommunicationManager::ReadAccelerometerData(ReadCallback<Protocol::AccelerometerData> callback) {
     ReadRecord(BLEConstants::CMD_ACCELEROMETER_DATA, std::move(callback), &OnAccelerometerDataReceived,
                "读取加速度传感器数据: ");
 }
 
-void BLECommunicationManager::ReadTemperatureMonitorSetting(Callback<Protocol::TemperatureMonitorSetting> callback) {
+void BLECommunicationManager::ReadTemperatureMonitorSetting(ReadCallback<Protocol::TemperatureMonitorSetting> callback) {
     ReadRecord(BLEConstants::CMD_TEMPERATURE_MONITOR_SETTING, std::move(callback), &OnTemperatureMonitorSettingReceived,
                "读取温度监控设置: ");
 }
@@ -475,7 +475,7 @@ void BLECommunicationManager::WriteTemperatureMonitorSetting(Protocol::Temperatu
                 "温度监控设置成功: " + setting.ToString(), "温度监控设置失败");
 }
 
-void BLECommunicationManager::ReadEnvironmentChangeStatus(Callback<Protocol::EnvironmentChangeTest> callback) {
+void BLECommunicationManager::ReadEnvironmentChangeStatus(ReadCallback<Protocol::EnvironmentChangeTest> callback) {
     ReadRecord(BLEConstants::CMD_ENVIRONMENT_CHANGE_TEST, std::move(callback), &OnEnvironmentChangeStatusReceived,
                "读取环境变化状态: ");
 }
@@ -503,7 +503,7 @@ void BLECommunicationManager::FactoryReset(BoolCallback callback) {
         "");
 }
 
-void BLECommunicationManager::ReadWorkMode(Callback<Protocol::WorkModeSetting> callback) {
+void BLECommunicationManager::ReadWorkMode(ReadCallback<Protocol::WorkModeSetting> callback) {
     ReadRecord(BLEConstants::CMD_WORK_MODE_SETTING, std::move(callback), &OnWorkModeSettingReceived, "读取工作模式: ");
 }
 
@@ -512,11 +512,11 @@ void BLECommunicationManager::WriteWorkMode(Protocol::WorkModeSetting setting, B
                 "工作模式设置成功: " + setting.ToString(), "工作模式设置失败");
 }
 
-void BLECommunicationManager::ReadHardwareStatus(Callback<Protocol::HardwareStatus> callback) {
+void BLECommunicationManager::ReadHardwareStatus(ReadCallback<Protocol::HardwareStatus> callback) {
     ReadRecord(BLEConstants::CMD_HARDWARE_STATUS, std::move(callback), &OnHardwareStatusReceived, "查询硬件状态: ");
 }
 
-void BLECommunicationManager::ReadDeviceInfo(Callback<Protocol::DeviceInfo> callback) {
+void BLECommunicationManager::ReadDeviceInfo(ReadCallback<Protocol::DeviceInfo> callback) {
     ReadRecord(BLEConstants::CMD_DEVICE_INFO, std::move(callback), &OnDeviceInfoReceived, "查询设备信息: ");
 }
 
@@ -525,7 +525,7 @@ void BLECommunicationManager::WriteDeviceInfo(Protocol::DeviceInfoWrite deviceIn
                 "设备信息写入成功: " + deviceInfo.ToString(), "设备信息写入失败");
 }
 
-void BLECommunicationManager::ReadSensorData(Callback<Protocol::SensorData> callback) {
+void BLECommunicationManager::ReadSensorData(ReadCallback<Protocol::SensorData> callback) {
     ReadRecord(BLEConstants::CMD_SENSOR_DATA, std::move(callback), &OnSensorDataReceived, "查询传感器数据: ");
 }
 

@@ -14,11 +14,11 @@ using Protocol::WireFormat;
 
 // --- kill records -------------------------------------------------------------------------------
 
-void BLECommunicationManager::ReadStatisticsData(Callback<Protocol::StatisticsData> callback) {
+void BLECommunicationManager::ReadStatisticsData(ReadCallback<Protocol::StatisticsData> callback) {
     ReadRecord(BLEConstants::CMD_STATISTICS_DATA, std::move(callback), &OnStatisticsDataReceived, "查询统计数据: ");
 }
 
-void BLECommunicationManager::ReadMosquitoDataCount(Callback<Protocol::MosquitoDataCount> callback) {
+void BLECommunicationManager::ReadMosquitoDataCount(ReadCallback<Protocol::MosquitoDataCount> callback) {
     ReadRecord<Protocol::MosquitoDataCount>(BLEConstants::CMD_MOSQUITO_DATA_QUERY, std::move(callback), nullptr,
                                             "查询蚊虫数据数量: ");
 }
