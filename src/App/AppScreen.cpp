@@ -96,8 +96,9 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
     if (!Bluetooth::BluetoothManager::Instance()) {
         auto backend = Platform::BleBackend::Create(settings);
         if (backend.central && backend.adapter) {
-            holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
-            auto* transport = holder->AddComponent<Bluetooth::BLECommunicationManager>();
+            auto* link = holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
+            auto* transport =
+                holder->AddComponent<Bluetooth::BLECommunicationManager>(link->WeakAs<Bluetooth::BluetoothManager>());
             // The GATT identifiers are the installation's.
             transport->ServiceUUID = settings.serviceUUID;
             transport->WriteCharacteristicUUID = settings.writeCharacteristicUUID;

@@ -119,7 +119,7 @@ void BLECommunicationManager::Awake() {
 void BLECommunicationManager::Start() {
     if (!_registered) return;
     Log("[BLECommunicationManager.Start] 开始执行...");
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     if (!bm) {
         LogError("[BLECommunicationManager.Start] BluetoothManager.Instance 为 null！");
         return;
@@ -160,7 +160,7 @@ void BLECommunicationManager::LogError(std::string_view message) {
 // --- link gate ----------------------------------------------------------------------------------
 
 bool BLECommunicationManager::CheckConnection() {
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     if (!bm) {
         LogError("BluetoothManager.Instance 为 null");
         UI::Components::LoadingUI::Hide();
@@ -184,7 +184,6 @@ bool BLECommunicationManager::CheckConnection() {
 // --- queue --------------------------------------------------------------------------------------
 
 size_t BLECommunicationManager::QueueLength() const {
-    std::lock_guard lock(_queueLock);
     return _commandQueue.size();
 }
 
@@ -200,7 +199,6 @@ void BLECommunicationManager::SendFrame(BLEFrame frame, ResponseCallback callbac
 void BLECommunicationManager::EnqueueCommand(BLEFrame frame, ResponseCallback callback, std::string description) {
     size_t length = 0;
     {
-        std::lock_guard lock(_queueLock);
         _commandQueue.emplace_back(std::move(frame), std::move(callback), description);
         length = _commandQueue.size();
     }
@@ -210,7 +208,6 @@ void BLECommunicationManager::EnqueueCommand(BLEFrame frame, ResponseCallback ca
 
 void BLECommunicationManager::ProcessCommandQueue() {
     {
-        std::lock_guard lock(_queueLock);
         if (_isProcessingQueue) return;
         _isProcessingQueue = true;
     }
@@ -221,7 +218,6 @@ void BLECommunicationManager::ProcessCommandQueue() {
         size_t remaining = 0;
         bool waiting = false;
         {
-            std::lock_guard lock(_queueLock);
             if (_commandQueue.empty() || _queueHeld) break;
             if (IsWaitingResponse) {
                 waiting = true;
@@ -238,7 +234,6 @@ void BLECommunicationManager::ProcessCommandQueue() {
         Log(fmt::format("开始执行队列指令: {}, 剩余队列长度: {}", task->Description, remaining));
         SendFrameDirect(task->Frame, std::move(task->Callback));
     }
-    std::lock_guard lock(_queueLock);
     _isProcessingQueue = false;
 }
 
@@ -253,7 +248,6 @@ void BLECommunicationManager::ReleaseQueue() {
 void BLECommunicationManager::ClearCommandQueue() {
     std::deque<CommandTask> dropped;
     {
-        std::lock_guard lock(_queueLock);
         dropped.swap(_commandQueue);
     }
     Log(fmt::format("指令队列已清空，清除了 {} 个指令", dropped.size()));
@@ -296,12 +290,11 @@ void BLECommunicationManager::SendFrameDirect(const BLEFrame& frame, ResponseCal
     _pendingCallback = std::move(callback);
     LastCommand = frame.Command;
     {
-        std::lock_guard lock(_bufferLock);
         _receiveBuffer.clear();
     }
     RaiseRawSent(bytes);
 
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     try {
         bm->Central().Write(bm->ConnectedDeviceAddress(), Lower(ServiceUUID), Lower(WriteCharacteristicUUID), bytes,
                             true, nullptr);
@@ -317,7 +310,7 @@ void BLECommunicationManager::SendFrameDirect(const BLEFrame& frame, ResponseCal
 void BLECommunicationManager::SendFrameWithoutResponse(const BLEFrame& frame) {
     if (!CheckConnection()) return;
     const Bytes bytes = frame.ToBytes();
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     const std::string address = bm->ConnectedDeviceAddress();
     Log("[BLE-DEBUG] SendFrame: 地址=" + address + ", 数据=" + WireFormat::ToHex(bytes, "-") + ", withResponse=false");
     try {
@@ -349,7 +342,6 @@ void BLECommunicationManager::RaiseRawSent(const Bytes& bytes) {
 // --- receiving ----------------------------------------------------------------------------------
 
 bool BLECommunicationManager::ReceiveBufferHoldsWifiFrame() const {
-    std::lock_guard lock(_bufferLock);
     return FindWifiFrame(_receiveBuffer) != std::string::npos;
 }
 
@@ -369,7 +361,7 @@ void BLECommunicationManager::OnNotificationReceived(const std::string& address,
     if (bytes.empty()) return;
     // Only the connected device's subscribed characteristic feeds the stream; a stale
     // subscription would mix another device's bytes into it.
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     if (!bm || !bm->IsConnected() || !SameText(address, bm->ConnectedDeviceAddress()) ||
         !SameText(characteristic, _subscribedCharacteristic)) {
         LogWarning(fmt::format("[BLE-DEBUG] 忽略非当前连接的通知: 地址={}, 特征={}", address, characteristic));
@@ -378,7 +370,6 @@ void BLECommunicationManager::OnNotificationReceived(const std::string& address,
     RaiseRawReceived(bytes);
     std::vector<BLEFrame> frames;
     {
-        std::lock_guard lock(_bufferLock);
         _receiveBuffer.insert(_receiveBuffer.end(), bytes.begin(), bytes.end());
         frames = TryParseFrameInternal();
     }
@@ -477,7 +468,7 @@ void BLECommunicationManager::OnResponseTimeout() {
 // --- link ---------------------------------------------------------------------------------------
 
 void BLECommunicationManager::InitializeCommunication() {
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     if (bm && bm->IsConnected()) SubscribeToNotifications();
 }
 
@@ -485,7 +476,7 @@ void BLECommunicationManager::SubscribeToNotifications() {
     ServiceUUID = Lower(ServiceUUID);
     WriteCharacteristicUUID = Lower(WriteCharacteristicUUID);
     NotifyCharacteristicUUID = Lower(NotifyCharacteristicUUID);
-    auto* bm = BluetoothManager::Instance();
+    auto* bm = _link.Get();
     const std::string address = bm->ConnectedDeviceAddress();
     Log("[BLE-DEBUG] 订阅通知: 地址=" + address);
     _subscribedCharacteristic = NotifyCharacteristicUUID;
@@ -510,7 +501,6 @@ void BLECommunicationManager::ForgetPendingWork() {
     _responseTimer = 0.0f;
     _pendingCallback = nullptr;
     {
-        std::lock_guard lock(_bufferLock);
         _receiveBuffer.clear();
     }
     ClearCommandQueue();

@@ -16,6 +16,7 @@
 #include "Bluetooth/Protocol/SystemRecords.h"
 #include "Runtime/Component.h"
 #include "Runtime/Event.h"
+#include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
@@ -23,13 +24,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Zove::Bluetooth {
+
+class BluetoothManager;
 
 // The device transport and the typed command layer over it. One command in flight at a time
 // from a FIFO queue, a reply awaited for ResponseTimeout seconds, notification chunks cut into
@@ -47,6 +49,9 @@ public:
     // Largest legal frame: 255 data bytes plus the 7 around them.
     static constexpr size_t MAX_FRAME_LENGTH = Protocol::BLEFrame::MAX_DATA_LENGTH + Protocol::BLEFrame::OVERHEAD;
     static constexpr size_t MAX_SCHEDULE_COUNT = 5;
+
+    // The link it sends over and listens to; without one every command is refused (logged).
+    explicit BLECommunicationManager(Runtime::WeakRef<BluetoothManager> link = {}) : _link(std::move(link)) {}
 
     struct CommandTask {
         CommandTask(Protocol::BLEFrame frame, ResponseCallback callback, std::string description)
@@ -264,11 +269,12 @@ private:
                      std::string failureLabel);
 
     Runtime::Logger _log{"BLECommunication"};
-    mutable std::mutex _bufferLock;
+    Runtime::WeakRef<BluetoothManager> _link;
+    // The buffer and the queue need no lock: the central delivers every callback on the main
+    // thread, and only the main thread sends.
     std::vector<uint8_t> _receiveBuffer;
     float _responseTimer = 0.0f;
     ResponseCallback _pendingCallback;
-    mutable std::mutex _queueLock;
     std::deque<CommandTask> _commandQueue;
     bool _isProcessingQueue = false;
     bool _queueHeld = false;

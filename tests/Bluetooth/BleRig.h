@@ -45,7 +45,7 @@ struct BleRig {
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
             sim, adapter ? adapter : std::shared_ptr<Platform::IBluetoothAdapter>(sim));
-        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
         ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
         caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         _ready = bt->OnConnectedSuccess.Subscribe([this] { ++ready; });
