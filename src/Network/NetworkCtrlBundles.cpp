@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <map>
 #include <system_error>
 
@@ -50,13 +49,7 @@ Runtime::Task<PlainGet> GetPlain(std::string url, int64_t maxBytes, std::string 
     spec.maxBodyBytes = maxBytes;
     spec.limitName = std::move(limitName);
     spec.saveTo = std::move(saveTo);
-    Platform::HttpRequest request;
-    try {
-        request = Platform::HttpRequest::Start(std::move(spec));
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        co_return result;
-    }
+    Platform::HttpRequest request = Platform::HttpRequest::Start(std::move(spec));
     while (!request.IsDone()) co_await Runtime::NextFrame();
     result.ok = request.Succeeded();
     if (result.ok) result.body = request.Body();
@@ -65,17 +58,19 @@ Runtime::Task<PlainGet> GetPlain(std::string url, int64_t maxBytes, std::string 
     co_return result;
 }
 
+// None (logged as a failed version check) when the text is no manifest.
 std::optional<Runtime::BundleManifest> ParseManifest(std::string_view text, std::string_view source) {
     std::string error;
     auto manifest = Runtime::BundleManifest::Parse(text, error);
-    if (!manifest) throw std::runtime_error(fmt::format("{} 不是资源列表: {}", source, error));
+    if (!manifest) log.Error("检查资源版本时出错: {} 不是资源列表: {}", source, error);
     return manifest;
 }
 
-Runtime::DottedVersion VersionOf(const Runtime::BundleManifest& manifest, std::string_view source) {
+// None (logged as a failed version check) when the version is not dotted numbers.
+std::optional<Runtime::DottedVersion> VersionOf(const Runtime::BundleManifest& manifest, std::string_view source) {
     auto version = Runtime::DottedVersion::Parse(manifest.version);
-    if (!version) throw std::runtime_error(fmt::format("{} 的版本号无法解析: \"{}\"", source, manifest.version));
-    return *version;
+    if (!version) log.Error("检查资源版本时出错: {} 的版本号无法解析: \"{}\"", source, manifest.version);
+    return version;
 }
 
 bool SameDigest(std::string_view a, std::string_view b) {
@@ -97,58 +92,54 @@ std::filesystem::path PartFile(const std::filesystem::path& target) {
 
 Runtime::Task<> NetworkCtrl::GetNewBundle() {
     LoadingUI::Show();
-    try {
-        const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
-        ResponseCodeHandler::HandleResponse<BundleVersionResponse>(reply, [this](const BundleVersionResponse& r) {
-            if (!r.data) return;
-            resourceVersion = r.data->bundle_version;
-            nowResourceUrl = r.data->bundle_url.value_or("");
-        });
-    } catch (const std::exception& e) {
-        log.Error("获取资源版本时出错: {}", e.what());
-    }
+    const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
+    ResponseCodeHandler::HandleResponse<BundleVersionResponse>(reply, [this](const BundleVersionResponse& r) {
+        if (!r.data) return;
+        resourceVersion = r.data->bundle_version;
+        nowResourceUrl = r.data->bundle_url.value_or("");
+    });
     LoadingUI::Hide();
 }
 
 Runtime::Task<> NetworkCtrl::CheckAndCleanOutdatedResources() {
-    try {
-        const auto shippedText = co_await ReadShippedTextFile(streamingPath / MANIFEST_FILE);
-        if (!shippedText || shippedText->empty()) {
-            log.Info("没有跟包资源");
-            co_return;
-        }
-        const auto shipped = ParseManifest(*shippedText, "跟包资源列表");
-        const std::filesystem::path localManifest = localPath / MANIFEST_FILE;
-        if (!Platform::Files::Exists(localManifest)) {
-            log.Info("没有本地资源");
-            co_return;
-        }
-        const auto localText = Platform::Files::ReadText(localManifest);
-        if (!localText) throw std::runtime_error("无法读取 " + localManifest.string());
-        const auto local = ParseManifest(*localText, "本地资源列表");
-        if (VersionOf(*shipped, "跟包资源列表") >= VersionOf(*local, "本地资源列表")) {
-            log.Info("跟包资源版本: {} ->本地资源版本： {}，正在清理本地过期资源...", shipped->version, local->version);
-            CleanLocalAssetBundleFiles();
-        } else {
-            log.Info("本地资源版本({})更新，无需清理", local->version);
-        }
-    } catch (const std::exception& e) {
-        log.Error("检查资源版本时出错: {}", e.what());
+    const auto shippedText = co_await ReadShippedTextFile(streamingPath / MANIFEST_FILE);
+    if (!shippedText || shippedText->empty()) {
+        log.Info("没有跟包资源");
+        co_return;
+    }
+    const auto shipped = ParseManifest(*shippedText, "跟包资源列表");
+    if (!shipped) co_return;
+    const std::filesystem::path localManifest = localPath / MANIFEST_FILE;
+    if (!Platform::Files::Exists(localManifest)) {
+        log.Info("没有本地资源");
+        co_return;
+    }
+    const auto localText = Platform::Files::ReadText(localManifest);
+    if (!localText) {
+        log.Error("检查资源版本时出错: 无法读取 {}", localManifest.string());
+        co_return;
+    }
+    const auto local = ParseManifest(*localText, "本地资源列表");
+    if (!local) co_return;
+    const auto shippedVersion = VersionOf(*shipped, "跟包资源列表");
+    const auto localVersion = shippedVersion ? VersionOf(*local, "本地资源列表") : std::nullopt;
+    if (!shippedVersion || !localVersion) co_return;
+    if (*shippedVersion >= *localVersion) {
+        log.Info("跟包资源版本: {} ->本地资源版本： {}，正在清理本地过期资源...", shipped->version, local->version);
+        CleanLocalAssetBundleFiles();
+    } else {
+        log.Info("本地资源版本({})更新，无需清理", local->version);
     }
 }
 
 void NetworkCtrl::CleanLocalAssetBundleFiles() {
-    try {
-        if (auto* res = Managers::LoadRes::Instance()) res->UnloadAllBundles(true);
-        for (const auto& file : Platform::Files::Find(localPath, "*.ab")) {
-            if (Platform::Files::Delete(file)) log.Info("已删除过期资源文件: {}", file.string());
-            else log.Error("删除文件失败 {}: cannot delete", file.string());
-        }
-        Platform::Files::Delete(localPath / MANIFEST_FILE);
-        log.Info("本地过期资源清理完成");
-    } catch (const std::exception& e) {
-        log.Error("清理本地资源时出错: {}", e.what());
+    if (auto* res = Managers::LoadRes::Instance()) res->UnloadAllBundles(true);
+    for (const auto& file : Platform::Files::Find(localPath, "*.ab")) {
+        if (Platform::Files::Delete(file)) log.Info("已删除过期资源文件: {}", file.string());
+        else log.Error("删除文件失败 {}: cannot delete", file.string());
     }
+    Platform::Files::Delete(localPath / MANIFEST_FILE);
+    log.Info("本地过期资源清理完成");
 }
 
 Runtime::Task<std::optional<std::string>> NetworkCtrl::ReadShippedTextFile(std::filesystem::path filePath) {
@@ -200,16 +191,11 @@ Runtime::Task<> NetworkCtrl::UpdateResources() {
         co_return;
     }
     if (auto* progress = UpdateLoadingUI::Instance()) progress->Show();
-    bool ok = false;
-    try {
-        ok = co_await DownloadUpdateFiles(updateList, [](int64_t done, int64_t total) {
-            const float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 1.f;
-            if (auto* progress = UpdateLoadingUI::Instance()) progress->SetPrecent(fraction);
-            log.Info("更新进度: {:.2f}%", fraction * 100.f);
-        });
-    } catch (const std::exception& e) {
-        log.Error("资源更新出错: {}", e.what());
-    }
+    const bool ok = co_await DownloadUpdateFiles(updateList, [](int64_t done, int64_t total) {
+        const float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 1.f;
+        if (auto* progress = UpdateLoadingUI::Instance()) progress->SetPrecent(fraction);
+        log.Info("更新进度: {:.2f}%", fraction * 100.f);
+    });
     if (auto* progress = UpdateLoadingUI::Instance()) progress->Hide();
     if (ok) {
         log.Info("资源更新完成");
