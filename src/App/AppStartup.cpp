@@ -22,9 +22,13 @@ using Network::NetworkCtrl;
 using UI::UIManager;
 using UI::Components::LoadingUI;
 
-Runtime::Task<> Done() { co_return; }
+Runtime::Task<> Done() {
+    co_return;
+}
 
-Runtime::Task<> LoadResources() { return LoadRes::Instance() ? LoadRes::Instance()->Init() : Done(); }
+Runtime::Task<> LoadResources() {
+    return LoadRes::Instance() ? LoadRes::Instance()->Init() : Done();
+}
 
 // The network steps run on the cloud client; without one they are skipped (and logged).
 Runtime::Task<> OnNetwork(const std::function<Runtime::Task<>(NetworkCtrl&)>& step) {
@@ -36,11 +40,15 @@ Runtime::Task<> OnNetwork(const std::function<Runtime::Task<>(NetworkCtrl&)>& st
     return step(*network);
 }
 
-bool BundleMode() { return LoadRes::Instance() && LoadRes::Instance()->resPosition == LoadRes::ResPosition::资源包; }
+bool BundleMode() {
+    return LoadRes::Instance() && LoadRes::Instance()->resPosition == LoadRes::ResPosition::资源包;
+}
 
 } // namespace
 
-void AppStartup::Awake() { _instance = WeakAs<AppStartup>(); }
+void AppStartup::Awake() {
+    _instance = WeakAs<AppStartup>();
+}
 
 void AppStartup::Start() {
     log.Info("Init");
@@ -74,16 +82,20 @@ Runtime::Task<> AppStartup::Init() {
         auto* watch = Network::NetworkStateManager::Instance();
         return watch ? watch->Init() : Done();
     });
-    co_await RunStep("GetNewBundle", [] { return OnNetwork([](NetworkCtrl& n) { return n.GetNewBundle(); }); });
-    co_await RunStep("CheckAndCleanOutdatedResources",
-                     [] { return OnNetwork([](NetworkCtrl& n) { return n.CheckAndCleanOutdatedResources(); }); });
+    co_await RunStep("GetNewBundle",
+                     [] { return OnNetwork([](NetworkCtrl& n) { return n.GetNewBundle(); }); });
+    co_await RunStep("CheckAndCleanOutdatedResources", [] {
+        return OnNetwork([](NetworkCtrl& n) { return n.CheckAndCleanOutdatedResources(); });
+    });
     if (BundleMode()) {
         co_await RunStep("UpdateBundles",
                          [] { return OnNetwork([](NetworkCtrl& n) { return n.UpdateBundlesWhenNewer(); }); });
     }
     co_await RunStep("LoadRes.Init", [] { return LoadResources(); });
-    co_await RunStep("DataManager.Init", [] { return DataManager::Instance() ? DataManager::Instance()->Init() : Done(); });
-    co_await RunStep("UIManager.Init", [] { return UIManager::Instance() ? UIManager::Instance()->Init() : Done(); });
+    co_await RunStep("DataManager.Init",
+                     [] { return DataManager::Instance() ? DataManager::Instance()->Init() : Done(); });
+    co_await RunStep("UIManager.Init",
+                     [] { return UIManager::Instance() ? UIManager::Instance()->Init() : Done(); });
     LoadingUI::Hide();
     _started = true;
 }

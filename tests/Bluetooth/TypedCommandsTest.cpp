@@ -76,7 +76,7 @@ CommandCase User(const char* what, uint8_t command,
 Bytes Name(const std::string& name, std::initializer_list<uint8_t> tail = {}) {
     Bytes b(16, 0);
     std::copy(name.begin(), name.end(), b.begin());
-    b.insert(b.end(), tail);
+    for (uint8_t byte : tail) b.push_back(byte);
     return b;
 }
 

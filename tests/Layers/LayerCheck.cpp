@@ -29,12 +29,15 @@ std::vector<Layer> LayerCheck::ReadLayers(std::string_view readme) {
     static const std::regex folder("`(src/[^`]+)`");
     bool inLayout = false;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("## ")) inLayout = line == "## Layout";
+        if (line.starts_with("## "))
+            inLayout = line == "## Layout";
         std::smatch m;
-        if (!inLayout || !std::regex_match(line, m, row)) continue;
+        if (!inLayout || !std::regex_match(line, m, row))
+            continue;
         Layer layer{std::stoi(m[1].str()), m[2].str(), {}};
         const std::string cells = m[3].str();
-        for (auto it = std::sregex_iterator(cells.begin(), cells.end(), folder); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(cells.begin(), cells.end(), folder); it != std::sregex_iterator();
+             ++it)
             layer.folders.push_back((*it)[1].str());
         layers.push_back(std::move(layer));
     }
@@ -69,7 +72,8 @@ std::vector<std::string> LayerCheck::Check(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {
         const auto extension = entry.path().extension();
-        if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) files.push_back(entry.path());
+        if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp"))
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
@@ -85,14 +89,17 @@ std::vector<std::string> LayerCheck::Check(const std::filesystem::path& root) {
         for (std::string line; std::getline(lines, line);) {
             ++number;
             std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
+            if (!std::regex_search(line, m, include))
+                continue;
             const std::string header = m[1].str();
             const Layer* target = LayerOf(layers, "src/" + header);
             if (!target) {
-                problems.push_back(fmt::format("{}:{}: includes \"{}\", which is in no layer", path, number, header));
+                problems.push_back(
+                    fmt::format("{}:{}: includes \"{}\", which is in no layer", path, number, header));
             } else if (target != own && target->rank >= own->rank) {
-                problems.push_back(fmt::format("{}:{}: {} (layer {}) includes \"{}\" of {} (layer {})", path, number,
-                                               own->name, own->rank, header, target->name, target->rank));
+                problems.push_back(fmt::format("{}:{}: {} (layer {}) includes \"{}\" of {} (layer {})", path,
+                                               number, own->name, own->rank, header, target->name,
+                                               target->rank));
             }
         }
     }

@@ -37,7 +37,8 @@ protected:
         Write("src/UI/Manager.h", "#pragma once\n");
         Write("src/Left/Link.cpp", "#include \"Shell/Toast.h\"\n#include \"Base/Clock.h\"\n");
         Write("src/Right/Cloud.cpp", "#include \"UI/Manager.h\"\n");
-        Write("src/UI/Pages/Home.cpp", "#include \"Left/Link.h\"\n#include \"Right/Cloud.h\"\n#include \"UI/Manager.h\"\n");
+        Write("src/UI/Pages/Home.cpp",
+              "#include \"Left/Link.h\"\n#include \"Right/Cloud.h\"\n#include \"UI/Manager.h\"\n");
     }
 
     void Write(const std::string& name, const std::string& text) {
@@ -53,7 +54,8 @@ protected:
 
 TEST(LayerCheckOnTheTree, EveryIncludePointsDown) {
     const auto problems = LayerCheck::Check(ZOVE_SOURCE_DIR);
-    for (const auto& p : problems) ADD_FAILURE() << p;
+    for (const auto& p : problems)
+        ADD_FAILURE() << p;
     EXPECT_TRUE(problems.empty());
 }
 
@@ -62,9 +64,11 @@ TEST(LayerCheckOnTheTree, TheReadmeListsTheLayersInOrder) {
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto layers = LayerCheck::ReadLayers(readme);
     std::vector<std::string> names;
-    for (const auto& l : layers) names.push_back(l.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"zove_runtime", "zove_platform", "zove_shell", "zove_bluetooth",
-                                                "zove_network", "zove_session", "zove_pages", "zove_app"}));
+    for (const auto& l : layers)
+        names.push_back(l.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"zove_runtime", "zove_platform", "zove_shell", "zove_bluetooth",
+                                        "zove_network", "zove_session", "zove_pages", "zove_app"}));
     const auto rank = [&](std::string_view path) {
         const Layer* l = LayerCheck::LayerOf(layers, path);
         return l ? l->rank : -1;
@@ -92,7 +96,8 @@ TEST_F(LayerTree, AWrongIncludeIsReportedWithFileLineAndLayers) {
          "src/Shell/Bad.cpp:2: shell (layer 2) includes \"Left/Link.h\" of left (layer 3)"},
         {"sideways between links", "src/Left/Bad.cpp", "#include \"Right/Cloud.h\"\n",
          "src/Left/Bad.cpp:1: left (layer 3) includes \"Right/Cloud.h\" of right (layer 3)"},
-        {"into the pages from the folder that holds them", "src/UI/Bad.h", "  #  include \"UI/Pages/Home.h\"\n",
+        {"into the pages from the folder that holds them", "src/UI/Bad.h",
+         "  #  include \"UI/Pages/Home.h\"\n",
          "src/UI/Bad.h:1: shell (layer 2) includes \"UI/Pages/Home.h\" of pages (layer 4)"},
         {"a header of no layer", "src/Base/Bad.cpp", "#include \"tools/Thing.h\"\n",
          "src/Base/Bad.cpp:1: includes \"tools/Thing.h\", which is in no layer"},
@@ -111,6 +116,7 @@ TEST_F(LayerTree, OnlyTheLayoutSectionCounts) {
     ASSERT_EQ(layers.size(), 5u);
     EXPECT_EQ(layers[1].folders, (std::vector<std::string>{"src/Shell", "src/UI"}));
     EXPECT_EQ(LayerCheck::LayerOf(layers, "src/UI/Pages/Home.cpp")->name, "pages");
-    EXPECT_EQ(LayerCheck::LayerOf(layers, "src/UIExtra/X.h"), nullptr) << "a folder holds only its own sub-paths";
+    EXPECT_EQ(LayerCheck::LayerOf(layers, "src/UIExtra/X.h"), nullptr)
+        << "a folder holds only its own sub-paths";
     EXPECT_EQ(LayerCheck::Check("/nonexistent-zove-root").size(), 1u);
 }

@@ -58,7 +58,8 @@ public:
         percent = Runtime::Object::Create("precent", progressRoot)->AddComponent<Runtime::Text>();
         progress->precent = percent->WeakAs<Runtime::Text>();
 
-        if (withPageManager) ui = Runtime::Object::Create("UIManager")->AddComponent<Zove::UI::UIManager>();
+        if (withPageManager)
+            ui = Runtime::Object::Create("UIManager")->AddComponent<Zove::UI::UIManager>();
     }
 
     // What the log shows, in order: "toast:<text>", "busy shown", "busy hidden", "progress
@@ -83,26 +84,32 @@ public:
     static std::vector<std::string> Seen(const Runtime::LogCapture& logs, std::string_view prefix) {
         std::vector<std::string> out;
         for (auto& line : Seen(logs))
-            if (line.starts_with(prefix)) out.push_back(line);
+            if (line.starts_with(prefix))
+                out.push_back(line);
         return out;
     }
     // Texts of the toasts shown.
     static std::vector<std::string> Toasts(const Runtime::LogCapture& logs) {
         std::vector<std::string> out;
-        for (auto& line : Seen(logs, "toast:")) out.push_back(line.substr(6));
+        for (auto& line : Seen(logs, "toast:"))
+            out.push_back(line.substr(6));
         return out;
     }
     static size_t Count(const Runtime::LogCapture& logs, std::string_view line) {
         size_t n = 0;
-        for (auto& seen : Seen(logs)) n += seen == line;
+        for (auto& seen : Seen(logs))
+            n += seen == line;
         return n;
     }
 
     // Makes the page manager read as showing the home page (or not).
     void ShowHomePage(bool shown) {
-        if (!ui) return;
-        ui->nowPageName = shown ? Zove::UI::UIManager::PageName::homePage : Zove::UI::UIManager::PageName::nullPage;
-        if (shown && !_homePage) _homePage = Runtime::Object::Create("homePage")->Weak();
+        if (!ui)
+            return;
+        ui->nowPageName =
+            shown ? Zove::UI::UIManager::PageName::homePage : Zove::UI::UIManager::PageName::nullPage;
+        if (shown && !_homePage)
+            _homePage = Runtime::Object::Create("homePage")->Weak();
         ui->nowPage = shown ? _homePage : Runtime::WeakRef<Runtime::Object>{};
     }
 
