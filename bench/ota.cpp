@@ -50,7 +50,7 @@ struct Link {
         sim->AddPeripheral(p);
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<BluetoothManager>(sim, sim);
-        comm = root->AddComponent<BLECommunicationManager>();
+        comm = root->AddComponent<BLECommunicationManager>(bt->WeakAs<BluetoothManager>());
         ota = root->AddComponent<OTAManager>();
         caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         readySub = bt->OnConnectedSuccess.Subscribe([this] { ready = true; });

@@ -3,7 +3,7 @@
 // request, clean-up, manifest compare, session restore, first page), on the real clock with a
 // headless screen and the frame loop run as fast as it goes. Goal: under 300 ms.
 #include "App/AppScreen.h"
-#include "Network/NetworkCtrl.h"
+#include "App/AppStartup.h"
 #include "Platform/Files.h"
 #include "Platform/InstallationSettings.h"
 #include "Platform/Preferences.h"
@@ -40,9 +40,9 @@ struct Folder {
 // The first page has been asked for and its load has ended, opened or not (a page bundle that
 // is not there yet is logged and leaves the page root empty).
 bool FirstPageDone(const Runtime::LogCapture& logs) {
-    auto* network = Zove::Network::NetworkCtrl::Instance();
+    auto* startup = Zove::AppStartup::Instance();
     auto* ui = Zove::UI::UIManager::Instance();
-    return network && network->IsStarted() && ui && (ui->nowPage || logs.Contains("页面模板加载失败"));
+    return startup && startup->IsStarted() && ui && (ui->nowPage || logs.Contains("页面模板加载失败"));
 }
 
 void BM_StartupToFirstPage(benchmark::State& state) {

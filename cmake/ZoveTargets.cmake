@@ -1,11 +1,15 @@
 # One static library per layer, its sources found by folder so that adding a file needs no edit here.
+# EXCLUDE names sub-folders that belong to another layer.
 function(zove_layer name)
-    cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
     set(sources "")
     foreach(dir IN LISTS L_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS
              "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
         list(APPEND sources ${found})
+    endforeach()
+    foreach(dir IN LISTS L_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${dir}/")
     endforeach()
     if(sources)
         add_library(${name} STATIC ${sources})

@@ -1,17 +1,12 @@
 #include "App/AppScreen.h"
 
-#include "Bluetooth/AppSeams.h"
+#include "App/AppStartup.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
 #include "Core/AndroidStatusBar.h"
-#include "Core/Loom.h"
-#include "Managers/DataManager.h"
 #include "Managers/LanguageManager.h"
-#include "Managers/LoadRes.h"
-#include "Network/AppSeams.h"
 #include "Network/NetworkCtrl.h"
-#include "Network/StartupSeams.h"
 #include "Platform/Ble/BleBackend.h"
 #include "Platform/InstallationSettings.h"
 #include "Runtime/Log.h"
@@ -20,9 +15,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
-#include "UI/Components/LoadingUI.h"
-#include "UI/Components/ToastUI.h"
-#include "UI/Components/UpdateLoadingUI.h"
+#include "Session/DataManager.h"
 #include "UI/MainScreen.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -39,14 +32,9 @@ namespace {
 const Runtime::Logger log("AppScreen");
 
 using Managers::DataManager;
-using Managers::LoadRes;
 using Network::NetworkCtrl;
 using UI::UIManager;
-using UI::Components::LoadingUI;
-using UI::Components::ToastUI;
-using UI::Components::UpdateLoadingUI;
 
-Runtime::Task<> Done() { co_return; }
 Runtime::Task<bool> NoSession() { co_return false; }
 
 void ApplyServerSettings(NetworkCtrl& n, const Platform::InstallationSettings& s) {
@@ -110,8 +98,9 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
     if (!Bluetooth::BluetoothManager::Instance()) {
         auto backend = Platform::BleBackend::Create(settings);
         if (backend.central && backend.adapter) {
-            holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
-            auto* transport = holder->AddComponent<Bluetooth::BLECommunicationManager>();
+            auto* link = holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
+            auto* transport =
+                holder->AddComponent<Bluetooth::BLECommunicationManager>(link->WeakAs<Bluetooth::BluetoothManager>());
             // The GATT identifiers are the installation's.
             transport->ServiceUUID = settings.serviceUUID;
             transport->WriteCharacteristicUUID = settings.writeCharacteristicUUID;
@@ -121,65 +110,24 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
             log.Error("没有蓝牙后端: {}", backend.error);
         }
     }
+    // Last, so that the managers above have started before the sequence uses them.
+    if (!AppStartup::Instance()) holder->AddComponent<AppStartup>();
 }
 
 void AppScreen::Wire() {
-    auto& cloud = Network::AppSeams::Current();
-    cloud.showToast = [](const std::string& key) { ToastUI::Show(key); };
-    cloud.showToastText = [](const std::string& text) { ToastUI::ShowText(text); };
-    cloud.openLoginPage = [] {
-        if (auto* ui = UIManager::Instance()) ui->OpenPage(UIManager::PageName::loginPage, {}, false);
-    };
-
-    auto& link = Bluetooth::AppSeams::Current();
-    link.showToast = [](const std::string& key) { ToastUI::Show(key); };
-    link.hideLoading = [] { LoadingUI::Hide(); };
-    link.queueOnMainThread = [](std::function<void()> action) { Core::Loom::QueueOnMainThread(std::move(action)); };
-    link.isHomePageShown = [] {
-        const auto* ui = UIManager::Instance();
-        return ui && ui->nowPageName == UIManager::PageName::homePage && ui->nowPage;
-    };
-    link.openHomePage = [] {
-        if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::homePage);
-    };
-
-    auto& startup = Network::StartupSeams::Current();
-    startup.loadResources = [] { return LoadRes::Instance() ? LoadRes::Instance()->Init() : Done(); };
-    startup.bundleMode = [] { return LoadRes::Instance() && LoadRes::Instance()->resPosition == LoadRes::ResPosition::资源包; };
-    startup.unloadAllBundles = [] {
-        if (auto* res = LoadRes::Instance()) res->UnloadAllBundles(true);
-    };
-    startup.showLoading = [] { LoadingUI::Show(); };
-    startup.hideLoading = [] { LoadingUI::Hide(); };
-    startup.showUpdateProgress = [] {
-        if (auto* progress = UpdateLoadingUI::Instance()) progress->Show();
-    };
-    startup.setUpdateProgress = [](float fraction) {
-        if (auto* progress = UpdateLoadingUI::Instance()) progress->SetPrecent(fraction);
-    };
-    startup.hideUpdateProgress = [] {
-        if (auto* progress = UpdateLoadingUI::Instance()) progress->Hide();
-    };
-    startup.restoreSession = [] { return DataManager::Instance() ? DataManager::Instance()->Init() : Done(); };
-    startup.openFirstPage = [] { return UIManager::Instance() ? UIManager::Instance()->Init() : Done(); };
-
-    auto& pages = UIManager::services();
-    pages.token = [] { return DataManager::Instance() ? DataManager::Instance()->token : std::string(); };
-    pages.tokenLogin = [] { return DataManager::Instance() ? DataManager::Instance()->TokenLogin() : NoSession(); };
-    pages.leavingHomePage = [] {
+    // The one table through which the shell reaches the session above it.
+    auto& session = UIManager::services();
+    session.token = [] { return DataManager::Instance() ? DataManager::Instance()->token : std::string(); };
+    session.tokenLogin = [] { return DataManager::Instance() ? DataManager::Instance()->TokenLogin() : NoSession(); };
+    session.leavingHomePage = [] {
         if (auto* data = DataManager::Instance())
             data->selectedDevice = UI::Pages::HomePageRelay::SelectedDevice().value_or(Managers::DeviceInfo{});
     };
-    pages.showLockPlane = [](Runtime::Object& page) {
+    session.showLockPlane = [](Runtime::Object& page) {
         if (auto* home = page.GetComponentInChildren<UI::Pages::HomePageCtrl>(true)) home->ShowLockPlane();
     };
 }
 
-void AppScreen::Unwire() {
-    Network::AppSeams::Reset();
-    Bluetooth::AppSeams::Reset();
-    Network::StartupSeams::Reset();
-    UIManager::services() = {};
-}
+void AppScreen::Unwire() { UIManager::services() = {}; }
 
 } // namespace Zove

@@ -9,12 +9,14 @@
 #include "Bluetooth/Protocol/DeviceUserRecords.h"
 #include "Bluetooth/Protocol/MosquitoData.h"
 #include "Bluetooth/Protocol/PeripheralRecords.h"
+#include "Bluetooth/Protocol/ReadReply.h"
 #include "Bluetooth/Protocol/ScheduleTask.h"
 #include "Bluetooth/Protocol/SensorRecords.h"
 #include "Bluetooth/Protocol/StatusRecords.h"
 #include "Bluetooth/Protocol/SystemRecords.h"
 #include "Runtime/Component.h"
 #include "Runtime/Event.h"
+#include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
@@ -22,13 +24,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Zove::Bluetooth {
+
+class BluetoothManager;
 
 // The device transport and the typed command layer over it. One command in flight at a time
 // from a FIFO queue, a reply awaited for ResponseTimeout seconds, notification chunks cut into
@@ -39,11 +42,16 @@ class BLECommunicationManager : public Runtime::Component, public Runtime::Singl
 public:
     using ResponseCallback = std::function<void(Protocol::BLEResponse)>;
     template <typename T> using Callback = std::function<void(T)>;
+    // A typed read's callback: the record with the reply's status.
+    template <typename T> using ReadCallback = std::function<void(Protocol::ReadReply<T>)>;
     using BoolCallback = std::function<void(bool)>;
 
     // Largest legal frame: 255 data bytes plus the 7 around them.
     static constexpr size_t MAX_FRAME_LENGTH = Protocol::BLEFrame::MAX_DATA_LENGTH + Protocol::BLEFrame::OVERHEAD;
     static constexpr size_t MAX_SCHEDULE_COUNT = 5;
+
+    // The link it sends over and listens to; without one every command is refused (logged).
+    explicit BLECommunicationManager(Runtime::WeakRef<BluetoothManager> link = {}) : _link(std::move(link)) {}
 
     struct CommandTask {
         CommandTask(Protocol::BLEFrame frame, ResponseCallback callback, std::string description)
@@ -118,10 +126,6 @@ public:
     bool AutoInitialize = true;
     int32_t mosquitoDataCount = 0;
 
-    // Status of the reply (or of the transport's own 6 / 7) being handed over; valid during the
-    // callback and event of a command, and afterwards until the next one. A read that timed out
-    // delivers the all-zero record like any other: this tells it apart.
-    uint8_t LastReplyStatus() const { return _lastReplyStatus; }
     size_t QueueLength() const;
 
     // --- transport entry points ---
@@ -153,68 +157,68 @@ public:
     void UnregisterUser(const std::string& username, Callback<Protocol::UnregisterUserResponse> callback);
 
     // --- system ---
-    void ReadLanguageSetting(Callback<Protocol::LanguageSetting> callback);
+    void ReadLanguageSetting(ReadCallback<Protocol::LanguageSetting> callback);
     void WriteLanguageSetting(bool isChinese, BoolCallback callback);
-    void ReadTimeSetting(Callback<Protocol::TimeSetting> callback);
+    void ReadTimeSetting(ReadCallback<Protocol::TimeSetting> callback);
     void WriteTimeSetting(Protocol::TimeSetting setting, BoolCallback callback);
-    void ReadScheduleTasks(Callback<Protocol::ScheduleTaskListResponse> callback);
+    void ReadScheduleTasks(ReadCallback<Protocol::ScheduleTaskListResponse> callback);
     void WriteScheduleTasks(std::vector<Protocol::ScheduleTask> tasks, BoolCallback callback);
     void WriteScheduleTask(Protocol::ScheduleTask task, BoolCallback callback);
 
     // --- peripherals ---
-    void ReadLCDSleepSetting(Callback<Protocol::LCDSleepSetting> callback);
+    void ReadLCDSleepSetting(ReadCallback<Protocol::LCDSleepSetting> callback);
     void WriteLCDSleepSetting(Protocol::LCDSleepSetting setting, BoolCallback callback);
-    void ReadLCDBrightnessSetting(Callback<Protocol::LCDBrightnessSetting> callback);
+    void ReadLCDBrightnessSetting(ReadCallback<Protocol::LCDBrightnessSetting> callback);
     void WriteLCDBrightnessSetting(Protocol::LCDBrightnessSetting setting, BoolCallback callback);
-    void ReadRGBControl(Callback<Protocol::RGBControl> callback);
+    void ReadRGBControl(ReadCallback<Protocol::RGBControl> callback);
     void WriteRGBControl(Protocol::RGBControl control, BoolCallback callback);
-    void ReadWIFIControl(Callback<Protocol::WIFIControl> callback);
+    void ReadWIFIControl(ReadCallback<Protocol::WIFIControl> callback);
     // Refuses (callback false, nothing sent) a text the frame cannot carry unchanged: over 32
     // bytes, or anything but 7-bit ASCII without zero bytes.
     void WriteWIFIControl(Protocol::WIFIControl control, BoolCallback callback);
-    void ReadBLEControl(Callback<Protocol::BLEControl> callback);
+    void ReadBLEControl(ReadCallback<Protocol::BLEControl> callback);
     void WriteBLEControl(Protocol::BLEControl control, BoolCallback callback);
-    void ReadMultimediaControl(Callback<Protocol::MultimediaControl> callback);
+    void ReadMultimediaControl(ReadCallback<Protocol::MultimediaControl> callback);
     void WriteMultimediaControl(Protocol::MultimediaControl control, BoolCallback callback);
     // Joins the queue one frame later than the call.
-    void ReadFillLightControl(Callback<Protocol::FillLightControl> callback);
+    void ReadFillLightControl(ReadCallback<Protocol::FillLightControl> callback);
     void WriteFillLightControl(Protocol::FillLightControl control, BoolCallback callback);
-    void ReadFillLightConnectionStatus(Callback<Protocol::FillLightConnectionStatus> callback);
-    void ReadVisibleLaserControl(Callback<Protocol::VisibleLaserControl> callback);
+    void ReadFillLightConnectionStatus(ReadCallback<Protocol::FillLightConnectionStatus> callback);
+    void ReadVisibleLaserControl(ReadCallback<Protocol::VisibleLaserControl> callback);
     void WriteVisibleLaserControl(Protocol::VisibleLaserControl control, BoolCallback callback);
-    void ReadDeviceLockControl(Callback<Protocol::DeviceLockControl> callback);
+    void ReadDeviceLockControl(ReadCallback<Protocol::DeviceLockControl> callback);
     void WriteDeviceLockControl(bool isLocked, BoolCallback callback);
 
     // --- aiming and sensors ---
-    void ReadAngleControl(Callback<Protocol::AngleControl> callback);
+    void ReadAngleControl(ReadCallback<Protocol::AngleControl> callback);
     void WriteAngleControl(Protocol::AngleControl control, BoolCallback callback);
-    void ReadDistanceControl(Callback<Protocol::DistanceControl> callback);
+    void ReadDistanceControl(ReadCallback<Protocol::DistanceControl> callback);
     void WriteDistanceControl(Protocol::DistanceControl control, BoolCallback callback);
-    void ReadMillimeterWaveSetting(Callback<Protocol::MillimeterWaveSetting> callback);
+    void ReadMillimeterWaveSetting(ReadCallback<Protocol::MillimeterWaveSetting> callback);
     void WriteMillimeterWaveSetting(Protocol::MillimeterWaveSetting setting, BoolCallback callback);
-    void ReadVisualDetectionSetting(Callback<Protocol::VisualDetectionSetting> callback);
+    void ReadVisualDetectionSetting(ReadCallback<Protocol::VisualDetectionSetting> callback);
     void WriteVisualDetectionSetting(Protocol::VisualDetectionSetting setting, BoolCallback callback);
-    void ReadAccelerometerSetting(Callback<Protocol::AccelerometerSetting> callback);
+    void ReadAccelerometerSetting(ReadCallback<Protocol::AccelerometerSetting> callback);
     void WriteAccelerometerSetting(Protocol::AccelerometerSetting setting, BoolCallback callback);
-    void ReadAccelerometerData(Callback<Protocol::AccelerometerData> callback);
-    void ReadTemperatureMonitorSetting(Callback<Protocol::TemperatureMonitorSetting> callback);
+    void ReadAccelerometerData(ReadCallback<Protocol::AccelerometerData> callback);
+    void ReadTemperatureMonitorSetting(ReadCallback<Protocol::TemperatureMonitorSetting> callback);
     void WriteTemperatureMonitorSetting(Protocol::TemperatureMonitorSetting setting, BoolCallback callback);
-    void ReadEnvironmentChangeStatus(Callback<Protocol::EnvironmentChangeTest> callback);
+    void ReadEnvironmentChangeStatus(ReadCallback<Protocol::EnvironmentChangeTest> callback);
     void TriggerLaserTest(BoolCallback callback);
 
     // --- maintenance, status and data ---
     void FactoryReset(BoolCallback callback);
-    void ReadWorkMode(Callback<Protocol::WorkModeSetting> callback);
+    void ReadWorkMode(ReadCallback<Protocol::WorkModeSetting> callback);
     void WriteWorkMode(Protocol::WorkModeSetting setting, BoolCallback callback);
     void WriteWorkMode(Protocol::WorkMode mode, BoolCallback callback) { WriteWorkMode(Protocol::WorkModeSetting{mode}, std::move(callback)); }
-    void ReadHardwareStatus(Callback<Protocol::HardwareStatus> callback);
-    void ReadDeviceInfo(Callback<Protocol::DeviceInfo> callback);
+    void ReadHardwareStatus(ReadCallback<Protocol::HardwareStatus> callback);
+    void ReadDeviceInfo(ReadCallback<Protocol::DeviceInfo> callback);
     void WriteDeviceInfo(Protocol::DeviceInfoWrite deviceInfo, BoolCallback callback);
-    void ReadSensorData(Callback<Protocol::SensorData> callback);
+    void ReadSensorData(ReadCallback<Protocol::SensorData> callback);
 
     // --- kill records ---
-    void ReadStatisticsData(Callback<Protocol::StatisticsData> callback);
-    void ReadMosquitoDataCount(Callback<Protocol::MosquitoDataCount> callback);
+    void ReadStatisticsData(ReadCallback<Protocol::StatisticsData> callback);
+    void ReadMosquitoDataCount(ReadCallback<Protocol::MosquitoDataCount> callback);
     void QueryMosquitoData(Protocol::MosquitoDataQuery query, BoolCallback callback);
     // On success the next `count` kill-record notifications are taken (mosquitoDataCount).
     void RequestMosquitoData(uint32_t count, BoolCallback callback);
@@ -253,28 +257,50 @@ private:
 
     // Typed layer.
     template <typename Record>
-    void ReadRecord(uint8_t command, Callback<Record> callback, Runtime::Event<Record>* event,
+    void ReadRecord(uint8_t command, ReadCallback<Record> callback, Runtime::Event<Record>* event,
                     const char* logPrefix = nullptr);
     void WriteRecord(uint8_t command, Protocol::Bytes payload, BoolCallback callback, std::string successText,
                      std::string failureText);
     bool CheckUsername(const std::string& username) const;
+    static std::string StatusFailure(std::string_view label, uint8_t status);
     template <typename Response>
     void UserCommand(uint8_t command, const std::string& username, Protocol::Bytes payload,
                      Callback<Response> callback, Runtime::Event<Response>& event, std::string successText,
                      std::string failureLabel);
 
     Runtime::Logger _log{"BLECommunication"};
-    mutable std::mutex _bufferLock;
+    Runtime::WeakRef<BluetoothManager> _link;
+    // The buffer and the queue need no lock: the central delivers every callback on the main
+    // thread, and only the main thread sends.
     std::vector<uint8_t> _receiveBuffer;
     float _responseTimer = 0.0f;
     ResponseCallback _pendingCallback;
-    mutable std::mutex _queueLock;
     std::deque<CommandTask> _commandQueue;
     bool _isProcessingQueue = false;
     bool _queueHeld = false;
-    uint8_t _lastReplyStatus = 0;
     std::string _subscribedCharacteristic;
     bool _registered = false;
 };
+
+// The common path of the typed reads (here, as both the commands and the kill records use it).
+template <typename Record>
+void BLECommunicationManager::ReadRecord(uint8_t command, ReadCallback<Record> callback, Runtime::Event<Record>* event,
+                                         const char* logPrefix) {
+    if (!CheckConnection()) return;
+    SendFrame(
+        MakeFrame(command, Protocol::BLEConstants::RW_READ),
+        [this, callback = std::move(callback), event, logPrefix](Protocol::BLEResponse response) {
+            const Record record = Record::FromBytes(response.Data);
+            if (callback) callback(Protocol::ReadReply<Record>{record, response.Status});
+            if (event) event->Raise(record);
+            if constexpr (requires { record.ToString(); }) {
+                if (logPrefix) Log(std::string(logPrefix) + record.ToString());
+            } else {
+                (void)this;
+                (void)logPrefix;
+            }
+        },
+        "");
+}
 
 } // namespace Zove::Bluetooth

@@ -1,10 +1,12 @@
 #include "Bluetooth/BluetoothManager.h"
 
-#include "Bluetooth/AppSeams.h"
 #include "Bluetooth/BLECommunicationManager.h"
+#include "Core/Loom.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Time.h"
+#include "UI/Components/ToastUI.h"
+#include "UI/UIManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -161,7 +163,7 @@ void BluetoothManager::Initialize() {
         return;
     case Platform::AdapterState::Off:
         Log("蓝牙未开启，仅提示用户手动开启蓝牙");
-        AppSeams::ShowToast("100334");
+        UI::Components::ToastUI::Show("100334");
         ForgetPending();
         OnError.Raise("蓝牙未开启");
         OnInitialized.Raise(false);
@@ -458,7 +460,10 @@ void BluetoothManager::OwnDisconnectedHandler() {
     }
     if (needBackHome) {
         Schedule(_goHomeCall, GO_HOME_DELAY, [] {
-            if (!AppSeams::IsHomePageShown()) AppSeams::OpenHomePage();
+            auto* ui = UI::UIManager::Instance();
+            if (!ui) return;
+            if (ui->nowPageName != UI::UIManager::PageName::homePage || !ui->nowPage)
+                ui->OpenMainPage(UI::UIManager::PageName::homePage);
         });
     }
     needBackHome = true;
@@ -508,7 +513,7 @@ void BluetoothManager::ResetBluetooth() {
     _central->Deinitialize(Guard([this] {
         _isInitialized = false;
         Log("蓝牙已反初始化，准备重新初始化...");
-        AppSeams::QueueOnMainThread(Guard([this] { Schedule(_reinitCall, REINIT_DELAY, [this] { Reinitialize(); }); }));
+        Core::Loom::QueueOnMainThread(Guard([this] { Schedule(_reinitCall, REINIT_DELAY, [this] { Reinitialize(); }); }));
     }));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Network/DownloadProgress.h"
+#include "Core/DownloadProgress.h"
 #include "Network/HttpMethod.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/HttpResponse.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Network/DownloadProgress.h"
+#include "Core/DownloadProgress.h"
 #include "Network/HeaderConfig.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/HttpRequestManager.h"
@@ -271,18 +271,14 @@ public:
                                            std::string expectedMd5);
     void SaveNewBundleList();
 
-    // ---- start-up ----
-    // The whole sequence up to the first page. Every step is guarded: a step that fails is
-    // logged and the next one runs, so a page always opens and the busy overlay is balanced.
-    Runtime::Task<> Init();
+    // ---- start-up steps (the sequence is AppStartup's) ----
     void InitializeNetworkManagers();
-    // Set once Init has run to its end.
-    bool IsStarted() const { return _started; }
+    // Fetches the cloud's manifest and the changed bundles when the cloud's version is newer.
+    Runtime::Task<> UpdateBundlesWhenNewer();
 
 protected:
     void Awake() override;
-    // Runs the start-up sequence, once the app core above is wired to it (a bare facade has
-    // no sequence to run).
+    // Asks for the bundles of its platform from now on.
     void Start() override;
     // The server switch gesture.
     void Update() override;
@@ -304,14 +300,9 @@ private:
     // Creation steps of the start-up: folders, saved server environment, frame rate.
     void PrepareStartup();
     void CheckBackdoorTap();
-    Runtime::Task<> RunStep(std::string_view step, std::function<Runtime::Task<>()> body);
-    // Fetches the cloud's manifest and the changed bundles when the cloud's version is newer.
-    Runtime::Task<> UpdateBundlesWhenNewer();
 
     std::string _baseServerUrl;
     int32_t _currentServerEnv = EnvOfficial;
-    bool _started = false;
-    Runtime::Task<> _startup;
 
     static inline Runtime::WeakRef<NetworkCtrl> _instance;
 };

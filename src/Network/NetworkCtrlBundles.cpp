@@ -1,28 +1,33 @@
 // The resource-bundle update of NetworkCtrl: the version request, the clean-up of superseded
 // downloads, and the download of new and changed bundles.
+#include "Managers/LoadRes.h"
 #include "Network/BundlePath.h"
 #include "Network/BundleVersionResponse.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
-#include "Network/AppSeams.h"
-#include "Network/StartupSeams.h"
 #include "Platform/Digest.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpRequest.h"
 #include "Runtime/Scheduler.h"
+#include "UI/Components/LoadingUI.h"
+#include "UI/Components/ToastUI.h"
+#include "UI/Components/UpdateLoadingUI.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <map>
 #include <system_error>
 
 namespace Zove::Network {
 
 namespace {
+
+using UI::Components::LoadingUI;
+using UI::Components::ToastUI;
+using UI::Components::UpdateLoadingUI;
 
 const Runtime::Logger log("NetworkCtrl");
 
@@ -44,13 +49,7 @@ Runtime::Task<PlainGet> GetPlain(std::string url, int64_t maxBytes, std::string 
     spec.maxBodyBytes = maxBytes;
     spec.limitName = std::move(limitName);
     spec.saveTo = std::move(saveTo);
-    Platform::HttpRequest request;
-    try {
-        request = Platform::HttpRequest::Start(std::move(spec));
-    } catch (const std::exception& e) {
-        result.error = e.what();
-        co_return result;
-    }
+    Platform::HttpRequest request = Platform::HttpRequest::Start(std::move(spec));
     while (!request.IsDone()) co_await Runtime::NextFrame();
     result.ok = request.Succeeded();
     if (result.ok) result.body = request.Body();
@@ -59,17 +58,19 @@ Runtime::Task<PlainGet> GetPlain(std::string url, int64_t maxBytes, std::string 
     co_return result;
 }
 
+// None (logged as a failed version check) when the text is no manifest.
 std::optional<Runtime::BundleManifest> ParseManifest(std::string_view text, std::string_view source) {
     std::string error;
     auto manifest = Runtime::BundleManifest::Parse(text, error);
-    if (!manifest) throw std::runtime_error(fmt::format("{} 不是资源列表: {}", source, error));
+    if (!manifest) log.Error("检查资源版本时出错: {} 不是资源列表: {}", source, error);
     return manifest;
 }
 
-Runtime::DottedVersion VersionOf(const Runtime::BundleManifest& manifest, std::string_view source) {
+// None (logged as a failed version check) when the version is not dotted numbers.
+std::optional<Runtime::DottedVersion> VersionOf(const Runtime::BundleManifest& manifest, std::string_view source) {
     auto version = Runtime::DottedVersion::Parse(manifest.version);
-    if (!version) throw std::runtime_error(fmt::format("{} 的版本号无法解析: \"{}\"", source, manifest.version));
-    return *version;
+    if (!version) log.Error("检查资源版本时出错: {} 的版本号无法解析: \"{}\"", source, manifest.version);
+    return version;
 }
 
 bool SameDigest(std::string_view a, std::string_view b) {
@@ -90,59 +91,55 @@ std::filesystem::path PartFile(const std::filesystem::path& target) {
 } // namespace
 
 Runtime::Task<> NetworkCtrl::GetNewBundle() {
-    StartupSeams::ShowLoading();
-    try {
-        const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
-        ResponseCodeHandler::HandleResponse<BundleVersionResponse>(reply, [this](const BundleVersionResponse& r) {
-            if (!r.data) return;
-            resourceVersion = r.data->bundle_version;
-            nowResourceUrl = r.data->bundle_url.value_or("");
-        });
-    } catch (const std::exception& e) {
-        log.Error("获取资源版本时出错: {}", e.what());
-    }
-    StartupSeams::HideLoading();
+    LoadingUI::Show();
+    const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
+    ResponseCodeHandler::HandleResponse<BundleVersionResponse>(reply, [this](const BundleVersionResponse& r) {
+        if (!r.data) return;
+        resourceVersion = r.data->bundle_version;
+        nowResourceUrl = r.data->bundle_url.value_or("");
+    });
+    LoadingUI::Hide();
 }
 
 Runtime::Task<> NetworkCtrl::CheckAndCleanOutdatedResources() {
-    try {
-        const auto shippedText = co_await ReadShippedTextFile(streamingPath / MANIFEST_FILE);
-        if (!shippedText || shippedText->empty()) {
-            log.Info("没有跟包资源");
-            co_return;
-        }
-        const auto shipped = ParseManifest(*shippedText, "跟包资源列表");
-        const std::filesystem::path localManifest = localPath / MANIFEST_FILE;
-        if (!Platform::Files::Exists(localManifest)) {
-            log.Info("没有本地资源");
-            co_return;
-        }
-        const auto localText = Platform::Files::ReadText(localManifest);
-        if (!localText) throw std::runtime_error("无法读取 " + localManifest.string());
-        const auto local = ParseManifest(*localText, "本地资源列表");
-        if (VersionOf(*shipped, "跟包资源列表") >= VersionOf(*local, "本地资源列表")) {
-            log.Info("跟包资源版本: {} ->本地资源版本： {}，正在清理本地过期资源...", shipped->version, local->version);
-            CleanLocalAssetBundleFiles();
-        } else {
-            log.Info("本地资源版本({})更新，无需清理", local->version);
-        }
-    } catch (const std::exception& e) {
-        log.Error("检查资源版本时出错: {}", e.what());
+    const auto shippedText = co_await ReadShippedTextFile(streamingPath / MANIFEST_FILE);
+    if (!shippedText || shippedText->empty()) {
+        log.Info("没有跟包资源");
+        co_return;
+    }
+    const auto shipped = ParseManifest(*shippedText, "跟包资源列表");
+    if (!shipped) co_return;
+    const std::filesystem::path localManifest = localPath / MANIFEST_FILE;
+    if (!Platform::Files::Exists(localManifest)) {
+        log.Info("没有本地资源");
+        co_return;
+    }
+    const auto localText = Platform::Files::ReadText(localManifest);
+    if (!localText) {
+        log.Error("检查资源版本时出错: 无法读取 {}", localManifest.string());
+        co_return;
+    }
+    const auto local = ParseManifest(*localText, "本地资源列表");
+    if (!local) co_return;
+    const auto shippedVersion = VersionOf(*shipped, "跟包资源列表");
+    const auto localVersion = shippedVersion ? VersionOf(*local, "本地资源列表") : std::nullopt;
+    if (!shippedVersion || !localVersion) co_return;
+    if (*shippedVersion >= *localVersion) {
+        log.Info("跟包资源版本: {} ->本地资源版本： {}，正在清理本地过期资源...", shipped->version, local->version);
+        CleanLocalAssetBundleFiles();
+    } else {
+        log.Info("本地资源版本({})更新，无需清理", local->version);
     }
 }
 
 void NetworkCtrl::CleanLocalAssetBundleFiles() {
-    try {
-        StartupSeams::UnloadAllBundles();
-        for (const auto& file : Platform::Files::Find(localPath, "*.ab")) {
-            if (Platform::Files::Delete(file)) log.Info("已删除过期资源文件: {}", file.string());
-            else log.Error("删除文件失败 {}: cannot delete", file.string());
-        }
-        Platform::Files::Delete(localPath / MANIFEST_FILE);
-        log.Info("本地过期资源清理完成");
-    } catch (const std::exception& e) {
-        log.Error("清理本地资源时出错: {}", e.what());
+    if (auto* res = Managers::LoadRes::Instance()) res->UnloadAllBundles(true);
+    for (const auto& file : Platform::Files::Find(localPath, "*.ab")) {
+        if (Platform::Files::Delete(file)) log.Info("已删除过期资源文件: {}", file.string());
+        else log.Error("删除文件失败 {}: cannot delete", file.string());
     }
+    Platform::Files::Delete(localPath / MANIFEST_FILE);
+    log.Info("本地过期资源清理完成");
 }
 
 Runtime::Task<std::optional<std::string>> NetworkCtrl::ReadShippedTextFile(std::filesystem::path filePath) {
@@ -193,22 +190,17 @@ Runtime::Task<> NetworkCtrl::UpdateResources() {
         SaveNewBundleList();
         co_return;
     }
-    StartupSeams::ShowUpdateProgress();
-    bool ok = false;
-    try {
-        ok = co_await DownloadUpdateFiles(updateList, [](int64_t done, int64_t total) {
-            const float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 1.f;
-            StartupSeams::SetUpdateProgress(fraction);
-            log.Info("更新进度: {:.2f}%", fraction * 100.f);
-        });
-    } catch (const std::exception& e) {
-        log.Error("资源更新出错: {}", e.what());
-    }
-    StartupSeams::HideUpdateProgress();
+    if (auto* progress = UpdateLoadingUI::Instance()) progress->Show();
+    const bool ok = co_await DownloadUpdateFiles(updateList, [](int64_t done, int64_t total) {
+        const float fraction = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 1.f;
+        if (auto* progress = UpdateLoadingUI::Instance()) progress->SetPrecent(fraction);
+        log.Info("更新进度: {:.2f}%", fraction * 100.f);
+    });
+    if (auto* progress = UpdateLoadingUI::Instance()) progress->Hide();
     if (ok) {
         log.Info("资源更新完成");
     } else {
-        AppSeams::ShowToastText(std::string(RESOURCE_ERROR_TEXT));
+        ToastUI::ShowText(std::string(RESOURCE_ERROR_TEXT));
         log.Error("资源更新失败");
     }
 }

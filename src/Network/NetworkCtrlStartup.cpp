@@ -1,20 +1,19 @@
-// NetworkCtrl as the app's entry point: creation, the server environment switch and the
-// start-up sequence up to the first page.
-#include "Network/AppSeams.h"
+// NetworkCtrl at start: creation, the server environment switch and its steps of the start-up
+// sequence (the sequence itself is the app's, above the session).
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/NetworkStateManager.h"
 #include "Network/RequestQueueManager.h"
-#include "Network/StartupSeams.h"
 #include "Platform/Folders.h"
 #include "Platform/Preferences.h"
 #include "Runtime/Application.h"
 #include "Runtime/Input.h"
 #include "Runtime/Object.h"
 #include "Runtime/Time.h"
+#include "UI/Components/LoadingUI.h"
+#include "UI/Components/ToastUI.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace Zove::Network {
 
@@ -26,8 +25,6 @@ constexpr int TARGET_FRAME_RATE = 120;
 constexpr std::string_view PLATFORM = "ANDROID";
 // The corner of the switch gesture, as a share of the screen's width and height.
 constexpr float BACKDOOR_CORNER = 0.1f;
-
-Runtime::Task<> Done() { co_return; }
 
 template <typename T> T* FindOrCreate(const char* objectName) {
     if (auto* existing = T::Instance()) return existing;
@@ -45,12 +42,7 @@ void NetworkCtrl::PrepareStartup() {
     }
 }
 
-void NetworkCtrl::Start() {
-    platform = std::string(PLATFORM);
-    if (!StartupSeams::IsWired()) return;
-    log.Info("Init");
-    _startup = Init();
-}
+void NetworkCtrl::Start() { platform = std::string(PLATFORM); }
 
 void NetworkCtrl::Update() { CheckBackdoorTap(); }
 
@@ -89,7 +81,7 @@ void NetworkCtrl::SwitchToOfficial() {
     SetServerUrl(officialServerUrl);
     UpdateTestMaskVisibility();
     log.Info("已切换到正式服务器: {}", serverBaseUrl);
-    AppSeams::ShowToastText("已切换到正式服务器");
+    UI::Components::ToastUI::ShowText("已切换到正式服务器");
 }
 
 void NetworkCtrl::SwitchToTest() {
@@ -110,7 +102,7 @@ void NetworkCtrl::SwitchToTest() {
     SetServerUrl(testUrl);
     UpdateTestMaskVisibility();
     log.Info("已切换到测试服务器: {}", serverBaseUrl);
-    AppSeams::ShowToastText("已切换到测试服务器");
+    UI::Components::ToastUI::ShowText("已切换到测试服务器");
 }
 
 void NetworkCtrl::SetServerUrl(std::string baseUrl) {
@@ -155,39 +147,7 @@ void NetworkCtrl::CheckBackdoorTap() {
     }
 }
 
-// ---- start-up ----
-
-Runtime::Task<> NetworkCtrl::RunStep(std::string_view step, std::function<Runtime::Task<>()> body) {
-    try {
-        co_await body();
-    } catch (const std::exception& e) {
-        log.Error("启动步骤失败 {}: {}", step, e.what());
-    } catch (...) {
-        log.Error("启动步骤失败 {}", step);
-    }
-}
-
-Runtime::Task<> NetworkCtrl::Init() {
-    log.Info("初始化网络控制");
-    co_await RunStep("LoadRes.Init", [] { return StartupSeams::LoadResources(); });
-    StartupSeams::ShowLoading();
-    co_await RunStep("InitializeNetworkManagers", [this] {
-        InitializeNetworkManagers();
-        return Done();
-    });
-    co_await RunStep("NetworkStateManager.Init", [] {
-        auto* watch = NetworkStateManager::Instance();
-        return watch ? watch->Init() : Done();
-    });
-    co_await RunStep("GetNewBundle", [this] { return GetNewBundle(); });
-    co_await RunStep("CheckAndCleanOutdatedResources", [this] { return CheckAndCleanOutdatedResources(); });
-    if (StartupSeams::BundleMode()) co_await RunStep("UpdateBundles", [this] { return UpdateBundlesWhenNewer(); });
-    co_await RunStep("LoadRes.Init", [] { return StartupSeams::LoadResources(); });
-    co_await RunStep("DataManager.Init", [] { return StartupSeams::RestoreSession(); });
-    co_await RunStep("UIManager.Init", [] { return StartupSeams::OpenFirstPage(); });
-    StartupSeams::HideLoading();
-    _started = true;
-}
+// ---- start-up steps ----
 
 Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
     co_await GetNowBundleList();
@@ -199,14 +159,9 @@ Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
         co_return;
     }
     if (!(nowResVersion < *cloudVersion)) co_return;
-    StartupSeams::ShowLoading();
-    try {
-        co_await GetBundleList();
-    } catch (...) {
-        StartupSeams::HideLoading();
-        throw;
-    }
-    StartupSeams::HideLoading();
+    UI::Components::LoadingUI::Show();
+    co_await GetBundleList();
+    UI::Components::LoadingUI::Hide();
     co_await UpdateResources();
 }
 

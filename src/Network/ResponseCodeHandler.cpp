@@ -1,9 +1,10 @@
 #include "Network/ResponseCodeHandler.h"
 
-#include "Network/AppSeams.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCode.h"
 #include "Runtime/Log.h"
+#include "UI/Components/ToastUI.h"
+#include "UI/UIManager.h"
 
 #include <fmt/format.h>
 
@@ -69,16 +70,16 @@ void ResponseCodeHandler::ClearAuthData() {
 }
 
 void ResponseCodeHandler::JumpToLoginPage() {
-    AppSeams::OpenLoginPage();
+    if (auto* ui = UI::UIManager::Instance()) ui->OpenPage(UI::UIManager::PageName::loginPage, {}, false);
     log.Info("跳转到登录页");
 }
 
 void ResponseCodeHandler::ShowErrorTip(const std::string& languageKey) {
-    AppSeams::ShowToast(languageKey);
+    UI::Components::ToastUI::Show(languageKey);
 }
 
 void ResponseCodeHandler::ShowText(const std::string& text) {
-    AppSeams::ShowToastText(text);
+    UI::Components::ToastUI::ShowText(text);
 }
 
 } // namespace Zove::Network

@@ -53,17 +53,21 @@ public:
         explicit operator bool() const { return static_cast<bool>(action); }
     };
 
-    // What navigation needs of the session store and the home page. They fill these in when
-    // they start; left empty, there is no stored token and the home page has nothing to do.
+    // The app's only upward hooks: navigation sits in the shell, below the links, yet its first
+    // page and two page changes need the session and the home page, which sit above. The app
+    // fills the session entries when it builds its screen, the home page its own; left empty,
+    // there is no stored token and the home page has nothing to do.
     struct Services {
-        // The stored session token ("" when signed out).
+        // The stored session token ("" when signed out): Init chooses the first page by it.
         std::function<std::string()> token;
-        // The token login; true when the stored token is still good.
+        // The token login (true while the stored token is still good): Init opens home or login by it.
         std::function<Runtime::Task<bool>()> tokenLogin;
-        // The home page is being left: hand its selected device (none included) to the session.
+        // The home page is being left: it hands its selected device (none included) to the
+        // session before navigation destroys it.
         std::function<void()> leavingHomePage;
         // A home page was just created while the app-lock flag is set: show its lock plane. The
-        // object is the new page; it may lack a home page component.
+        // object is the new page; it may lack a home page component. Navigation owns the flag,
+        // the home page the plane.
         std::function<void(Runtime::Object& homePage)> showLockPlane;
     };
     static Services& services();

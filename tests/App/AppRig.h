@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/AppScreen.h"
+#include "App/AppStartup.h"
 #include "Core/AndroidStatusBar.h"
-#include "Network/AppSeams.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Digest.h"
 #include "Platform/Files.h"
@@ -18,6 +18,7 @@
 #include "Runtime/Render/FontLibrary.h"
 #include "Runtime/Render/Texture2D.h"
 #include "UI/Components/LoadingUI.h"
+#include "UI/ShellOverlays.h"
 #include "UI/UIManager.h"
 #include "cloud/CloudServer.h"
 
@@ -69,15 +70,8 @@ protected:
         Zove::Core::AndroidStatusBar::Reset();
     }
 
-    // Builds the screen; what the cloud client shows is recorded on its way to the toast.
-    void Launch() {
-        ASSERT_NE(Zove::AppScreen::Build(settings), nullptr);
-        auto& seams = Zove::Network::AppSeams::Current();
-        auto key = seams.showToast;
-        seams.showToast = [this, key](const std::string& k) { toasts.push_back(k); key(k); };
-        auto text = seams.showToastText;
-        seams.showToastText = [this, text](const std::string& t) { toasts.push_back(t); text(t); };
-    }
+    // Builds the screen.
+    void Launch() { ASSERT_NE(Zove::AppScreen::Build(settings), nullptr); }
 
     void Step() { driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.1); }
     // Bounded by real time: what it waits for may hang on loopback I/O.
@@ -93,9 +87,9 @@ protected:
     // Start-up has run to its end and the first page is on screen.
     bool RunStartup() {
         return StepUntil([] {
-            auto* network = Zove::Network::NetworkCtrl::Instance();
+            auto* startup = Zove::AppStartup::Instance();
             auto* ui = Zove::UI::UIManager::Instance();
-            return network && network->IsStarted() && ui && ui->nowPage;
+            return startup && startup->IsStarted() && ui && ui->nowPage;
         });
     }
 
@@ -117,6 +111,13 @@ protected:
         return display->ReadPixels();
     }
 
+    // The toasts shown, as their texts.
+    std::vector<std::string> Toasts() { return ShellOverlays::Toasts(driver.Logs()); }
+    long ToastCount(const std::string& text) {
+        const auto all = Toasts();
+        return std::count(all.begin(), all.end(), text);
+    }
+
     // Index of the first line containing `text`, or -1.
     long LogLine(std::string_view text) {
         const auto entries = driver.Logs().Entries();
@@ -133,6 +134,5 @@ protected:
     Platform::InstallationSettings settings;
     Runtime::HeadlessDriver driver{0.0};
     std::unique_ptr<Runtime::Display> display;
-    std::vector<std::string> toasts;
     std::string userId;
 };

@@ -3,7 +3,7 @@
 #include "App/AppRig.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Runtime/Time.h"
 #include "Platform/Ble/SimulatedBleCentral.h"
 #include "Platform/Ble/SimulatedDevice.h"

@@ -78,7 +78,7 @@ TEST_F(Startup, OpensTheLoginPageWithoutAStoredSession) {
     EXPECT_LT(init, resources);
     EXPECT_LT(resources, managers);
     EXPECT_LT(managers, page);
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
 
     const auto screen = Screen();
     ASSERT_TRUE(screen);
@@ -156,7 +156,7 @@ TEST_F(Startup, FailedBundleDownloadShowsResourceErrorAndStartupGoesOn) {
     EXPECT_EQ(server.Requests().Count("GET", "/bundles/extra.ab"), 6u);
     // Five waits of 1 to 5 s between the six tries.
     EXPECT_GE(Runtime::Time::time(), 15.0);
-    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), "resource error"), 1);
+    EXPECT_EQ(ToastCount("resource error"), 1);
     EXPECT_FALSE(Platform::Files::Exists(data / "extra.ab"));
     EXPECT_FALSE(Platform::Files::Exists(data / "list.json"));
     EXPECT_EQ(UIManager::Instance()->nowPageName, UIManager::PageName::loginPage);
@@ -168,7 +168,8 @@ TEST_F(Startup, UnreachableCloudStillOpensTheLoginPage) {
     Launch();
     ASSERT_TRUE(RunStartup());
     EXPECT_EQ(UIManager::Instance()->nowPageName, UIManager::PageName::loginPage);
-    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), "100036"), 1);
+    // The network toast, in the language of the system (English here).
+    EXPECT_EQ(ToastCount("Network error, please try again"), 1);
     EXPECT_FALSE(LoadingUI::IsShowing());
 }
 
@@ -189,5 +190,5 @@ TEST_F(Startup, FiveCornerTapsSwitchTheServerAndKeepTheChoice) {
     EXPECT_EQ(Platform::Preferences::Instance().GetInt(NetworkCtrl::ServerEnvKey, -1), NetworkCtrl::EnvTest);
     EXPECT_EQ(Zove::Network::HttpRequestManager::Instance()->BaseUrl, server.BaseUrl() + TEST_SERVER_PATH);
     EXPECT_TRUE(mask->ActiveSelf());
-    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), "已切换到测试服务器"), 1);
+    EXPECT_EQ(ToastCount("已切换到测试服务器"), 1);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Bluetooth/AppSeams.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
@@ -8,6 +7,7 @@
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Time.h"
+#include "UI/ShellOverlays.h"
 
 #include <memory>
 #include <string>
@@ -28,18 +28,12 @@ struct BleRig {
     Zove::Bluetooth::OTAManager* ota = nullptr;
     Runtime::Component* caller = nullptr; // runs routines the way a page would
 
-    std::vector<std::string> toasts;
-    int hideLoading = 0;
-    int homeOpened = 0;
-    bool homeShown = false;
+    // What the user sees of the link's toasts, busy overlay and page changes.
+    Runtime::LogCapture seen;
+    ShellOverlays shell;
     int ready = 0;
 
     explicit BleRig(bool withDevice = true, std::shared_ptr<Platform::IBluetoothAdapter> adapter = nullptr) {
-        auto& seams = Zove::Bluetooth::AppSeams::Current();
-        seams.showToast = [this](const std::string& key) { toasts.push_back(key); };
-        seams.hideLoading = [this] { ++hideLoading; };
-        seams.isHomePageShown = [this] { return homeShown; };
-        seams.openHomePage = [this] { ++homeOpened; };
         if (withDevice) {
             Platform::SimulatedBleCentral::Peripheral p;
             p.address = ADDRESS;
@@ -51,12 +45,14 @@ struct BleRig {
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
             sim, adapter ? adapter : std::shared_ptr<Platform::IBluetoothAdapter>(sim));
-        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
         ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
         caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         _ready = bt->OnConnectedSuccess.Subscribe([this] { ++ready; });
     }
-    ~BleRig() { Zove::Bluetooth::AppSeams::Reset(); }
+
+    std::vector<std::string> Toasts() const { return ShellOverlays::Toasts(seen); }
+    size_t HomeOpened() const { return ShellOverlays::Count(seen, "open:homePage"); }
 
     bool Until(const std::function<bool()>& condition, int maxFrames = 5000) {
         return driver.RunUntil(condition, maxFrames);

@@ -178,7 +178,7 @@ TEST(BluetoothManager, AdapterWatchLooksAfterFourSecondsThenEveryTwo) {
     std::vector<bool> initialised;
     auto s = rig.bt->OnInitialized.Subscribe([&](bool ok) { initialised.push_back(ok); });
     rig.driver.Step(1);
-    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100334"}); // first Initialize: adapter off
+    EXPECT_EQ(rig.Toasts(), std::vector<std::string>{"100334"}); // first Initialize: adapter off
     rig.driver.StepSeconds(8.05);
     ASSERT_GE(adapter->queries.size(), 4u);
     EXPECT_NEAR(adapter->queries[1], 4.0, 0.02);
@@ -214,7 +214,7 @@ TEST(BluetoothManager, ScanWhileLinkedDropsTheLinkThenScansTenSecondsQuietly) {
     rig.driver.StepSeconds(0.2);
     EXPECT_FALSE(rig.bt->IsScanning());
     EXPECT_EQ(started, 0);
-    EXPECT_EQ(rig.homeOpened, 0);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 0);
 }
 
 TEST(BluetoothManager, LinkLossRescansForTheAimedDeviceAndReconnects) {
@@ -256,7 +256,7 @@ TEST(BluetoothManager, InitialisationOutcomes) {
         rig.driver.StepSeconds(1);
         EXPECT_EQ(initialised, c.initialised);
         EXPECT_EQ(errors, c.errors);
-        EXPECT_EQ(rig.toasts, c.toasts);
+        EXPECT_EQ(rig.Toasts(), c.toasts);
         EXPECT_EQ(rig.bt->IsInitialized(), c.initialised == std::vector<bool>{true});
     }
 }

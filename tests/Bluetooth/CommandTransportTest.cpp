@@ -15,6 +15,7 @@
 using namespace Zove::Bluetooth;
 using namespace Zove::Bluetooth::Protocol;
 using Platform::DeviceFrameCodec;
+using Zove::UI::Components::LoadingUI;
 
 namespace {
 
@@ -28,13 +29,13 @@ TEST(CommandTransport, SendsOneCommandAtATimeInCallOrder) {
     rig.sim->replyDelay = 0.2;
     const size_t before = rig.CommandWrites().size();
     std::vector<std::string> order;
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { order.push_back("mode"); });
-    rig.comm->ReadAngleControl([&](AngleControl) {
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { order.push_back("mode"); });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl>) {
         order.push_back("angle");
         // Queued from a callback: goes behind the one already waiting.
-        rig.comm->ReadLanguageSetting([&](LanguageSetting) { order.push_back("language"); });
+        rig.comm->ReadLanguageSetting([&](ReadReply<LanguageSetting>) { order.push_back("language"); });
     });
-    rig.comm->ReadDeviceLockControl([&](DeviceLockControl) { order.push_back("lock"); });
+    rig.comm->ReadDeviceLockControl([&](ReadReply<DeviceLockControl>) { order.push_back("lock"); });
     EXPECT_EQ(rig.CommandWrites().size(), before + 1);
     EXPECT_EQ(rig.comm->QueueLength(), 2u);
     rig.driver.StepSeconds(0.15);
@@ -57,14 +58,14 @@ TEST(CommandTransport, SilenceTimesOutWithStatusSixAndTheNextCommandGoes) {
     double sentAt = Runtime::Time::time(), timedOutAt = 0;
     int status = -1;
     bool secondDone = false;
-    rig.comm->ReadWorkMode([&](WorkModeSetting m) {
-        status = rig.comm->LastReplyStatus();
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) {
+        status = reply.Status;
         timedOutAt = Runtime::Time::time();
-        EXPECT_EQ(m.Mode, WorkMode::Standby);
+        EXPECT_EQ(reply.Record.Mode, WorkMode::Standby);
     });
-    rig.comm->ReadAngleControl([&](AngleControl a) {
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) {
         secondDone = true;
-        EXPECT_EQ(a.AngleRange, 450);
+        EXPECT_EQ(reply.Record.AngleRange, 450);
     });
     rig.driver.StepSeconds(2.9);
     EXPECT_EQ(status, -1);
@@ -82,24 +83,24 @@ TEST(CommandTransport, LinkLossCallsNothingEmptiesTheQueueAndGoesHome) {
     std::string lostAddress;
     auto sub = rig.bt->OnDisconnected.Subscribe([&](const std::string& a) { lostAddress = a; });
     rig.sim->DropLinkWhen([](const DeviceFrameCodec::Frame& f) { return f.command == 0xA0; });
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++called; });
-    rig.comm->ReadAngleControl([&](AngleControl) { ++called; });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++called; });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl>) { ++called; });
     rig.comm->WriteVisibleLaserControl(VisibleLaserControl{true}, [&](bool) { ++called; });
     ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsConnected(); }));
     EXPECT_EQ(lostAddress, BleRig::ADDRESS);
     EXPECT_FALSE(rig.comm->IsWaitingResponse);
     EXPECT_EQ(rig.comm->QueueLength(), 0u);
     rig.driver.StepSeconds(0.9);
-    EXPECT_EQ(rig.homeOpened, 0);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 0);
     rig.driver.StepSeconds(0.2);
-    EXPECT_EQ(rig.homeOpened, 1);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 1);
     rig.driver.StepSeconds(5);
     EXPECT_EQ(called, 0);
 
     // After reconnecting, the next command goes out at once.
     ASSERT_TRUE(rig.Connect());
     const size_t before = rig.CommandWrites().size();
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++called; });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++called; });
     EXPECT_EQ(rig.CommandWrites().size(), before + 1);
     ASSERT_TRUE(rig.Until([&] { return called == 1; }));
 }
@@ -119,13 +120,13 @@ TEST(CommandTransport, LinkLossGoesHomeOnlyWhenItShould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BleRig rig;
-        rig.homeShown = c.homeShown;
+        rig.shell.ShowHomePage(c.homeShown);
         ASSERT_TRUE(rig.Connect());
         if (c.ownDisconnect) rig.bt->Disconnect(false);
         else rig.sim->DropLink(BleRig::ADDRESS);
         rig.driver.StepSeconds(2);
         EXPECT_FALSE(rig.bt->IsConnected());
-        EXPECT_EQ(rig.homeOpened, c.homeOpened);
+        EXPECT_EQ(static_cast<int>(rig.HomeOpened()), c.homeOpened);
         EXPECT_TRUE(rig.bt->needBackHome);
     }
 }
@@ -147,11 +148,11 @@ TEST(CommandTransport, RepliesToAnotherCommandAreNotTaken) {
         rig.sim->AddReplyRule(0xA0, c.rule);
         rig.sim->AddReplyRule(0x40, {.delay = 1.0}); // the angle read is in flight when the stray arrives
         std::vector<std::string> seen;
-        rig.comm->ReadWorkMode([&](WorkModeSetting m) {
-            seen.push_back(fmt::format("mode {} status {}", static_cast<int>(m.Mode), rig.comm->LastReplyStatus()));
+        rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) {
+            seen.push_back(fmt::format("mode {} status {}", static_cast<int>(reply.Record.Mode), reply.Status));
         });
-        rig.comm->ReadAngleControl([&](AngleControl a) {
-            seen.push_back(fmt::format("angle {} status {}", a.AngleRange, rig.comm->LastReplyStatus()));
+        rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) {
+            seen.push_back(fmt::format("angle {} status {}", reply.Record.AngleRange, reply.Status));
         });
         ASSERT_TRUE(rig.Until([&] { return seen.size() == 2; }));
         EXPECT_EQ(seen, (std::vector<std::string>{"mode 0 status 6", "angle 450 status 0"}));
@@ -163,11 +164,11 @@ TEST(CommandTransport, AFailedWriteDoesNotStallTheQueue) {
     ASSERT_TRUE(rig.Connect());
     rig.sim->failWrites = 1;
     std::vector<std::string> seen;
-    rig.comm->ReadWorkMode([&](WorkModeSetting) {
-        seen.push_back(fmt::format("mode status {}", rig.comm->LastReplyStatus()));
-        rig.comm->ReadLanguageSetting([&](LanguageSetting) { seen.push_back("language"); });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) {
+        seen.push_back(fmt::format("mode status {}", reply.Status));
+        rig.comm->ReadLanguageSetting([&](ReadReply<LanguageSetting>) { seen.push_back("language"); });
     });
-    rig.comm->ReadAngleControl([&](AngleControl a) { seen.push_back(fmt::format("angle {}", a.AngleRange)); });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) { seen.push_back(fmt::format("angle {}", reply.Record.AngleRange)); });
     ASSERT_TRUE(rig.Until([&] { return seen.size() == 3; }, 60));
     // The language read was queued by the failed write's callback, before the angle read was called.
     EXPECT_EQ(seen, (std::vector<std::string>{"mode status 7", "language", "angle 450"}));
@@ -181,8 +182,8 @@ TEST(CommandTransport, ResetForgetsWorkWithoutRaisingALinkLoss) {
     std::vector<bool> initialised;
     auto s1 = rig.bt->OnDisconnected.Subscribe([&](const std::string&) { ++disconnected; });
     auto s2 = rig.bt->OnInitialized.Subscribe([&](bool ok) { initialised.push_back(ok); });
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++called; });
-    rig.comm->ReadAngleControl([&](AngleControl) { ++called; });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++called; });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl>) { ++called; });
     rig.bt->ResetBluetooth();
     EXPECT_FALSE(rig.comm->IsWaitingResponse);
     EXPECT_EQ(rig.comm->QueueLength(), 0u);
@@ -192,7 +193,7 @@ TEST(CommandTransport, ResetForgetsWorkWithoutRaisingALinkLoss) {
     rig.driver.StepSeconds(5);
     EXPECT_EQ(called, 0);
     EXPECT_EQ(disconnected, 0);
-    EXPECT_EQ(rig.homeOpened, 0);
+    EXPECT_EQ(static_cast<int>(rig.HomeOpened()), 0);
     EXPECT_FALSE(rig.sim->lastAskedLocationPermission); // re-initialised without asking again
 }
 
@@ -204,7 +205,7 @@ TEST(CommandTransport, ALongReplyInSmallChunksSurvivesTrimming) {
     std::optional<UserListResponse> list;
     rig.comm->QueryUserList([&](UserListResponse r) { list = r; });
     ASSERT_TRUE(rig.Until([&] { return list.has_value(); }));
-    EXPECT_EQ(rig.comm->LastReplyStatus(), 0); // 261-byte frame, not a time-out
+    EXPECT_EQ(list->Status, 0); // 261-byte frame, not a time-out
     ASSERT_EQ(list->Users.size(), 14u);
     EXPECT_EQ(list->Users[13].Username, "user-13");
     EXPECT_EQ(list->Users[13].FingerprintId, 13);
@@ -228,7 +229,7 @@ TEST(CommandTransport, NotificationsFromAnotherSenderAreIgnored) {
         ASSERT_TRUE(rig.Connect());
         rig.sim->AddReplyRule(0xA0, {.silent = true});
         int status = -1;
-        rig.comm->ReadWorkMode([&](WorkModeSetting) { status = rig.comm->LastReplyStatus(); });
+        rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { status = reply.Status; });
         rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x01})}, 0.1, c.address, c.characteristic);
         ASSERT_TRUE(rig.Until([&] { return status >= 0; }));
         EXPECT_EQ(status, c.expectedStatus);
@@ -244,11 +245,11 @@ TEST(CommandTransport, RawFrameEventsHideWifiData) {
     auto s2 = rig.comm->OnRawDataReceived.Subscribe([&](const std::string& h) { received.push_back(h); });
     int done = 0;
     rig.comm->WriteWIFIControl(WIFIControl{true, "home", "hunter22"}, [&](bool) { ++done; });
-    rig.comm->ReadWIFIControl([&](WIFIControl w) {
-        EXPECT_EQ(w.Password, "hunter22");
+    rig.comm->ReadWIFIControl([&](ReadReply<WIFIControl> reply) {
+        EXPECT_EQ(reply.Record.Password, "hunter22");
         ++done;
     });
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++done; });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++done; });
     ASSERT_TRUE(rig.Until([&] { return done == 3; }));
     const std::string secret = Hex(Bytes{'h', 'u', 'n', 't', 'e', 'r'});
     const std::string ssid = Hex(Bytes{'h', 'o', 'm', 'e'});
@@ -282,16 +283,19 @@ TEST(CommandTransport, ACommandWithoutALinkIsRefusedWithoutCallback) {
     // Not initialised yet: an initialisation starts, no toast.
     int called = 0;
     const int initCalls = rig.sim->initializeCalls;
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++called; });
+    // The page shows the busy overlay before it sends; a refused command takes it away.
+    LoadingUI::Show();
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++called; });
     EXPECT_EQ(rig.sim->initializeCalls, initCalls + 1);
-    EXPECT_TRUE(rig.toasts.empty());
-    EXPECT_EQ(rig.hideLoading, 1);
+    EXPECT_TRUE(rig.Toasts().empty());
+    EXPECT_FALSE(LoadingUI::IsShowing());
     ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
     // Initialised, no device: toast "100081".
     Runtime::LogCapture logs;
+    LoadingUI::Show();
     rig.comm->WriteWorkMode(WorkMode::Scan, [&](bool) { ++called; });
-    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100081"});
-    EXPECT_EQ(rig.hideLoading, 2);
+    EXPECT_EQ(rig.Toasts(), std::vector<std::string>{"100081"});
+    EXPECT_FALSE(LoadingUI::IsShowing());
     EXPECT_TRUE(logs.Contains(Runtime::LogLevel::Error, "[BLECommunication] 蓝牙未连接"));
     rig.driver.Step(10);
     EXPECT_EQ(called, 0);
@@ -318,17 +322,17 @@ TEST(CommandTransport, FramesOtherThanTheAwaitedReplyLeaveTheWaitAlone) {
         EXPECT_FALSE(rig.comm->IsWaitingResponse);
 
         rig.sim->AddReplyRule(0xA0, {.silent = true});
-        std::vector<WorkModeSetting> got;
-        rig.comm->ReadWorkMode([&](WorkModeSetting m) { got.push_back(m); });
+        std::vector<ReadReply<WorkModeSetting>> got;
+        rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { got.push_back(reply); });
         rig.sim->Inject({c.frame});
         rig.driver.Step(3);
         EXPECT_TRUE(got.empty());
         EXPECT_TRUE(rig.comm->IsWaitingResponse); // the notification did not end the wait
         rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x01})});
         ASSERT_TRUE(rig.Until([&] { return !got.empty(); }));
-        EXPECT_EQ(rig.comm->LastReplyStatus(), 0);
         EXPECT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].Mode, WorkMode::Scan);
+        EXPECT_EQ(got[0].Status, 0);
+        EXPECT_EQ(got[0].Record.Mode, WorkMode::Scan);
     }
 }
 

@@ -189,11 +189,11 @@ TEST(FirmwareTransfer, QueuedCommandsWaitForTheTransferAndNoneIsLost) {
     ASSERT_TRUE(rig.Connect());
     rig.sim->AddReplyRule(0xA0, {.delay = 0.5});
     std::vector<std::string> seen;
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { seen.push_back(fmt::format("mode {}", rig.comm->LastReplyStatus())); });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { seen.push_back(fmt::format("mode {}", reply.Status)); });
     Upgrade run;
     run.Start(rig, Image(253 * 4));
     rig.driver.Step(2);
-    rig.comm->ReadAngleControl([&](AngleControl a) { seen.push_back(fmt::format("angle {} {}", a.AngleRange, rig.comm->LastReplyStatus())); });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) { seen.push_back(fmt::format("angle {} {}", reply.Record.AngleRange, reply.Status)); });
     ASSERT_TRUE(rig.Until([&] { return run.result.has_value() && seen.size() == 2; }, 3000));
     EXPECT_TRUE(*run.result);
     EXPECT_EQ(seen, (std::vector<std::string>{"mode 0", "angle 450 0"}));

@@ -52,7 +52,7 @@ TEST(KillRecords, RequestedRecordsArriveWithAllTheirFieldsAndNoMore) {
     ASSERT_TRUE(rig.Connect());
     Runtime::LogCapture logs;
     std::optional<uint32_t> stored;
-    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c.Count; });
+    rig.comm->ReadMosquitoDataCount([&](ReadReply<MosquitoDataCount> reply) { stored = reply.Record.Count; });
     ASSERT_TRUE(rig.Until([&] { return stored.has_value(); }));
     EXPECT_EQ(*stored, 4u);
     const auto d = Pull(rig, 3);
@@ -101,11 +101,14 @@ TEST(KillRecords, AFailedRequestKeepsTheCountAndATimedOutCountReadsZero) {
     const auto d = Pull(rig, 9);
     EXPECT_EQ(d.requested, false);
     EXPECT_EQ(rig.comm->mosquitoDataCount, 2);
-    std::optional<uint32_t> stored;
-    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c.Count; });
+    // The timed-out count read hands its caller status 6 with the all-zero record, so a caller
+    // (the home page's statistics upload) never takes it for a real zero.
+    std::optional<ReadReply<MosquitoDataCount>> stored;
+    rig.comm->ReadMosquitoDataCount([&](ReadReply<MosquitoDataCount> reply) { stored = reply; });
     ASSERT_TRUE(rig.Until([&] { return stored.has_value(); }));
-    EXPECT_EQ(*stored, 0u);
-    EXPECT_EQ(rig.comm->LastReplyStatus(), 6);
+    EXPECT_EQ(stored->Record.Count, 0u);
+    EXPECT_EQ(stored->Status, BLEConstants::STATUS_TIMEOUT);
+    EXPECT_FALSE(stored->IsSuccess());
 }
 
 TEST(KillRecords, RecordsSurviveAnyCuttingOfTheNotificationStream) {
@@ -154,7 +157,7 @@ TEST(KillRecords, RequestFramesAndCountsThatTakeNothing) {
     BleRig rig;
     ASSERT_TRUE(rig.Connect());
     std::optional<MosquitoDataCount> stored;
-    rig.comm->ReadMosquitoDataCount([&](MosquitoDataCount c) { stored = c; });
+    rig.comm->ReadMosquitoDataCount([&](ReadReply<MosquitoDataCount> reply) { stored = reply.Record; });
     EXPECT_EQ(WireFormat::ToHex(rig.CommandWrites().back(), "-"), "AA-55-A4-00-00-E4-D5");
     rig.device->killRecords = StoredKills(1);
     Pull(rig, 3);

@@ -20,15 +20,19 @@ std::string RunReads(const Plan& plan) {
     if (!rig.Connect()) return "no link";
     rig.sim->chunkPlan = plan;
     std::vector<std::string> seen;
-    auto note = [&](const std::string& s) { seen.push_back(fmt::format("{} [{}]", s, rig.comm->LastReplyStatus())); };
+    auto note = [&](const std::string& s, int status) { seen.push_back(fmt::format("{} [{}]", s, status)); };
     rig.comm->QueryUserList([&](UserListResponse r) {
         std::string names;
         for (const auto& u : r.Users) names += u.Username + ",";
-        note(fmt::format("users {} {}", r.UserCount, names));
+        note(fmt::format("users {} {}", r.UserCount, names), r.Status);
     });
-    rig.comm->ReadDeviceInfo([&](DeviceInfo d) { note(d.GetSerialNumberString() + " " + d.GetWifiMacAddressString()); });
-    rig.comm->ReadWorkMode([&](WorkModeSetting m) { note(fmt::format("mode {}", static_cast<int>(m.Mode))); });
-    rig.comm->ReadScheduleTasks([&](ScheduleTaskListResponse s) { note(fmt::format("tasks {}", s.Tasks.size())); });
+    rig.comm->ReadDeviceInfo([&](ReadReply<DeviceInfo> reply) { note(reply.Record.GetSerialNumberString() + " " + reply.Record.GetWifiMacAddressString(), reply.Status);
+    });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { note(fmt::format("mode {}", static_cast<int>(reply.Record.Mode)), reply.Status);
+    });
+    rig.comm->ReadScheduleTasks([&](ReadReply<ScheduleTaskListResponse> reply) {
+        note(fmt::format("tasks {}", reply.Record.Tasks.size()), reply.Status);
+    });
     if (!rig.Until([&] { return seen.size() == 4; })) return "stalled";
     std::string all;
     for (const auto& s : seen) all += s + "\n";

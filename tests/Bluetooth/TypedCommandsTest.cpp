@@ -34,14 +34,14 @@ struct CommandCase {
 };
 
 template <typename R>
-CommandCase Read(const char* what, uint8_t command, void (Comm::*read)(std::function<void(R)>),
+CommandCase Read(const char* what, uint8_t command, void (Comm::*read)(std::function<void(ReadReply<R>)>),
                  Runtime::Event<R> Comm::*event, std::function<std::string(const R&)> show, std::string expected) {
     return {what, command, 0,
             [=](Comm& c, Outcome& o, std::vector<Runtime::Subscription>& subs) {
                 if (event) subs.push_back((c.*event).Subscribe([&o](R) { ++o.events; }));
-                (c.*read)([&o, show](R r) {
+                (c.*read)([&o, show](ReadReply<R> r) {
                     ++o.callbacks;
-                    o.value = show(r);
+                    o.value = r.IsSuccess() ? show(r.Record) : fmt::format("status {}", r.Status);
                 });
             },
             expected, event != nullptr, {}};
@@ -76,7 +76,7 @@ CommandCase User(const char* what, uint8_t command,
 Bytes Name(const std::string& name, std::initializer_list<uint8_t> tail = {}) {
     Bytes b(16, 0);
     std::copy(name.begin(), name.end(), b.begin());
-    b.insert(b.end(), tail);
+    for (uint8_t byte : tail) b.push_back(byte);
     return b;
 }
 
@@ -239,7 +239,6 @@ TEST(TypedCommands, EveryCommandRoundTripsThroughTheDeviceAndRaisesItsEvent) {
         EXPECT_EQ(o.value, c.expected);
         EXPECT_EQ(o.events, c.raisesEvent ? 1 : 0);
         EXPECT_EQ(errors, 0);
-        EXPECT_EQ(rig.comm->LastReplyStatus(), 0);
         ASSERT_EQ(rig.device->received.size(), framesBefore + 1);
         const auto& got = rig.device->received.back();
         EXPECT_EQ(got.command, c.command);
@@ -309,8 +308,8 @@ TEST(TypedCommands, FailedRepliesGiveTheDocumentedResults) {
     rig.comm->FactoryReset([&](bool ok) { seen.push_back(fmt::format("reset {}", ok)); });
     rig.comm->QueryUserList([&](UserListResponse r) { seen.push_back(fmt::format("list {} {}", r.Status, r.Users.size())); });
     rig.comm->QueryRegistrationStatus([&](bool ok, DeviceRegistrationStatus) { seen.push_back(fmt::format("registration {}", ok)); });
-    rig.comm->ReadWorkMode([&](WorkModeSetting m) {
-        seen.push_back(fmt::format("mode {} status {}", static_cast<int>(m.Mode), rig.comm->LastReplyStatus()));
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) {
+        seen.push_back(fmt::format("mode {} status {}", static_cast<int>(reply.Record.Mode), reply.Status));
     });
     ASSERT_TRUE(rig.Until([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"reset false", "list 6 0", "registration false", "mode 0 status 6"}));
@@ -360,9 +359,9 @@ TEST(TypedCommands, FillLightReadJoinsTheQueueAFrameLater) {
     ASSERT_TRUE(rig.Connect());
     const size_t before = rig.device->received.size();
     int done = 0;
-    rig.comm->ReadWorkMode([&](WorkModeSetting) { ++done; });
-    rig.comm->ReadFillLightControl([&](FillLightControl) { ++done; });
-    rig.comm->ReadAngleControl([&](AngleControl) { ++done; });
+    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) { ++done; });
+    rig.comm->ReadFillLightControl([&](ReadReply<FillLightControl>) { ++done; });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl>) { ++done; });
     ASSERT_TRUE(rig.Until([&] { return done == 3; }));
     std::vector<uint8_t> order;
     for (size_t i = before; i < rig.device->received.size(); ++i) order.push_back(rig.device->received[i].command);
@@ -373,11 +372,11 @@ TEST(TypedCommands, ADeferredFillLightReadChecksTheLinkWhenItRuns) {
     BleRig rig;
     ASSERT_TRUE(rig.Connect());
     int called = 0;
-    rig.comm->ReadFillLightControl([&](FillLightControl) { ++called; });
+    rig.comm->ReadFillLightControl([&](ReadReply<FillLightControl>) { ++called; });
     rig.bt->Disconnect(false); // the link goes in the same turn
-    EXPECT_TRUE(rig.toasts.empty());
+    EXPECT_TRUE(rig.Toasts().empty());
     rig.driver.Step(1);
-    EXPECT_EQ(rig.toasts, std::vector<std::string>{"100081"});
+    EXPECT_EQ(rig.Toasts(), std::vector<std::string>{"100081"});
     rig.driver.StepSeconds(4);
     EXPECT_EQ(called, 0);
     for (const auto& w : rig.CommandWrites()) EXPECT_NE(w[2], 0x26);
@@ -392,9 +391,11 @@ TEST(TypedCommands, ATimedOutLockReadStillLogsAndReportsUnlocked) {
     auto sub = rig.comm->OnDeviceLockControlReceived.Subscribe([&](DeviceLockControl c) {
         seen.push_back(fmt::format("event {}", c.IsLocked));
     });
-    rig.comm->ReadDeviceLockControl([&](DeviceLockControl c) { seen.push_back(fmt::format("callback {}", c.IsLocked)); });
+    rig.comm->ReadDeviceLockControl([&](ReadReply<DeviceLockControl> reply) {
+        seen.push_back(fmt::format("callback {} status {}", reply.Record.IsLocked, reply.Status));
+    });
     ASSERT_TRUE(rig.Until([&] { return seen.size() == 2; }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"callback false", "event false"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"callback false status 6", "event false"}));
     EXPECT_TRUE(logs.Contains("[ReadDeviceLockControl] 收到响应: Status=06, Data="));
     EXPECT_TRUE(logs.Contains("[ReadDeviceLockControl] 解析结果: IsLocked=False"));
 }

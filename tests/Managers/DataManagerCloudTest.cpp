@@ -52,7 +52,7 @@ TEST_F(TokenLogin, AnAcceptedTokenRenewsTheSession) {
     EXPECT_EQ(data->userInfo.email, "ann@zove.test"); // the cloud's record
     EXPECT_EQ(Header("token"), data->token);
     EXPECT_EQ(Platform::Preferences::Instance().GetSealedString("token"), data->token);
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
     EXPECT_FALSE(driver.Logs().Contains(data->token));
 }
 
@@ -68,8 +68,8 @@ TEST_F(TokenLogin, ARefusedTokenSignsOutQuietly) {
     EXPECT_FALSE(prefs.HasKey("userData"));
     EXPECT_EQ(Header("token"), "<absent>");
     // Opening the login page is the page manager's reply to false, not the login's own doing.
-    EXPECT_TRUE(toasts.empty());
-    EXPECT_EQ(loginPagesOpened, 0);
+    EXPECT_TRUE(Toasts().empty());
+    EXPECT_EQ(LoginPagesOpened(), 0);
 }
 
 TEST_F(TokenLogin, AnUnreachableCloudKeepsTheStoredSession) {
@@ -84,7 +84,7 @@ TEST_F(TokenLogin, AnUnreachableCloudKeepsTheStoredSession) {
     EXPECT_TRUE(prefs.HasKey("userData"));
     EXPECT_EQ(Header("token"), cloudToken);
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] TokenLogin 异常: "));
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
     EXPECT_FALSE(driver.Logs().Contains(cloudToken));
 }
 
@@ -139,7 +139,7 @@ TEST_F(DeviceConfigSync, SendsExactlyTheChangedFieldsThenNothing) {
     Await(data->SyncDeviceConfigToServer());
     EXPECT_EQ(Puts().size(), 1u);
     EXPECT_TRUE(driver.Logs().Contains("[DataManager] UpdateDeviceConfig: 没有字段变化，跳过同步"));
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
 }
 
 TEST_F(DeviceConfigSync, FieldsBackAtTheirServerValueOrEmptiedAreNotSent) {
@@ -203,7 +203,7 @@ TEST_F(DeviceConfigSync, ARefusedSyncIsRepeatedByTheNext) {
     auto puts = Puts();
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_EQ(Body(puts[1]), (nlohmann::json{{"radar_enable", false}, {"device_sn", MAC}}));
-    EXPECT_TRUE(toasts.empty()); // the sync is silent
+    EXPECT_TRUE(Toasts().empty()); // the sync is silent
 }
 
 TEST_F(DeviceConfigSync, WithoutALoadedSnapshotEveryFieldWithAValueIsSent) {
@@ -235,7 +235,7 @@ TEST_F(DeviceConfigSync, AFailedLoadIsSilentAndKeepsTheSnapshot) {
     server.Stop();
     Await(data->GetDeviceConfig(MAC));
     EXPECT_EQ(data->deviceConfig.work_mode, "SCAN");
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
 }
 
 TEST_F(DeviceConfigSync, ALoadReplacesUnsentEdits) {
@@ -295,13 +295,13 @@ TEST_F(DeviceLists, ScheduleTaskFailuresLeaveTheListAndTellTheUserOfNoAnswer) {
     Await(data->GetScheduleTasks(MAC));
     EXPECT_EQ(data->scheduleTaskDatas.size(), 1u);
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[DataManager] 获取定时任务列表失败: x"));
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
 
     http->DefaultConfig()->MaxRetries = 0;
     server.Stop();
     Await(data->GetScheduleTasks(MAC));
     EXPECT_EQ(data->scheduleTaskDatas.size(), 1u);
-    EXPECT_EQ(toasts, std::vector<std::string>{"100036"});
+    EXPECT_EQ(Toasts(), std::vector<std::string>{"100036"});
     EXPECT_FALSE(Await(data->UpdateScheduleTasksToServer(MAC, {})));
 }
 

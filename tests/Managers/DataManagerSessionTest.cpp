@@ -1,7 +1,7 @@
 #include "Managers/SessionRig.h"
 
 #include "Managers/DataBase/JsonRecord.h"
-#include "Managers/DeviceInfoListWrapper.h"
+#include "Session/DeviceInfoListWrapper.h"
 
 #include <openssl/evp.h>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Managers/DataManager.h"
-#include "Network/AppSeams.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Http/HttpClient.h"
@@ -10,7 +8,9 @@
 #include "Platform/TempFolder.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
+#include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
+#include "UI/ShellOverlays.h"
 #include "cloud/CloudServer.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +27,6 @@ protected:
     void SetUp() override {
         Platform::Reachability::SetOverride(std::nullopt);
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefsDir.Path()));
-        Zove::Network::AppSeams::Reset();
-        Zove::Network::AppSeams::Current().showToast = [this](const std::string& key) {
-            toasts.push_back(key);
-        };
-        Zove::Network::AppSeams::Current().showToastText = [this](const std::string& text) {
-            toasts.push_back(text);
-        };
-        Zove::Network::AppSeams::Current().openLoginPage = [this] { ++loginPagesOpened; };
         ASSERT_GT(server.Start(), 0);
 
         http =
@@ -43,10 +35,7 @@ protected:
         http->AddGlobalHeader("Content-Type", "application/json");
         Runtime::Object::Create("NetworkCtrl")->AddComponent<Zove::Network::NetworkCtrl>();
 
-        auto* overlay = Runtime::Object::Create("LoadingUI");
-        auto* panel = Runtime::Object::Create("loadingPanel", overlay);
-        busy = overlay->AddComponent<Zove::UI::Components::LoadingUI>();
-        busy->loadingPanel = panel->Weak();
+        busy = shell.busy;
 
         data = NewDataManager();
         driver.Step(1);
@@ -54,7 +43,6 @@ protected:
 
     void TearDown() override {
         server.Stop();
-        Zove::Network::AppSeams::Reset();
         Platform::Preferences::ReplaceInstance(nullptr);
     }
 
@@ -96,6 +84,9 @@ protected:
         return userId;
     }
 
+    std::vector<std::string> Toasts() const { return ShellOverlays::Toasts(seen); }
+    int LoginPagesOpened() const { return static_cast<int>(ShellOverlays::Count(seen, "open:loginPage")); }
+
     std::string Header(const std::string& name) const {
         for (const auto& [k, v] : http->GlobalHeaders()) {
             if (k == name)
@@ -106,12 +97,13 @@ protected:
 
     TempFolder prefsDir;
     Runtime::HeadlessDriver driver{0.0};
+    // What the user sees: toasts (a language key shows as itself here) and the pages opened.
+    Runtime::LogCapture seen;
+    ShellOverlays shell;
     ZoveCloud::CloudServer server;
     Zove::Network::HttpRequestManager* http = nullptr;
     Zove::UI::Components::LoadingUI* busy = nullptr;
     Zove::Managers::DataManager* data = nullptr;
-    std::vector<std::string> toasts;
-    int loginPagesOpened = 0;
     std::string userId;
     std::string cloudToken;
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Bundles/BundleManifest.h"
 #include "Runtime/Bundles/DottedVersion.h"
+#include "UI/AppFixture.h"
 
 using namespace Zove::Network;
 
@@ -40,7 +41,7 @@ TEST_F(BundleUpdate, VersionRequestSetsTheCloudVersionAndFolderUnderTheBusyOverl
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Param("version"), "1.0.0");
     EXPECT_EQ(sent[0].Param("platform"), "ANDROID");
-    EXPECT_EQ(calls, (std::vector<std::string>{"showLoading", "hideLoading"}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"busy shown", "busy hidden"}));
 }
 
 TEST_F(BundleUpdate, FailedVersionRequestLeavesTheVersionAbsent) {
@@ -51,22 +52,22 @@ TEST_F(BundleUpdate, FailedVersionRequestLeavesTheVersionAbsent) {
     };
     const Case cases[] = {
         {"transport failure", ZoveCloud::FaultAction::Reply(500, "down"), {"toast:100036"}},
-        {"business failure", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"维护中"})"), {"text:维护中"}},
+        {"business failure", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"维护中"})"), {"toast:维护中"}},
         {"success without data", ZoveCloud::FaultAction::Reply(200, R"({"code":200,"message":"ok"})"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        calls.clear();
+        seen.Clear();
         auto* n = MakeNetworkCtrl([&] { return false; }(), [](NetworkCtrl& ctrl) { ctrl.defaultMaxRetries = 0; });
         MakeManagers(*n);
         server.Faults().Add("GET", "/api/v1/app/version/bundle", c.reply);
         Await(n->GetNewBundle());
         EXPECT_FALSE(n->resourceVersion.has_value());
         EXPECT_TRUE(n->nowResourceUrl.empty());
-        std::vector<std::string> expected{"showLoading"};
+        std::vector<std::string> expected{"busy shown"};
         expected.insert(expected.end(), c.shown.begin(), c.shown.end());
-        expected.push_back("hideLoading");
-        EXPECT_EQ(calls, expected);
+        expected.push_back("busy hidden");
+        EXPECT_EQ(Seen(), expected);
         Runtime::Object::Destroy(&n->GetObject());
         driver.Step();
     }
@@ -89,11 +90,14 @@ TEST_F(BundleUpdate, CleanUpRemovesDownloadsOnceTheShippedVersionHasCaughtUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        calls.clear();
+        seen.Clear();
         driver.Logs().Clear();
         ShippedHas(c.shipped, {kCommon});
         DownloadedHas(c.downloaded, {kHome, kNested});
         Platform::Files::Write(data / "preferences.keep", "not a bundle");
+        // An open bundle, which a clean-up closes before files go.
+        AppEnvironment::WriteBundle(shipped.Path(), "extra", {});
+        ASSERT_NE(res->LoadBundle("extra"), nullptr);
         auto* n = MakeNetworkCtrl();
         Await(n->CheckAndCleanOutdatedResources());
 
@@ -101,7 +105,8 @@ TEST_F(BundleUpdate, CleanUpRemovesDownloadsOnceTheShippedVersionHasCaughtUp) {
         EXPECT_EQ(Platform::Files::Exists(data / kHome.name), !c.cleaned);
         EXPECT_EQ(Platform::Files::Exists(data / kNested.name), !c.cleaned);
         EXPECT_TRUE(Platform::Files::Exists(data / "preferences.keep"));
-        EXPECT_EQ(Calls("unloadAllBundles"), c.cleaned ? 1u : 0u);
+        EXPECT_EQ(res->loadedBundles.empty(), c.cleaned);
+        res->UnloadAllBundles(true);
         EXPECT_EQ(driver.Logs().Contains("本地过期资源清理完成"), c.cleaned);
         Runtime::Object::Destroy(&n->GetObject());
         driver.Step();
@@ -177,13 +182,14 @@ TEST_F(BundleUpdate, DownloadsOnlyNewAndChangedBundlesWhenTheCloudIsNewer) {
     EXPECT_EQ(saved->version, "1.1.0");
     EXPECT_EQ(saved->assetbundles.size(), 3u);
 
-    EXPECT_EQ(Calls("showProgress"), 1u);
-    EXPECT_EQ(Calls("hideProgress"), 1u);
-    ASSERT_EQ(progress.size(), 2u);
-    EXPECT_NEAR(progress[0], static_cast<float>(kHomeNew.bytes.size()) / (kHomeNew.bytes.size() + kNested.bytes.size()), 1e-6);
-    EXPECT_FLOAT_EQ(progress[1], 1.f);
-    EXPECT_EQ(Calls("text:resource error"), 0u);
-    EXPECT_EQ(busy, 0);
+    EXPECT_EQ(Count("progress shown"), 1u);
+    EXPECT_EQ(Count("progress hidden"), 1u);
+    EXPECT_EQ(ProgressReports(), 2u);
+    EXPECT_TRUE(ReportedProgress(static_cast<float>(kHomeNew.bytes.size()) / (kHomeNew.bytes.size() + kNested.bytes.size())));
+    EXPECT_TRUE(ReportedProgress(1.f));
+    EXPECT_EQ(shell.percent->text, "100%");
+    EXPECT_EQ(Count("toast:resource error"), 0u);
+    EXPECT_FALSE(BusyShowing());
 
     // The next start compares against the saved manifest: nothing more to fetch.
     server.Requests().Clear();
@@ -238,8 +244,8 @@ TEST_F(BundleUpdate, FailingBundleIsTriedSixTimesWithGrowingWaitsThenReported) {
     EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
     EXPECT_FALSE(Platform::Files::Exists(data / "home.ab.part"));
     EXPECT_NE(DataFile("list.json").find("1.0.5"), std::string::npos);
-    EXPECT_EQ(Calls("text:resource error"), 1u);
-    EXPECT_EQ(Calls("hideProgress"), 1u);
+    EXPECT_EQ(Count("toast:resource error"), 1u);
+    EXPECT_EQ(Count("progress hidden"), 1u);
 }
 
 TEST_F(BundleUpdate, BadDigestNeverReplacesTheGoodCopy) {
@@ -255,7 +261,7 @@ TEST_F(BundleUpdate, BadDigestNeverReplacesTheGoodCopy) {
     EXPECT_EQ(driver.Logs().Count("MD5校验失败"), 6u);
     EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
     EXPECT_FALSE(Platform::Files::Exists(data / "home.ab.part"));
-    EXPECT_EQ(Calls("text:resource error"), 1u);
+    EXPECT_EQ(Count("toast:resource error"), 1u);
 }
 
 TEST_F(BundleUpdate, ABundlePastItsLimitIsAskedForOnceAndNeverReplacesTheGoodCopy) {
@@ -270,7 +276,7 @@ TEST_F(BundleUpdate, ABundlePastItsLimitIsAskedForOnceAndNeverReplacesTheGoodCop
     EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "bundleBytes"));
     EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
     EXPECT_EQ(Platform::Files::Find(data.Path(), "*.part*").size(), 0u);
-    EXPECT_EQ(Calls("text:resource error"), 1u);
+    EXPECT_EQ(Count("toast:resource error"), 1u);
 }
 
 TEST_F(BundleUpdate, DigestIsComparedWithoutRegardToCase) {
@@ -293,13 +299,13 @@ TEST_F(BundleUpdate, EmptyBodyStopsAfterOneAttemptAndLaterEntriesAreNotTried) {
     EXPECT_EQ(Requests("/bundles/home.ab"), 0u);
     EXPECT_TRUE(driver.Logs().Contains("下载文件内容为空"));
     EXPECT_FALSE(Platform::Files::Exists(data / "list.json"));
-    EXPECT_EQ(Calls("text:resource error"), 1u);
+    EXPECT_EQ(Count("toast:resource error"), 1u);
 }
 
 TEST_F(BundleUpdate, UnsafeEntryNameStopsTheUpdateBeforeAnythingIsWritten) {
     for (const char* name : {"../outside.ab", "/tmp/zove-outside.ab", "preferences.db"}) {
         SCOPED_TRACE(name);
-        calls.clear();
+        seen.Clear();
         server.Requests().Clear();
         CloudHas("1.1.0", {kHome, BundleFile{name, "payload"}});
         auto* n = MakeNetworkCtrl();
@@ -310,7 +316,7 @@ TEST_F(BundleUpdate, UnsafeEntryNameStopsTheUpdateBeforeAnythingIsWritten) {
         EXPECT_FALSE(Platform::Files::Exists(data.Path().parent_path() / "outside.ab"));
         EXPECT_FALSE(Platform::Files::Exists("/tmp/zove-outside.ab"));
         EXPECT_FALSE(Platform::Files::Exists(data / "list.json"));
-        EXPECT_EQ(Calls("text:resource error"), 1u);
+        EXPECT_EQ(Count("toast:resource error"), 1u);
     }
 }
 
@@ -321,7 +327,7 @@ TEST_F(BundleUpdate, NothingToDownloadStillKeepsTheCloudManifest) {
     MakeManagers(*n);
     RunUpdate(*n);
     EXPECT_EQ(Requests("/bundles/list.json"), 1u);
-    EXPECT_EQ(Calls("showProgress"), 0u);
+    EXPECT_EQ(Count("progress shown"), 0u);
     EXPECT_NE(DataFile("list.json").find("1.2.0"), std::string::npos);
 }
 
@@ -333,7 +339,9 @@ TEST_F(BundleUpdate, EntriesWithoutSizesStillMoveTheProgress) {
     auto* n = MakeNetworkCtrl();
     MakeManagers(*n);
     RunUpdate(*n);
-    EXPECT_EQ(progress, (std::vector<float>{0.5f, 1.f}));
+    EXPECT_EQ(ProgressReports(), 2u);
+    EXPECT_TRUE(ReportedProgress(0.5f));
+    EXPECT_TRUE(ReportedProgress(1.f));
 }
 
 TEST_F(BundleUpdate, UnreadableCloudManifestSkipsTheUpdate) {
@@ -346,6 +354,6 @@ TEST_F(BundleUpdate, UnreadableCloudManifestSkipsTheUpdate) {
     EXPECT_FALSE(n->newBundleList.has_value());
     EXPECT_TRUE(driver.Logs().Contains("获取资源列表失败"));
     EXPECT_TRUE(driver.Logs().Contains("资源已是最新版本"));
-    EXPECT_EQ(Calls("showProgress"), 0u);
+    EXPECT_EQ(Count("progress shown"), 0u);
     EXPECT_FALSE(Platform::Files::Exists(data / "list.json"));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Network/AppSeams.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Http/HttpClient.h"
@@ -8,6 +7,7 @@
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Task.h"
+#include "UI/ShellOverlays.h"
 #include "cloud/CloudServer.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,10 @@ inline void from_json(const nlohmann::json& j, TextCodeReply& r) {
         r.message = j["message"].get<std::string>();
 }
 
-// What the app core was asked to show.
+// What the user was shown: the toasts' texts (a language key shows as itself here) and the
+// login pages opened.
 struct ShownByApp {
     std::vector<std::string> toasts;
-    std::vector<std::string> texts;
     int loginPagesOpened = 0;
 };
 
@@ -67,15 +67,15 @@ protected:
         http->AddGlobalHeader("Content-Type", "application/json");
         network = Runtime::Object::Create("NetworkCtrl")->AddComponent<Zove::Network::NetworkCtrl>();
         network->localPath = data.Path();
-        auto& seams = Zove::Network::AppSeams::Current();
-        seams.showToast = [this](const std::string& key) { shown.toasts.push_back(key); };
-        seams.showToastText = [this](const std::string& text) { shown.texts.push_back(text); };
-        seams.openLoginPage = [this] { ++shown.loginPagesOpened; };
+        // The overlays' first frame, after which they show only when asked.
+        driver.Step(1);
+        seen.Clear();
     }
 
-    void TearDown() override {
-        Zove::Network::AppSeams::Reset();
-        server.Stop();
+    void TearDown() override { server.Stop(); }
+
+    ShownByApp Shown() const {
+        return {ShellOverlays::Toasts(seen), static_cast<int>(ShellOverlays::Count(seen, "open:loginPage"))};
     }
 
     template <typename T> T Await(const Runtime::Task<T>& task) {
@@ -125,11 +125,12 @@ protected:
     }
 
     Runtime::HeadlessDriver driver{0.0};
+    Runtime::LogCapture seen;
+    ShellOverlays shell;
     ZoveCloud::CloudServer server;
     TempFolder data;
     Zove::Network::HttpRequestManager* http = nullptr;
     Zove::Network::NetworkCtrl* network = nullptr;
-    ShownByApp shown;
     std::string userId;
     std::string token;
 };

@@ -196,7 +196,7 @@ const JudgeCase kJudgeCases[] = {
 TEST_F(ReplyJudging, EveryOutcomeOfAnEnvelopeReply) {
     for (const auto& c : kJudgeCases) {
         SCOPED_TRACE(c.what);
-        shown = {};
+        seen.Clear();
         network->AddGlobalHeader("token", "t-1");
         server.Faults().Add("POST", "/api/v1/auth/login", c.reply);
         auto response =
@@ -204,9 +204,10 @@ TEST_F(ReplyJudging, EveryOutcomeOfAnEnvelopeReply) {
         const Outcome outcome = Judge(response, c.silent, c.withHandler);
         EXPECT_EQ(outcome.successes, c.successes);
         ExpectErrors(outcome.errors, c.errors);
-        EXPECT_EQ(shown.toasts, c.toasts);
-        EXPECT_EQ(shown.texts, c.texts);
-        EXPECT_EQ(shown.loginPagesOpened, c.sessionEnded ? 1 : 0);
+        std::vector<std::string> toasts = c.toasts;
+        toasts.insert(toasts.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(Shown().toasts, toasts);
+        EXPECT_EQ(Shown().loginPagesOpened, c.sessionEnded ? 1 : 0);
         EXPECT_EQ(HasGlobalHeader("token"), !c.sessionEnded);
     }
 }
@@ -238,7 +239,7 @@ TEST_F(ReplyJudging, TextCodesHoldingNumbersAreJudgedAsThoseNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        shown = {};
+        seen.Clear();
         network->AddGlobalHeader("token", "t-1");
         server.Faults().Add("PUT", "/api/v1/user/avatar", FaultAction::Reply(200, c.body));
         Platform::HttpForm form;
@@ -247,8 +248,9 @@ TEST_F(ReplyJudging, TextCodesHoldingNumbersAreJudgedAsThoseNumbers) {
         const Outcome outcome = Judge(response, false, true);
         EXPECT_EQ(outcome.successes, c.successes);
         ExpectErrors(outcome.errors, c.errors);
-        EXPECT_EQ(shown.loginPagesOpened, c.sessionEnded ? 1 : 0);
-        EXPECT_TRUE(shown.texts.empty());
+        EXPECT_EQ(Shown().loginPagesOpened, c.sessionEnded ? 1 : 0);
+        // A 601 shows only its session toast.
+        EXPECT_EQ(Shown().toasts, c.sessionEnded ? std::vector<std::string>{"100038"} : std::vector<std::string>{});
     }
 }
 
@@ -259,7 +261,7 @@ TEST_F(ReplyJudging, ARawTextReplyCountsAsSuccessWhateverItSays) {
     std::string seen;
     ResponseCodeHandler::HandleResponse(response, [&](const std::string& text) { seen = text; });
     EXPECT_EQ(seen, R"({"code":603})");
-    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_TRUE(Shown().toasts.empty());
 }
 
 TEST_F(ReplyJudging, RealRepliesOfTheCloud) {
@@ -275,24 +277,24 @@ TEST_F(ReplyJudging, RealRepliesOfTheCloud) {
         auto wrong = Await(network->Post<EnvelopeReply>(
             CloudApi::AUTH_LOGIN, nlohmann::json{{"email", "ann@zove.test"}, {"password", "111111"}}));
         Judge(wrong, false, false);
-        EXPECT_EQ(shown.texts, std::vector<std::string>{"密码错误"});
+        EXPECT_EQ(Shown().toasts, std::vector<std::string>{"密码错误"});
     }
     {
         SCOPED_TRACE("an unknown account through HandleSimple");
-        shown = {};
+        seen.Clear();
         auto unknown = Await(network->Post<EnvelopeReply>(
             CloudApi::AUTH_LOGIN, nlohmann::json{{"email", "bob@zove.test"}, {"password", "1"}}));
         EXPECT_FALSE(ResponseCodeHandler::HandleSimple(unknown, [](const EnvelopeReply&) { FAIL(); }));
-        EXPECT_EQ(shown.texts, std::vector<std::string>{"访问对象不存在"});
+        EXPECT_EQ(Shown().toasts, std::vector<std::string>{"访问对象不存在"});
     }
     {
         SCOPED_TRACE("a revoked session ends, and later calls carry no token");
-        shown = {};
+        seen.Clear();
         server.State().RevokeTokens(userId);
         auto expired = Await(network->Post<EnvelopeReply>(CloudApi::AUTH_TOKEN_LOGIN));
         Judge(expired, false, true);
-        EXPECT_EQ(shown.toasts, std::vector<std::string>{"100038"});
-        EXPECT_EQ(shown.loginPagesOpened, 1);
+        EXPECT_EQ(Shown().toasts, std::vector<std::string>{"100038"});
+        EXPECT_EQ(Shown().loginPagesOpened, 1);
         server.Requests().Clear();
         Await(network->Get<EnvelopeReply>(CloudApi::OTA_LATEST));
         ASSERT_EQ(server.Requests().Count(), 1u);
@@ -310,8 +312,8 @@ TEST_F(ReplyJudging, TheOnlinePollIsSilentAboutTransportFailures) {
     EXPECT_EQ(server.Requests().Count("GET", "/api/v1/device/online"), 2u);
     const Outcome outcome = Judge(poll.Result(), true, true);
     ExpectErrors(outcome.errors, {{-1, ANY_TEXT}});
-    EXPECT_TRUE(shown.toasts.empty());
-    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_TRUE(Shown().toasts.empty());
+    EXPECT_TRUE(Shown().toasts.empty());
 }
 
 TEST(ResponseCodeHandlerCodes, MessagesFallBackFromServerTextToCodeTextToUnknown) {
@@ -334,15 +336,14 @@ TEST(ResponseCodeHandlerCodes, MessagesFallBackFromServerTextToCodeTextToUnknown
 
 TEST(ResponseCodeHandlerCodes, PlainCodesEndTheSessionOnlyFor601) {
     Runtime::HeadlessDriver driver;
-    int logins = 0;
-    AppSeams::Current().openLoginPage = [&] { ++logins; };
+    ShellOverlays shell;
+    auto logins = [&] { return ShellOverlays::Count(driver.Logs(), "open:loginPage"); };
     EXPECT_TRUE(ResponseCodeHandler::Handle(200, "ok"));
     EXPECT_FALSE(ResponseCodeHandler::Handle(603, "bad"));
-    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(logins(), 0u);
     EXPECT_FALSE(ResponseCodeHandler::Handle(601, ""));
     EXPECT_TRUE(ResponseCodeHandler::CheckGlobalHandle(601));
-    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(logins(), 2u);
     EXPECT_TRUE(
         driver.Logs().Contains(Runtime::LogLevel::Warning, "[ResponseCodeHandler] Token失效，需要重新登录"));
-    AppSeams::Reset();
 }

@@ -18,8 +18,6 @@ protected:
         StartupRig::SetUp();
         Runtime::Input::SetScreenSize(WIDTH, HEIGHT);
         mask = Runtime::Object::Create("TestMask");
-        // The gesture alone: no start-up sequence when the component becomes active.
-        Zove::Network::StartupSeams::Current().openFirstPage = nullptr;
     }
 
     NetworkCtrl* Make(std::vector<std::string> urls, std::string installed, bool enabled, bool start = false) {
@@ -98,7 +96,7 @@ TEST_F(ServerSwitch, FiveCornerTapsToggleAndPersistTheEnvironment) {
     EXPECT_EQ(HttpRequestManager::Instance()->BaseUrl, TEST_URL);
     EXPECT_EQ(n->BaseServerUrl(), TEST_URL);
     EXPECT_TRUE(mask->ActiveSelf());
-    EXPECT_EQ(Calls("text:已切换到测试服务器"), 1u);
+    EXPECT_EQ(Count("toast:已切换到测试服务器"), 1u);
     EXPECT_EQ(n->backdoorTapCountCurrent, 0);
 
     for (int i = 0; i < 5; ++i) TapAfter(1.0);
@@ -106,7 +104,7 @@ TEST_F(ServerSwitch, FiveCornerTapsToggleAndPersistTheEnvironment) {
     EXPECT_EQ(StoredEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_EQ(HttpRequestManager::Instance()->BaseUrl, OFFICIAL_URL);
     EXPECT_FALSE(mask->ActiveSelf());
-    EXPECT_EQ(Calls("text:已切换到正式服务器"), 1u);
+    EXPECT_EQ(Count("toast:已切换到正式服务器"), 1u);
 }
 
 TEST_F(ServerSwitch, TapSeriesRules) {
@@ -136,12 +134,12 @@ TEST_F(ServerSwitch, TapSeriesRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        calls.clear();
+        seen.Clear();
         Platform::Preferences::Instance().DeleteAll();
         auto* n = Make({TEST_URL, OFFICIAL_URL}, OFFICIAL_URL, true);
         n->SetEnabled(true);
         for (const auto& tap : c.taps) TapAfter(tap.pause, tap.at);
-        EXPECT_EQ(static_cast<int>(Calls("text:已切换到测试服务器") + Calls("text:已切换到正式服务器")), c.toggles);
+        EXPECT_EQ(static_cast<int>(Count("toast:已切换到测试服务器") + Count("toast:已切换到正式服务器")), c.toggles);
         EXPECT_EQ(n->backdoorTapCountCurrent, c.countAfter);
         Runtime::Object::Destroy(&n->GetObject());
         driver.Step();
@@ -181,10 +179,10 @@ TEST_F(ServerSwitch, SwitchOffIgnoresTheGestureAndRefusesTest) {
     n->SwitchToTest();
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_TRUE(driver.Logs().Contains("服务器切换后门已关闭，不允许切换到测试服务器"));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(ShellOverlays::Toasts(seen).empty());
 
     n->SwitchToOfficial();
-    EXPECT_EQ(Calls("text:已切换到正式服务器"), 1u);
+    EXPECT_EQ(Count("toast:已切换到正式服务器"), 1u);
     EXPECT_EQ(StoredEnv(), NetworkCtrl::EnvOfficial);
 }
 
@@ -193,5 +191,5 @@ TEST_F(ServerSwitch, NoTestUrlRefusesTheSwitch) {
     n->SwitchToTest();
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_TRUE(driver.Logs().Contains("未配置测试服务器地址，无法切换"));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(ShellOverlays::Toasts(seen).empty());
 }

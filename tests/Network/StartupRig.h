@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Network/AppSeams.h"
+#include "Managers/LoadRes.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/NetworkStateManager.h"
 #include "Network/RequestQueueManager.h"
-#include "Network/StartupSeams.h"
 #include "Platform/Digest.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpClient.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Object.h"
 #include "Runtime/Task.h"
 #include "Runtime/Time.h"
+#include "UI/ShellOverlays.h"
 #include "cloud/CloudServer.h"
 
 #include <fmt/format.h>
@@ -37,43 +37,26 @@ struct BundleFile {
     std::string md5 = Platform::Digest::Md5(bytes);
 };
 
-// NetworkCtrl with the start-up seams recorded, its own data, shipped and preferences folders and
-// the stand-in cloud on loopback. The manual clock moves only when a test moves it: zero-length
-// frames let the real I/O finish.
+// NetworkCtrl with the shell's overlays, page manager and bundle loader, its own data, shipped and
+// preferences folders and the stand-in cloud on loopback; what the user sees is read from the
+// log. The manual clock moves only when a test moves it: zero-length frames let the real I/O
+// finish.
 class StartupRig : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.Path()));
         Platform::Reachability::SetOverride(Platform::Reachability::Status::ReachableViaLocalAreaNetwork);
         ASSERT_GT(server.Start(), 0);
-        auto& app = Zove::Network::AppSeams::Current();
-        app.showToast = [this](const std::string& key) { calls.push_back("toast:" + key); };
-        app.showToastText = [this](const std::string& text) { calls.push_back("text:" + text); };
-        auto& s = Zove::Network::StartupSeams::Current();
-        s.loadResources = [this] { return Record("loadResources"); };
-        s.bundleMode = [this] { return bundleMode; };
-        s.unloadAllBundles = [this] { calls.push_back("unloadAllBundles"); };
-        s.showLoading = [this] { ++busy; calls.push_back("showLoading"); };
-        s.hideLoading = [this] { --busy; calls.push_back("hideLoading"); };
-        s.showUpdateProgress = [this] { calls.push_back("showProgress"); };
-        s.setUpdateProgress = [this](float f) { progress.push_back(f); };
-        s.hideUpdateProgress = [this] { calls.push_back("hideProgress"); };
-        s.restoreSession = [this] { return Record("restoreSession"); };
-        s.openFirstPage = [this] { return Record("openFirstPage"); };
+        res = Runtime::Object::Create("LoadRes")->AddComponent<Zove::Managers::LoadRes>();
+        // The overlays' first frame, after which they show only when asked.
+        driver.Step(1);
+        seen.Clear();
     }
 
     void TearDown() override {
-        Zove::Network::StartupSeams::Reset();
-        Zove::Network::AppSeams::Reset();
         server.Stop();
         Platform::Reachability::SetOverride(std::nullopt);
         Platform::Preferences::ReplaceInstance(nullptr);
-    }
-
-    Runtime::Task<> Record(std::string call) {
-        calls.push_back(call);
-        if (call == failingStep) throw std::runtime_error("step broke");
-        co_return;
     }
 
     // Created with the installation's settings given before it wakes; not started (disabled)
@@ -118,12 +101,12 @@ protected:
         if constexpr (!std::is_void_v<T>) return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
 
-    // Steps as AwaitWithWaits does until the start-up sequence has run to its end.
-    void RunStartup(const Zove::Network::NetworkCtrl& n) {
+    // Steps as AwaitWithWaits does until the condition holds.
+    void StepUntil(const std::function<bool()>& done, const char* what) {
         const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
-        while (!n.IsStarted() && std::chrono::steady_clock::now() < deadline)
+        while (!done() && std::chrono::steady_clock::now() < deadline)
             driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.01);
-        EXPECT_TRUE(n.IsStarted()) << "start-up never finished";
+        EXPECT_TRUE(done()) << what;
     }
 
     static std::string Manifest(std::string_view version, const std::vector<BundleFile>& files,
@@ -152,7 +135,15 @@ protected:
         return Platform::Files::ReadText(data / std::string(name)).value_or("<missing>");
     }
     size_t Requests(std::string_view path) { return server.Requests().Count("GET", path); }
-    size_t Calls(std::string_view call) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), call)); }
+    // What the user was shown, in order (see ShellOverlays::Seen).
+    std::vector<std::string> Seen() const { return ShellOverlays::Seen(seen); }
+    size_t Count(std::string_view line) const { return ShellOverlays::Count(seen, line); }
+    bool BusyShowing() const { return Zove::UI::Components::LoadingUI::IsShowing(); }
+    // The progress reports of the bundle update, as the log has them.
+    size_t ProgressReports() { return driver.Logs().Count("[NetworkCtrl] 更新进度: "); }
+    bool ReportedProgress(float fraction) {
+        return driver.Logs().Contains(fmt::format("[NetworkCtrl] 更新进度: {:.2f}%", fraction * 100.f));
+    }
 
     TempFolder prefs;
     TempFolder data;
@@ -160,11 +151,8 @@ protected:
     ScopedEnv dataEnv{"ZOVE_DATA_DIR", data.Path().string()};
     ScopedEnv shippedEnv{"ZOVE_SHIPPED_DIR", shipped.Path().string()};
     Runtime::HeadlessDriver driver{0.0};
+    Runtime::LogCapture seen;
+    ShellOverlays shell;
     ZoveCloud::CloudServer server;
-
-    bool bundleMode = true;
-    std::string failingStep;
-    std::vector<std::string> calls;
-    std::vector<float> progress;
-    int busy = 0;
+    Zove::Managers::LoadRes* res = nullptr;
 };

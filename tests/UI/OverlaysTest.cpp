@@ -1,4 +1,4 @@
-#include "Network/DownloadProgress.h"
+#include "Core/DownloadProgress.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Button.h"

@@ -1,12 +1,19 @@
 #include "UI/Components/ToastUI.h"
 
 #include "Managers/LanguageManager.h"
+#include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/Tween/Tweens.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 
 namespace Zove::UI::Components {
+
+namespace {
+
+const Runtime::Logger log("ToastUI");
+
+} // namespace
 
 void ToastUI::Awake() {
     if (!RegisterInstance(this)) {
@@ -39,6 +46,7 @@ std::string ToastUI::GetLanguageText(const std::string& key) const {
 void ToastUI::ShowInternal(const std::string& keyOrText, bool isLanguageKey) {
     KillTween();
     const std::string text = isLanguageKey ? GetLanguageText(keyOrText) : keyOrText;
+    log.Info("提示: {}", text);
     if (auto* label = messageText.Get()) {
         // Server messages are outside text: never read as markup.
         label->richText = isLanguageKey && _templateRichText;

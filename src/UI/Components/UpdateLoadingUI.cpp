@@ -1,6 +1,6 @@
 #include "UI/Components/UpdateLoadingUI.h"
 
-#include "Network/DownloadProgress.h"
+#include "Core/DownloadProgress.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Text.h"

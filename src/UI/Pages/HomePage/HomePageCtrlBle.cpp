@@ -3,7 +3,7 @@
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Core/Loom.h"
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"

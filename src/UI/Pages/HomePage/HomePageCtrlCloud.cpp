@@ -4,7 +4,7 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"

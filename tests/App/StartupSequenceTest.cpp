@@ -1,13 +1,27 @@
-#include "StartupRig.h"
+#include "App/AppStartup.h"
+#include "Network/StartupRig.h"
+#include "Session/DataManager.h"
 
 using namespace Zove::Network;
+using Zove::AppStartup;
 
 namespace {
 
 const BundleFile kCommon{"common.ab", "common bundle v1"};
 const BundleFile kCommonNew{"common.ab", "common bundle v2"};
 
-class StartupSequence : public StartupRig {};
+// The start-up sequence over the cloud client, the shell and (where a test adds it) the session.
+class StartupSequence : public StartupRig {
+public:
+    AppStartup* MakeStartup() { return Runtime::Object::Create("AppStartup")->AddComponent<AppStartup>(); }
+    void BreakCommonBundle() {
+        res->commonList = {"common"};
+        Platform::Files::Write(shipped / "common.ab", "not an archive");
+    }
+    void RunStartup(const AppStartup& startup) {
+        StepUntil([&] { return startup.IsStarted(); }, "start-up never finished");
+    }
+};
 
 } // namespace
 
@@ -15,15 +29,18 @@ TEST_F(StartupSequence, RunsEveryStepInOrderWhenFirstActive) {
     ShippedHas("1.0.0", {kCommon});
     CloudHas("1.1.0", {kCommonNew});
     auto* n = MakeNetworkCtrl(true);
-    RunStartup(*n);
+    RunStartup(*MakeStartup());
 
     EXPECT_EQ(n->platform, "ANDROID");
-    EXPECT_EQ(calls, (std::vector<std::string>{"loadResources", "showLoading",
-                                               "showLoading", "hideLoading",   // version request
-                                               "showLoading", "hideLoading",   // cloud manifest
-                                               "showProgress", "hideProgress", // downloads
-                                               "loadResources", "restoreSession", "openFirstPage", "hideLoading"}));
-    EXPECT_EQ(busy, 0);
+    // The busy overlay stays up from the first resources to the first page (the version request
+    // and the cloud manifest hold it too); the progress overlay shows over the downloads.
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"step:LoadRes.Init", "busy shown", "step:InitializeNetworkManagers",
+                                               "step:NetworkStateManager.Init", "step:GetNewBundle",
+                                               "step:CheckAndCleanOutdatedResources", "step:UpdateBundles",
+                                               "progress shown", "progress hidden", "step:LoadRes.Init",
+                                               "step:DataManager.Init", "step:UIManager.Init", "open:loginPage",
+                                               "busy hidden"}));
+    EXPECT_FALSE(BusyShowing());
     EXPECT_EQ(DataFile("common.ab"), kCommonNew.bytes);
     const auto version = server.Requests().Matching("GET", "/api/v1/app/version/bundle");
     ASSERT_EQ(version.size(), 1u);
@@ -86,42 +103,71 @@ TEST_F(StartupSequence, ManagerSettingsFollowTheInstallation) {
 }
 
 TEST_F(StartupSequence, LocalModeAsksForTheVersionButReadsNoManifest) {
-    bundleMode = false;
+    res->resPosition = Zove::Managers::LoadRes::ResPosition::本地;
     ShippedHas("1.0.0", {kCommon});
     DownloadedHas("1.0.0", {kCommon});
     CloudHas("1.1.0", {kCommonNew});
-    auto* n = MakeNetworkCtrl(true);
-    RunStartup(*n);
+    MakeNetworkCtrl(true);
+    RunStartup(*MakeStartup());
     EXPECT_EQ(server.Requests().Count("GET", "/api/v1/app/version/bundle"), 1u);
     EXPECT_EQ(server.Requests().Count("GET", "/bundles/list.json"), 0u);
     // The clean-up still ran: equal versions remove the downloads.
     EXPECT_FALSE(Platform::Files::Exists(data / "common.ab"));
-    EXPECT_EQ(Calls("openFirstPage"), 1u);
+    EXPECT_EQ(Count("step:UpdateBundles"), 0u);
+    EXPECT_EQ(Count("open:loginPage"), 1u);
 }
 
 TEST_F(StartupSequence, UnreachableCloudStillOpensTheFirstPage) {
     ShippedHas("1.0.0", {kCommon});
     server.Stop();
-    auto* n = MakeNetworkCtrl(true);
-    RunStartup(*n);
-    EXPECT_EQ(Calls("toast:100036"), 1u);
-    EXPECT_EQ(Calls("showProgress"), 0u);
-    EXPECT_EQ(Calls("openFirstPage"), 1u);
-    EXPECT_EQ(busy, 0);
+    MakeNetworkCtrl(true);
+    RunStartup(*MakeStartup());
+    EXPECT_EQ(Count("toast:100036"), 1u);
+    EXPECT_EQ(Count("progress shown"), 0u);
+    EXPECT_EQ(Count("open:loginPage"), 1u);
+    EXPECT_FALSE(BusyShowing());
+}
+
+TEST_F(StartupSequence, WithoutACloudClientTheFirstPageStillOpens) {
+    auto* startup = MakeStartup();
+    RunStartup(*startup);
+    EXPECT_EQ(Count("open:loginPage"), 1u);
+    EXPECT_FALSE(BusyShowing());
+    EXPECT_TRUE(driver.Logs().Contains("[AppStartup] 没有网络控制，跳过网络步骤"));
 }
 
 TEST_F(StartupSequence, AStepThatFailsDoesNotStopTheSequence) {
-    for (const char* step : {"loadResources", "restoreSession"}) {
-        SCOPED_TRACE(step);
-        calls.clear();
-        busy = 0;
-        failingStep = step;
+    struct Case {
+        const char* what;
+        std::function<void(StartupSequence&)> breakIt;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"common bundles that do not open",
+         [](StartupSequence& rig) { rig.BreakCommonBundle(); },
+         "common"},
+        {"a stored session that does not read",
+         [](StartupSequence&) {
+             Platform::Preferences::Instance().SetString(Zove::Managers::DataManager::USER_DATA_KEY, "{broken");
+         },
+         "stored user record unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.Clear();
+        driver.Logs().Clear();
+        c.breakIt(*this);
         auto* n = MakeNetworkCtrl(true);
-        RunStartup(*n);
-        EXPECT_EQ(Calls("openFirstPage"), 1u);
-        EXPECT_EQ(busy, 0);
-        EXPECT_TRUE(driver.Logs().Contains("启动步骤失败"));
-        Runtime::Object::Destroy(&n->GetObject());
+        auto* session = Runtime::Object::Create("DataManager")->AddComponent<Zove::Managers::DataManager>();
+        auto* startup = MakeStartup();
+        RunStartup(*startup);
+        EXPECT_TRUE(driver.Logs().Contains(c.logged));
+        EXPECT_EQ(Count("open:loginPage"), 1u);
+        EXPECT_FALSE(BusyShowing());
+        for (Runtime::Component* part : std::initializer_list<Runtime::Component*>{n, session, startup})
+            Runtime::Object::Destroy(&part->GetObject());
+        res->commonList.clear();
+        Platform::Preferences::Instance().DeleteKey(Zove::Managers::DataManager::USER_DATA_KEY);
         driver.Step();
     }
 }

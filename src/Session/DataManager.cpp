@@ -1,17 +1,17 @@
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 
 #include "Managers/DataBase/JsonRecord.h"
-#include "Managers/DeviceInfoListWrapper.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ReplyEnvelope.h"
 #include "Network/ResponseCodeHandler.h"
 #include "Platform/Preferences.h"
+#include "Session/DeviceInfoListWrapper.h"
 #include "UI/Components/LoadingUI.h"
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
+#include <optional>
 #include <utility>
 
 namespace Zove::Managers {
@@ -106,78 +106,65 @@ void DataManager::ReplaceTokenHeader(const std::string& value) const {
 }
 
 Runtime::Task<bool> DataManager::TokenLogin() {
-    UI::Components::LoadingUI::Show();
-    bool hidden = false;
-    auto hideOnce = [&hidden] {
-        if (!hidden)
-            UI::Components::LoadingUI::Hide();
-        hidden = true;
-    };
-    try {
-        auto* network = Network::NetworkCtrl::Instance();
-        if (!network)
-            throw std::runtime_error("no cloud client");
-        auto response = co_await network->Post<LoginResponse>(std::string(CloudApi::AUTH_TOKEN_LOGIN));
-        hideOnce();
-        if (!response.IsSuccess || !response.Data) {
-            throw std::runtime_error(response.ErrorMessage.empty() ? "no reply" : response.ErrorMessage);
-        }
-        const LoginResponse& reply = *response.Data;
-        if (Network::ReplyEnvelope::Code(reply) != Network::ReplyEnvelope::SUCCESS_CODE) {
-            ClearInfo();
-            co_return false;
-        }
-        if (!reply.data || !reply.data->token || reply.data->token->empty()) {
-            // An accepted login that hands out no token would leave an empty session behind.
-            throw std::runtime_error("reply without a token");
-        }
-        SetToken(*reply.data->token, reply.data->user.value_or(UserInfo{}));
-        co_return true;
-    } catch (const std::exception& e) {
-        hideOnce();
-        log.Error("TokenLogin 异常: {}", e.what());
+    auto* network = Network::NetworkCtrl::Instance();
+    if (!network) {
+        log.Error("TokenLogin 异常: no cloud client");
+        co_return false;
     }
-    co_return false;
+    UI::Components::LoadingUI::Show();
+    auto response = co_await network->Post<LoginResponse>(std::string(CloudApi::AUTH_TOKEN_LOGIN));
+    UI::Components::LoadingUI::Hide();
+    if (!response.IsSuccess || !response.Data) {
+        log.Error("TokenLogin 异常: {}", response.ErrorMessage.empty() ? "no reply" : response.ErrorMessage);
+        co_return false;
+    }
+    const LoginResponse& reply = *response.Data;
+    if (Network::ReplyEnvelope::Code(reply) != Network::ReplyEnvelope::SUCCESS_CODE) {
+        ClearInfo();
+        co_return false;
+    }
+    if (!reply.data || !reply.data->token || reply.data->token->empty()) {
+        // An accepted login that hands out no token would leave an empty session behind.
+        log.Error("TokenLogin 异常: reply without a token");
+        co_return false;
+    }
+    SetToken(*reply.data->token, reply.data->user.value_or(UserInfo{}));
+    co_return true;
 }
 
 void DataManager::SaveDeviceLists() {
-    try {
-        const std::string id = UserId();
-        Platform::Preferences& prefs = Prefs();
-        prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id,
-                        JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
-        prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id,
-                        JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
-        prefs.Save();
-    } catch (const std::exception& e) {
-        log.Error("保存设备列表缓存失败: {}", e.what());
-    }
+    const std::string id = UserId();
+    Platform::Preferences& prefs = Prefs();
+    prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
+    prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
+    if (!prefs.Save())
+        log.Error("保存设备列表缓存失败: the preferences could not be written");
 }
 
-std::vector<DeviceInfo> DataManager::ReadDeviceCache(const std::string& key) const {
+std::optional<std::vector<DeviceInfo>> DataManager::ReadDeviceCache(const std::string& key) const {
     const std::string text = Prefs().GetString(key);
     if (text.empty())
-        return {};
+        return std::vector<DeviceInfo>{};
     DeviceInfoListWrapper wrapper;
     std::string error;
-    if (!JsonRecord::Parse(text, wrapper, &error))
-        throw std::runtime_error(error);
+    if (!JsonRecord::Parse(text, wrapper, &error)) {
+        log.Error("读取设备列表缓存失败: {}", error);
+        return std::nullopt;
+    }
     return wrapper.ToList();
 }
 
 bool DataManager::LoadDeviceLists() {
     const std::string id = UserId();
-    try {
-        auto owned = ReadDeviceCache(OWNED_DEVICES_CACHE_PREFIX + id);
-        auto shared = ReadDeviceCache(SHARED_DEVICES_CACHE_PREFIX + id);
-        OwnedDevices = std::move(owned);
-        SharedDevices = std::move(shared);
-    } catch (const std::exception& e) {
-        log.Error("读取设备列表缓存失败: {}", e.what());
+    auto owned = ReadDeviceCache(OWNED_DEVICES_CACHE_PREFIX + id);
+    auto shared = owned ? ReadDeviceCache(SHARED_DEVICES_CACHE_PREFIX + id) : std::nullopt;
+    if (!owned || !shared) {
         OwnedDevices.clear();
         SharedDevices.clear();
         return false;
     }
+    OwnedDevices = std::move(*owned);
+    SharedDevices = std::move(*shared);
     return !OwnedDevices.empty() || !SharedDevices.empty();
 }
 

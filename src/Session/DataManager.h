@@ -90,7 +90,8 @@ protected:
 
 private:
     void ReplaceTokenHeader(const std::string& value) const;
-    std::vector<DeviceInfo> ReadDeviceCache(const std::string& key) const;
+    // None (logged) when the stored list does not read.
+    std::optional<std::vector<DeviceInfo>> ReadDeviceCache(const std::string& key) const;
     // A PUT judged by the shared result handling; true on code 200, failures logged after `failText`.
     Runtime::Task<bool> PutAccepted(std::string path, nlohmann::json body, std::string failText,
                                     bool silentErrorTip);
