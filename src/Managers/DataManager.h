@@ -5,6 +5,7 @@
 #include "Managers/DataBase/DeviceRecords.h"
 #include "Managers/DataBase/UserRecords.h"
 #include "Runtime/Component.h"
+#include "Runtime/Event.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
@@ -85,6 +86,7 @@ protected:
     void Awake() override;
 
 private:
+    Runtime::Subscription _serverChanged;
     void ReplaceTokenHeader(const std::string& value) const;
     std::vector<DeviceInfo> ReadDeviceCache(const std::string& key) const;
     // A PUT judged by the shared result handling; true on code 200, failures logged after `failText`.

@@ -54,6 +54,9 @@ public:
 
     // The last one created; none once it is gone.
     static NetworkCtrl* Instance() { return _instance.Get(); }
+    // Raised when the base URL moves to another origin: the session token was issued by the
+    // server left behind and goes to no other, so the app signs in again.
+    static Runtime::Event<>& OnServerOriginChanged();
 
     // The writable data folder.
     std::filesystem::path localPath;

@@ -7,6 +7,7 @@
 #include "Network/RequestQueueManager.h"
 #include "Network/StartupSeams.h"
 #include "Platform/Folders.h"
+#include "Platform/Http/UrlText.h"
 #include "Platform/Preferences.h"
 #include "Runtime/Application.h"
 #include "Runtime/Input.h"
@@ -113,9 +114,26 @@ void NetworkCtrl::SwitchToTest() {
     AppSeams::ShowToastText("已切换到测试服务器");
 }
 
+Runtime::Event<>& NetworkCtrl::OnServerOriginChanged() {
+    static Runtime::Event<> event;
+    return event;
+}
+
 void NetworkCtrl::SetServerUrl(std::string baseUrl) {
+    auto* http = HttpRequestManager::Instance();
+    const std::string before = Platform::UrlText::Origin(!_baseServerUrl.empty() ? _baseServerUrl
+                                                         : http                  ? http->BaseUrl
+                                                                                 : std::string());
+    const bool moved = !before.empty() && Platform::UrlText::Origin(baseUrl) != before;
     _baseServerUrl = std::move(baseUrl);
-    if (auto* http = HttpRequestManager::Instance()) http->SetBaseUrl(_baseServerUrl);
+    if (http) {
+        if (moved) http->RemoveGlobalHeader(HttpRequestManager::CREDENTIAL_HEADER);
+        http->SetBaseUrl(_baseServerUrl);
+    }
+    if (moved) {
+        log.Info("服务器已变更，需重新登录");
+        OnServerOriginChanged().Raise();
+    }
 }
 
 void NetworkCtrl::UpdateTestMaskVisibility() {

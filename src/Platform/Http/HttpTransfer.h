@@ -33,6 +33,9 @@ public:
     bool DeliverStream();
     // Ends an unfinished transfer with this error text.
     void Abort(const std::string& reason);
+    // One reply header line as libcurl hands it over; false stops the transfer (a body announced
+    // past the limit).
+    bool HeaderLine(std::string_view line);
 
     bool done = false;
     bool succeeded = false;
@@ -52,7 +55,6 @@ private:
 
     void ApplyBody();
     void ApplyHeaders();
-    bool HeaderLine(std::string_view line);
     HopEnd Refuse(const std::string& reason);
     bool WriteToFile(const char* data, size_t length);
     void Finish(CURLcode code);
