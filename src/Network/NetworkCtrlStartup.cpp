@@ -6,6 +6,7 @@
 #include "Network/NetworkStateManager.h"
 #include "Network/RequestQueueManager.h"
 #include "Network/StartupSeams.h"
+#include "Platform/Files.h"
 #include "Platform/Folders.h"
 #include "Platform/Http/UrlText.h"
 #include "Platform/Preferences.h"
@@ -182,6 +183,11 @@ Runtime::Task<> NetworkCtrl::RunStep(std::string_view step, std::function<Runtim
 
 Runtime::Task<> NetworkCtrl::Init() {
     log.Info("初始化网络控制");
+    // Before any bundle is opened: a damaged download must not be the copy that is read.
+    co_await RunStep("HealDownloadedBundles", [this] {
+        HealDownloadedBundles();
+        return Done();
+    });
     co_await RunStep("LoadRes.Init", [] { return StartupSeams::LoadResources(); });
     StartupSeams::ShowLoading();
     co_await RunStep("InitializeNetworkManagers", [this] {
@@ -211,7 +217,8 @@ Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
         log.Warning("云端资源版本号无法解析: \"{}\"", *resourceVersion);
         co_return;
     }
-    if (!(nowResVersion < *cloudVersion)) co_return;
+    const bool refetch = Platform::Files::Exists(localPath / REFETCH_MARKER);
+    if (!(nowResVersion < *cloudVersion) && !refetch) co_return;
     StartupSeams::ShowLoading();
     try {
         co_await GetBundleList();
