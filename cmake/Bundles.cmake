@@ -65,7 +65,17 @@ if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/installation")
     endforeach()
 endif()
 
-add_custom_target(zove_bundles ALL DEPENDS ${shipped_bundles} "${manifest}" ${installation_files})
+# The app refuses a cloud manifest that names one of these.
+set(shipped_only_copy "")
+if(EXISTS "${bundle_root}/SHIPPED_ONLY")
+    set(shipped_only_copy "${ZOVE_SHIPPED_DIR}/SHIPPED_ONLY")
+    add_custom_command(OUTPUT "${shipped_only_copy}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${bundle_root}/SHIPPED_ONLY" "${shipped_only_copy}"
+        DEPENDS "${bundle_root}/SHIPPED_ONLY"
+        VERBATIM)
+endif()
+
+add_custom_target(zove_bundles ALL DEPENDS ${shipped_bundles} "${manifest}" ${installation_files} ${shipped_only_copy})
 if(TARGET zove)
     add_dependencies(zove zove_bundles)
 endif()

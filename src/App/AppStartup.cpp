@@ -70,6 +70,13 @@ Runtime::Task<> AppStartup::RunStep(std::string_view step, std::function<Runtime
 
 Runtime::Task<> AppStartup::Init() {
     log.Info("初始化网络控制");
+    // Before any bundle is opened: a damaged download must not be the copy that is read.
+    co_await RunStep("HealDownloadedBundles", [] {
+        return OnNetwork([](NetworkCtrl& n) {
+            n.HealDownloadedBundles();
+            return Done();
+        });
+    });
     co_await RunStep("LoadRes.Init", [] { return LoadResources(); });
     LoadingUI::Show();
     co_await RunStep("InitializeNetworkManagers", [] {

@@ -205,6 +205,14 @@ Runtime::Task<> OTAManager::TransferFirmware(BoolCallback callback) {
                 OnTransferProgress.Raise(i + 1, _totalPackets, 0, 0);
                 break;
             }
+            // A lost link is no refusal: a resend would only meet the transport's not-connected
+            // handling (its toast, the overlay hidden) five times over, so the transfer ends here.
+            if (!CheckConnection()) {
+                LogError(fmt::format("传输包 {} 时蓝牙连接断开", _currentPacketIndex));
+                SetState(OTAState::Error);
+                if (callback) callback(false);
+                co_return;
+            }
             if (++retry >= MAX_RETRIES) {
                 SetState(OTAState::Error);
                 OnError.Raise(fmt::format("传输包 {} 失败", _currentPacketIndex));

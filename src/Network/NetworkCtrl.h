@@ -54,6 +54,9 @@ public:
 
     // The last one created; none once it is gone.
     static NetworkCtrl* Instance() { return _instance.Get(); }
+    // Raised when the base URL moves to another origin: the session token was issued by the
+    // server left behind and goes to no other, so the app signs in again.
+    static Runtime::Event<>& OnServerOriginChanged();
 
     // The writable data folder.
     std::filesystem::path localPath;
@@ -242,6 +245,10 @@ public:
 
     // ---- resource bundles ----
     static constexpr std::string_view MANIFEST_FILE = "list.json";
+    // Beside the downloaded list.json while a damaged download waits to be fetched again.
+    static constexpr std::string_view REFETCH_MARKER = "list.json.refetch";
+    // In the shipped folder: bundle names (one a line, "#" comments) no download may replace.
+    static constexpr std::string_view SHIPPED_ONLY_FILE = "SHIPPED_ONLY";
     static constexpr std::string_view RESOURCE_ERROR_TEXT = "resource error";
     static constexpr int DOWNLOAD_ATTEMPTS = 6;
 
@@ -253,6 +260,13 @@ public:
     std::optional<Runtime::BundleManifest> nowBundleList;
     std::optional<Runtime::BundleManifest> newBundleList;
 
+    // Checks every downloaded bundle against the downloaded list.json (size and MD5, streamed):
+    // a copy that fails is deleted, the list then names the shipped copy (or nothing) in its
+    // place, and the next update fetches it again whatever the cloud's version.
+    void HealDownloadedBundles();
+    // Fetches the cloud's manifest and the changed bundles when the cloud's version is newer, or
+    // when a healed download waits to be fetched again.
+    Runtime::Task<> UpdateBundlesWhenNewer();
     Runtime::Task<> GetNewBundle();
     Runtime::Task<> CheckAndCleanOutdatedResources();
     void CleanLocalAssetBundleFiles();

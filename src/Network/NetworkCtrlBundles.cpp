@@ -90,6 +90,51 @@ std::filesystem::path PartFile(const std::filesystem::path& target) {
 
 } // namespace
 
+void NetworkCtrl::HealDownloadedBundles() {
+    const std::filesystem::path localManifest = localPath / MANIFEST_FILE;
+    if (!Platform::Files::Exists(localManifest)) return;
+    const auto text = Platform::Files::ReadText(localManifest);
+    std::string error;
+    auto local = text ? Runtime::BundleManifest::Parse(*text, error) : std::nullopt;
+    if (!local) return; // an unreadable list counts as none later on
+    std::optional<Runtime::BundleManifest> shipped;
+    if (const auto shippedText = Platform::Files::ReadText(streamingPath / MANIFEST_FILE)) {
+        shipped = Runtime::BundleManifest::Parse(*shippedText, error);
+    }
+    bool changed = false;
+    std::vector<Runtime::BundleManifestEntry> kept;
+    for (auto entry : local->assetbundles) {
+        const auto file = BundlePath::Resolve(localPath, entry.name);
+        // Not downloaded (the shipped copy serves it) or not a name of ours: nothing to check.
+        if (!file || !Platform::Files::Exists(*file)) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        const auto size = Platform::Files::Size(*file);
+        const bool sizeOk = entry.size <= 0 || (size && static_cast<int64_t>(*size) == entry.size);
+        const auto digest = sizeOk ? Platform::Digest::Md5OfFile(*file) : std::nullopt;
+        if (sizeOk && digest && SameDigest(*digest, entry.md5)) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        log.Warning("下载的资源包已损坏，已删除: {} (大小 {}，期望 {})", entry.name, size.value_or(0), entry.size);
+        Platform::Files::Delete(*file);
+        changed = true;
+        // The list now says what is at hand: the shipped copy, or nothing.
+        if (shipped) {
+            const auto it = std::find_if(shipped->assetbundles.begin(), shipped->assetbundles.end(),
+                                         [&](const Runtime::BundleManifestEntry& e) { return e.name == entry.name; });
+            if (it != shipped->assetbundles.end()) kept.push_back(*it);
+        }
+    }
+    if (!changed) return;
+    local->assetbundles = std::move(kept);
+    if (!Platform::Files::WriteAtomic(localManifest, local->ToJson()) ||
+        !Platform::Files::WriteAtomic(localPath / REFETCH_MARKER, std::string_view("damaged downloads\n"))) {
+        log.Error("资源列表保存失败: {}", localManifest.string());
+    }
+}
+
 Runtime::Task<> NetworkCtrl::GetNewBundle() {
     LoadingUI::Show();
     const auto reply = co_await Get<BundleVersionResponse>(CloudApi::AppVersionBundle(appVersion, platform));
@@ -179,7 +224,29 @@ Runtime::Task<> NetworkCtrl::GetBundleList() {
     }
     std::string error;
     newBundleList = Runtime::BundleManifest::Parse(reply.body, error);
-    if (!newBundleList) log.Error("{}获取资源列表失败{}", url, error);
+    if (!newBundleList) {
+        log.Error("{}获取资源列表失败{}", url, error);
+        co_return;
+    }
+    // Bundles that only ship with the app are never replaced by a download.
+    const auto shippedOnly = Platform::Files::ReadText(streamingPath / SHIPPED_ONLY_FILE).value_or("");
+    for (const auto& entry : newBundleList->assetbundles) {
+        const std::string stem = std::filesystem::path(entry.name).stem().string();
+        size_t start = 0;
+        while (start < shippedOnly.size()) {
+            size_t end = shippedOnly.find('\n', start);
+            if (end == std::string::npos) end = shippedOnly.size();
+            std::string line = shippedOnly.substr(start, end - start);
+            start = end + 1;
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+            if (line.empty() || line.front() == '#') continue;
+            if (line == stem || line == entry.name) {
+                log.Error("{}获取资源列表失败: 列表含有仅随包发布的资源 {}", url, entry.name);
+                newBundleList.reset();
+                co_return;
+            }
+        }
+    }
 }
 
 Runtime::Task<> NetworkCtrl::UpdateResources() {
@@ -293,8 +360,13 @@ Runtime::Task<bool> NetworkCtrl::DownloadSingleFile(std::string url, std::filesy
 
 void NetworkCtrl::SaveNewBundleList() {
     if (!newBundleList) return;
-    if (Platform::Files::WriteAtomic(localPath / MANIFEST_FILE, newBundleList->ToJson())) log.Info("新的资源列表已保存到本地");
-    else log.Error("资源列表保存失败: {}", (localPath / MANIFEST_FILE).string());
+    if (Platform::Files::WriteAtomic(localPath / MANIFEST_FILE, newBundleList->ToJson())) {
+        log.Info("新的资源列表已保存到本地");
+        // What healing took away is in the cloud's list again.
+        if (Platform::Files::Exists(localPath / REFETCH_MARKER)) Platform::Files::Delete(localPath / REFETCH_MARKER);
+    } else {
+        log.Error("资源列表保存失败: {}", (localPath / MANIFEST_FILE).string());
+    }
 }
 
 } // namespace Zove::Network

@@ -4,7 +4,9 @@
 #include "Network/NetworkCtrl.h"
 #include "Network/NetworkStateManager.h"
 #include "Network/RequestQueueManager.h"
+#include "Platform/Files.h"
 #include "Platform/Folders.h"
+#include "Platform/Http/UrlText.h"
 #include "Platform/Preferences.h"
 #include "Runtime/Application.h"
 #include "Runtime/Input.h"
@@ -105,9 +107,26 @@ void NetworkCtrl::SwitchToTest() {
     UI::Components::ToastUI::ShowText("已切换到测试服务器");
 }
 
+Runtime::Event<>& NetworkCtrl::OnServerOriginChanged() {
+    static Runtime::Event<> event;
+    return event;
+}
+
 void NetworkCtrl::SetServerUrl(std::string baseUrl) {
+    auto* http = HttpRequestManager::Instance();
+    const std::string before = Platform::UrlText::Origin(!_baseServerUrl.empty() ? _baseServerUrl
+                                                         : http                  ? http->BaseUrl
+                                                                                 : std::string());
+    const bool moved = !before.empty() && Platform::UrlText::Origin(baseUrl) != before;
     _baseServerUrl = std::move(baseUrl);
-    if (auto* http = HttpRequestManager::Instance()) http->SetBaseUrl(_baseServerUrl);
+    if (http) {
+        if (moved) http->RemoveGlobalHeader(HttpRequestManager::CREDENTIAL_HEADER);
+        http->SetBaseUrl(_baseServerUrl);
+    }
+    if (moved) {
+        log.Info("服务器已变更，需重新登录");
+        OnServerOriginChanged().Raise();
+    }
 }
 
 void NetworkCtrl::UpdateTestMaskVisibility() {
@@ -158,7 +177,8 @@ Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
         log.Warning("云端资源版本号无法解析: \"{}\"", *resourceVersion);
         co_return;
     }
-    if (!(nowResVersion < *cloudVersion)) co_return;
+    const bool refetch = Platform::Files::Exists(localPath / REFETCH_MARKER);
+    if (!(nowResVersion < *cloudVersion) && !refetch) co_return;
     UI::Components::LoadingUI::Show();
     co_await GetBundleList();
     UI::Components::LoadingUI::Hide();

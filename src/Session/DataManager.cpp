@@ -33,8 +33,12 @@ Platform::HttpFields DeviceQuery(const std::string& deviceSn) {
 } // namespace
 
 void DataManager::Awake() {
-    if (!RegisterInstance(this))
+    if (!RegisterInstance(this)) {
         log.Warning("another DataManager is already live; this one stays unregistered");
+        return;
+    }
+    // A token is for the server that issued it: after a switch the session starts anew.
+    _serverChanged = Network::NetworkCtrl::OnServerOriginChanged().Subscribe([this] { ClearInfo(); });
 }
 
 // ---- session ----

@@ -5,6 +5,7 @@
 #include "Managers/DataBase/DeviceRecords.h"
 #include "Managers/DataBase/UserRecords.h"
 #include "Runtime/Component.h"
+#include "Runtime/Event.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
@@ -89,6 +90,7 @@ protected:
     void Awake() override;
 
 private:
+    Runtime::Subscription _serverChanged;
     void ReplaceTokenHeader(const std::string& value) const;
     // None (logged) when the stored list does not read.
     std::optional<std::vector<DeviceInfo>> ReadDeviceCache(const std::string& key) const;

@@ -192,3 +192,34 @@ TEST_F(Startup, FiveCornerTapsSwitchTheServerAndKeepTheChoice) {
     EXPECT_TRUE(mask->ActiveSelf());
     EXPECT_EQ(ToastCount("已切换到测试服务器"), 1);
 }
+
+TEST_F(Startup, ADownloadedBundleCutShortHealsAtTheNextStartAndThePageOpens) {
+    // A previous run downloaded the login page's bundle; a power cut left half of it.
+    const std::string whole = *Platform::Files::ReadText(ZOVE_FIXTURE_BUNDLE_DIR "/startpages.ab");
+    auto manifest = nlohmann::ordered_json::parse(*Platform::Files::ReadText(shipped / "list.json"));
+    manifest["version"] = "1.1.0";
+    for (auto& entry : manifest["assetbundles"]) {
+        if (entry["name"] == "login.ab") {
+            entry["size"] = whole.size();
+            entry["md5"] = Platform::Digest::Md5(whole);
+        }
+    }
+    ASSERT_TRUE(Platform::Files::Write(data / "list.json", manifest.dump()));
+    ASSERT_TRUE(Platform::Files::Write(data / "login.ab", std::string_view(whole).substr(0, whole.size() / 2)));
+    server.State().SetBundleManifest(manifest.dump());
+    server.State().SetBundleVersion("1.1.0");
+    server.State().PutBundleFile("login.ab", whole);
+
+    Launch();
+    ASSERT_TRUE(RunStartup());
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "下载的资源包已损坏，已删除: login.ab"));
+    EXPECT_FALSE(driver.Logs().Contains("cannot open bundle"));
+    EXPECT_EQ(UIManager::Instance()->nowPageName, UIManager::PageName::loginPage);
+    const auto screen = Screen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(Near(At(*screen, 100, 300), LOGIN_BLUE));
+    // The same cloud version, yet the damaged bundle was fetched again, whole.
+    EXPECT_EQ(server.Requests().Count("GET", "/bundles/login.ab"), 1u);
+    EXPECT_EQ(Platform::Files::ReadText(data / "login.ab"), whole);
+    EXPECT_FALSE(Platform::Files::Exists(data / "list.json.refetch"));
+}

@@ -141,6 +141,42 @@ TEST(FirmwareTransfer, ALinkDropAnywhereEndsTheSequenceWithoutHanging) {
     }
 }
 
+TEST(FirmwareTransfer, ALinkLostMidTransferEndsItWithinAFrameAndIsNoRefusal) {
+    std::mt19937 rng(16);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 1 + static_cast<int>(rng() % 38);
+        SCOPED_TRACE(fmt::format("link lost at packet {}", k));
+        BleRig rig;
+        ASSERT_TRUE(rig.Connect());
+        rig.sim->DropLinkWhen([k](const DeviceFrameCodec::Frame& f) {
+            return f.command == 0x82 && (f.data[0] | (f.data[1] << 8)) == k;
+        });
+        Upgrade run;
+        run.Start(rig, Image(253 * 40));
+        ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsConnected(); }, 3000));
+        const size_t progressAtLoss = run.progress.size();
+        const auto toastsAtLoss = rig.toasts;
+        const int hiddenAtLoss = rig.hideLoading;
+        int frames = 0;
+        while (!run.result && frames < 10) {
+            rig.driver.Step(1);
+            ++frames;
+        }
+        ASSERT_TRUE(run.result.has_value());
+        EXPECT_LE(frames, 2);
+        EXPECT_FALSE(*run.result);
+        EXPECT_EQ(rig.ota->CurrentState(), OTAState::Error);
+        // Nothing retried: no further packet, no refusal progress, toast or overlay change.
+        EXPECT_EQ(rig.device->packetsReceived, k);
+        EXPECT_EQ(run.progress.size(), progressAtLoss);
+        EXPECT_EQ(run.progress.back(), fmt::format("{}/40 0/0", k));
+        EXPECT_EQ(rig.toasts, toastsAtLoss);
+        EXPECT_EQ(rig.hideLoading, hiddenAtLoss);
+        EXPECT_TRUE(run.errors.empty());
+        EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
+    }
+}
+
 TEST(FirmwareTransfer, ALinkDropDuringTheStartPauseEndsTheSequence) {
     BleRig rig;
     ASSERT_TRUE(rig.Connect());

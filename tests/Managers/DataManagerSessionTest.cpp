@@ -233,3 +233,28 @@ TEST_F(DataManagerSession, TheSelectedMacIsRememberedAcrossStarts) {
     EXPECT_EQ(data->selectedDeviceMac, "");
     EXPECT_TRUE(Platform::Preferences::Instance().HasKey("selectedDeviceMac"));
 }
+
+TEST_F(DataManagerSession, ATokenGoesOnlyToTheServerThatIssuedIt) {
+    SignedInUser();
+    auto* network = Zove::Network::NetworkCtrl::Instance();
+    ASSERT_NE(network, nullptr);
+    network->SetServerUrl(server.BaseUrl() + "/"); // the same server: the session stays
+    EXPECT_EQ(Header("token"), cloudToken);
+    EXPECT_EQ(data->token, cloudToken);
+
+    ZoveCloud::CloudServer other;
+    ASSERT_GT(other.Start(), 0);
+    other.State().PutFile("a.txt", "file a", "text/plain");
+    network->SetServerUrl(other.BaseUrl());
+    EXPECT_EQ(Header("token"), "<absent>");
+    EXPECT_TRUE(data->token.empty());
+    EXPECT_TRUE(Await(http->Get("/files/a.txt")).IsSuccess);
+    ASSERT_FALSE(other.Requests().All().empty());
+    EXPECT_FALSE(other.Requests().All().back().HasHeader("token"));
+
+    // Nor at the next start: the app signs in again there.
+    Restart();
+    EXPECT_TRUE(data->token.empty());
+    EXPECT_EQ(Header("token"), "<absent>");
+    other.Stop();
+}

@@ -279,6 +279,53 @@ TEST_F(BundleUpdate, ABundlePastItsLimitIsAskedForOnceAndNeverReplacesTheGoodCop
     EXPECT_EQ(Count("toast:resource error"), 1u);
 }
 
+TEST_F(BundleUpdate, ADamagedDownloadIsDeletedAtStartAndFetchedAgainAtTheSameVersion) {
+    ShippedHas("1.0.0", {kHome, kCommon});
+    DownloadedHas("1.1.0", {kHomeNew, kNested});
+    ASSERT_TRUE(Platform::Files::Write(data / "home.ab", std::string_view("home bun"))); // cut short
+    CloudHas("1.1.0", {kHomeNew, kNested});
+    auto* n = MakeNetworkCtrl();
+    n->HealDownloadedBundles();
+    EXPECT_FALSE(Platform::Files::Exists(data / "home.ab"));
+    EXPECT_EQ(DataFile(kNested.name), kNested.bytes); // a sound download stays
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "下载的资源包已损坏，已删除: home.ab"));
+    // The list now names the shipped copy, which is what the app opens meanwhile.
+    std::string error;
+    const auto healed = Runtime::BundleManifest::Parse(DataFile("list.json"), error);
+    ASSERT_TRUE(healed);
+    EXPECT_EQ(healed->version, "1.1.0");
+    ASSERT_EQ(healed->assetbundles.size(), 2u);
+    EXPECT_EQ(healed->assetbundles[0].md5, kHome.md5);
+
+    MakeManagers(*n);
+    Await(n->GetNewBundle());
+    AwaitWithWaits(n->UpdateBundlesWhenNewer());
+    EXPECT_EQ(Requests("/bundles/home.ab"), 1u);
+    EXPECT_EQ(Requests("/bundles/" + kNested.name), 0u);
+    EXPECT_EQ(DataFile("home.ab"), kHomeNew.bytes);
+    EXPECT_FALSE(Platform::Files::Exists(data / "list.json.refetch"));
+
+    // Healed: the next start checks, finds nothing, and fetches nothing.
+    driver.Logs().Clear();
+    n->HealDownloadedBundles();
+    AwaitWithWaits(n->UpdateBundlesWhenNewer());
+    EXPECT_FALSE(driver.Logs().Contains("已损坏"));
+    EXPECT_EQ(Requests("/bundles/home.ab"), 1u);
+}
+
+TEST_F(BundleUpdate, ACloudManifestNamingAShippedOnlyBundleIsRefused) {
+    ASSERT_TRUE(Platform::Files::Write(shipped / "SHIPPED_ONLY", std::string_view("# kept\nmain\n")));
+    CloudHas("1.1.0", {kHome, BundleFile{"main.ab", "a replacement screen"}});
+    auto* n = MakeNetworkCtrl();
+    MakeManagers(*n);
+    RunUpdate(*n);
+    EXPECT_FALSE(n->newBundleList);
+    EXPECT_TRUE(driver.Logs().Contains("main.ab"));
+    EXPECT_EQ(Requests("/bundles/main.ab"), 0u);
+    EXPECT_EQ(Requests("/bundles/home.ab"), 0u);
+    EXPECT_FALSE(Platform::Files::Exists(data / "main.ab"));
+}
+
 TEST_F(BundleUpdate, DigestIsComparedWithoutRegardToCase) {
     BundleFile upper = kHomeNew;
     std::transform(upper.md5.begin(), upper.md5.end(), upper.md5.begin(), [](unsigned char c) { return std::toupper(c); });

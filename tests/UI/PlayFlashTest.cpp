@@ -107,7 +107,7 @@ TEST_F(Flash, TimeLimitStopsALoopAndDisablesTheImage) {
     EXPECT_EQ(ends, 0) << "looping never ends naturally";
 }
 
-TEST_F(Flash, DelayedStartDropsTheCallbackAndEveryPlayWaitsAgain) {
+TEST_F(Flash, DelayedStartKeepsTheCallbackAndEveryPlayWaitsAgain) {
     flash->useDelay = true;
     flash->PlayTime = 1.f;
     PlayCounting();
@@ -117,7 +117,7 @@ TEST_F(Flash, DelayedStartDropsTheCallbackAndEveryPlayWaitsAgain) {
     EXPECT_TRUE(flash->isplaying) << "plays after 1 s";
     driver.Step(20);
     EXPECT_FALSE(flash->isplaying);
-    EXPECT_EQ(ends, 0) << "the callback is not kept over the delay";
+    EXPECT_EQ(ends, 1) << "the callback is kept over the delay and runs at the end";
 
     flash->Play();
     driver.Step(10);

@@ -169,8 +169,9 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         _headersDone = false;
         _hopStatus = 0;
         const auto space = line.find(' ');
-        if (space != std::string_view::npos) {
-            const std::string_view code = line.substr(space + 1, 3);
+        const std::string_view code = space == std::string_view::npos ? std::string_view() : line.substr(space + 1, 3);
+        // Three digits or no status at all ("-12" would otherwise parse).
+        if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); })) {
             std::from_chars(code.data(), code.data() + code.size(), _hopStatus);
         }
         return true;

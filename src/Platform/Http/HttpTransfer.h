@@ -52,6 +52,9 @@ public:
     bool DeliverStream();
     // Ends an unfinished transfer with this error text (on the thread that moves it).
     void Abort(const std::string& reason);
+    // One reply header line as libcurl hands it over; false stops the transfer (a body announced
+    // past the limit).
+    bool HeaderLine(std::string_view line);
 
     // Main thread: takes the finished transfer's outcome as the published one.
     void Publish();
@@ -81,7 +84,6 @@ private:
 
     void ApplyBody();
     void ApplyHeaders();
-    bool HeaderLine(std::string_view line);
     HopEnd Refuse(const std::string& reason);
     bool WriteToFile(const char* data, size_t length);
     void Finish(CURLcode code);

@@ -23,17 +23,17 @@ void PlayFlash::Play(std::function<void()> cb) {
     if (auto* image = OwnImage()) image->SetEnabled(true);
     callback = std::move(cb);
     if (useDelay && !hasdelay) {
-        StartRoutine(DelayThenPlay());
+        StartRoutine(DelayThenPlay(callback));
         return;
     }
     hasdelay = false;
     isplaying = true;
 }
 
-Runtime::Task<> PlayFlash::DelayThenPlay() {
+Runtime::Task<> PlayFlash::DelayThenPlay(std::function<void()> cb) {
     co_await Runtime::WaitSeconds(PlayTime);
     hasdelay = true;
-    Play();
+    Play(std::move(cb));
 }
 
 void PlayFlash::Stop() {

@@ -44,7 +44,7 @@ public:
     bool hasdelay = false;
     std::function<void()> callback;
 
-    // `cb` runs at the natural end; a delayed start drops it.
+    // `cb` runs at the natural end, after a delayed start too.
     void Play(std::function<void()> cb = nullptr);
     void Stop();
 
@@ -53,7 +53,7 @@ protected:
     void FixedUpdate() override;
 
 private:
-    Runtime::Task<> DelayThenPlay();
+    Runtime::Task<> DelayThenPlay(std::function<void()> cb);
     Runtime::Image* OwnImage() const;
     void ShowFrame(const std::shared_ptr<Runtime::Sprite>& sprite);
     void HideOver(bool wholeObject);
