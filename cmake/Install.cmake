@@ -7,7 +7,7 @@ set(ZOVE_ICON "${PROJECT_BINARY_DIR}/desktop/zove.png")
 add_custom_command(OUTPUT "${ZOVE_ICON}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/desktop"
     COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/desktop/make_icon.py" "${ZOVE_ICON}" 256
-    DEPENDS "${PROJECT_SOURCE_DIR}/desktop/make_icon.py"
+    DEPENDS "${PROJECT_SOURCE_DIR}/desktop/make_icon.py" "${PROJECT_SOURCE_DIR}/bundles/make_common_pictures.py"
     COMMENT "Drawing the app icon"
     VERBATIM)
 add_custom_target(zove_icon ALL DEPENDS "${ZOVE_ICON}")

@@ -5,28 +5,13 @@ red point on a mosquito. Writes a square PNG of the size asked for.
 usage: make_icon.py OUT.png [SIZE]
 """
 import math
-import struct
+import os
 import sys
-import zlib
 
-
-def write_png(path, size, pixel):
-    rows = bytearray()
-    for y in range(size):
-        rows.append(0)
-        for x in range(size):
-            rows.extend(bytes(max(0, min(255, int(round(c)))) for c in pixel(x, y)))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+# One PNG writer for every picture we draw.
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bundles"))
+from make_common_pictures import write_png  # noqa: E402
 
 
 def cover(distance):
@@ -87,7 +72,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip().splitlines()[-1])
     size = int(sys.argv[2]) if len(sys.argv) == 3 else 256
-    write_png(sys.argv[1], size, icon(size))
+    write_png(sys.argv[1], size, size, icon(size))
 
 
 if __name__ == "__main__":

@@ -180,8 +180,11 @@ int main(int argc, char** argv) {
         auto* canvas = Runtime::Object::Create("Canvas");
         canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {static_cast<float>(settings.logicalWidth),
                                                                          static_cast<float>(settings.logicalHeight)};
-        if (!ShowTemplate(args, *canvas))
+        if (!ShowTemplate(args, *canvas)) {
+            std::fprintf(stderr, "zove: the template %s of %s cannot be shown (see the log)\n", args.templateName.c_str(),
+                         args.bundle.c_str());
             return 1;
+        }
     } else if (const auto broken = Zove::StartChecks::BrokenBundles(settings); !broken.empty()) {
         // Named on the terminal and on the screen, which would stay blank otherwise.
         const std::string reason = fmt::format("the bundle {}.ab cannot be opened from {}", broken.front(),

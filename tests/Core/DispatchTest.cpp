@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,7 +160,12 @@ TEST(LoomPool, ANinthActionWaitsForAFreeThread) {
         Loom::RunAsync([] {});
         ninthQueued = true;
     });
-    while (started < Loom::maxThreads) std::this_thread::yield();
+    auto waitFor = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + HeadlessDriver::DEFAULT_WAIT;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&] { return started == Loom::maxThreads; }));
     EXPECT_FALSE(ninthQueued);
     {
         std::lock_guard lock(m);
@@ -167,4 +174,6 @@ TEST(LoomPool, ANinthActionWaitsForAFreeThread) {
     cv.notify_all();
     caller.join();
     EXPECT_TRUE(ninthQueued);
+    // The actions use this test's mutex and condition: all of them are done before those go.
+    EXPECT_TRUE(waitFor([] { return Loom::RunningThreads() == 0; }));
 }
