@@ -105,8 +105,9 @@ TEST_F(Bundles, APlacedTemplateKeepsItsOwnReferencesUnderItsNewNameAndTakesTheOv
     auto page = Page(R"({"name": "Page", "children": [
         {"name": "TopBar", "place": "common:Bar", "rect": {"anchoredPosition": [0, -96]},
          "set": {"Title": {"Text": {"text": "设置"}}, "Back/Label": {"Text": {"text": "<"}}}},
-        {"name": "Ok", "place": "common:Button", "active": false,
-         "children": [{"name": "Badge", "components": [{"type": "Holder", "target": {"ref": "TopBar/Title"}}]}]}]})");
+        {"name": "Ok", "place": "common:Button", "active": false, "set": {"Label": {"rect": {"sizeDelta": [10, 20]}}},
+         "children": {"": [{"name": "Badge", "components": [{"type": "Holder", "target": {"ref": "TopBar/Title"}}]}],
+                      "Label": [{"name": "Dot"}]}}]})");
     ASSERT_TRUE(page);
     Object* root = page->Instantiate(nullptr, Registry());
     ASSERT_TRUE(root);
@@ -128,6 +129,8 @@ TEST_F(Bundles, APlacedTemplateKeepsItsOwnReferencesUnderItsNewNameAndTakesTheOv
     EXPECT_EQ(ok->GetComponent<Holder>()->target.Get(), root->Find("Ok/Label"));
     EXPECT_EQ(root->Find("Ok/Badge")->GetComponent<Holder>()->target.Get(), root->Find("TopBar/Title"))
         << "what the placing template adds is read in the placing template";
+    EXPECT_NE(root->Find("Ok/Label/Dot"), nullptr) << "children added inside the placed tree";
+    EXPECT_EQ(root->Find("Ok/Label")->GetComponent<RectTransform>()->sizeDelta, Vector2(10, 20));
 }
 
 TEST_F(Bundles, StyleTokensOfTheCommonBundleStandForColoursTypeAndNumbers) {
@@ -177,6 +180,8 @@ TEST_F(Bundles, AMissingOrRecursivePlacementFailsTheLoadNamingIt) {
          "placed template 'common:Bar' has no object 'Subtitle' (at Page/Bar)"},
         {"setting for no component", R"({"name": "Page", "children": [{"place": "common:Bar", "set": {"Title": {"Image": {}}}}]})",
          "has no component 'Image' on 'Title'"},
+        {"children for no object", R"({"name": "Page", "children": [{"place": "common:Bar", "children": {"Nope": []}}]})",
+         "placed template 'common:Bar' has no object 'Nope' to add children to"},
         {"place is not a name", R"({"name": "Page", "children": [{"name": "X", "place": 7}]})", "'place' is not a template name"},
     };
     for (const auto& c : cases) {

@@ -98,6 +98,11 @@ bool ApplySet(nlohmann::json& node, std::span<const std::string> segments, const
             error = "sets '" + type + "' to something that is not an object";
             return false;
         }
+        if (type == "rect") {
+            if (!node.contains("rect") || !node["rect"].is_object()) node["rect"] = nlohmann::json::object();
+            node["rect"].update(values);
+            continue;
+        }
         bool found = false;
         if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
             for (auto& c : *comps)
@@ -112,6 +117,27 @@ bool ApplySet(nlohmann::json& node, std::span<const std::string> segments, const
         }
     }
     return true;
+}
+
+// The spelled-out object at a path of a placed tree ("" is its root); none past a placement.
+nlohmann::json* FindPlaced(nlohmann::json& root, const std::string& path) {
+    nlohmann::json* node = &root;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".") continue;
+        nlohmann::json* next = nullptr;
+        if (auto children = node->find("children"); children != node->end() && children->is_array())
+            for (auto& child : *children)
+                if (child.is_object() && !child.contains("place") && child.value("name", "") == name) {
+                    next = &child;
+                    break;
+                }
+        if (!next) return nullptr;
+        node = next;
+    }
+    return node;
 }
 
 // Reads nodes and checks what they name; the first problem ends the read.
@@ -227,13 +253,26 @@ private:
                                 here);
             }
         }
-        for (const char* key : {"components", "children"}) {
-            auto it = j.find(key);
-            if (it == j.end()) continue;
-            if (!it->is_array()) return Fail(std::string("a placement's '") + key + "' is not a list", here);
-            auto& list = root[key];
+        if (auto it = j.find("components"); it != j.end()) {
+            if (!it->is_array()) return Fail("a placement's 'components' is not a list", here);
+            auto& list = root["components"];
             if (!list.is_array()) list = nlohmann::json::array();
             for (const auto& item : *it) list.push_back(item);
+        }
+        // A list goes under the placed root; {"path": [...]} under objects inside it.
+        if (auto it = j.find("children"); it != j.end()) {
+            nlohmann::json byPath = it->is_array() ? nlohmann::json{{"", *it}} : *it;
+            if (!byPath.is_object()) return Fail("a placement's 'children' is neither a list nor an object", here);
+            for (const auto& [target, list] : byPath.items()) {
+                if (!list.is_array()) return Fail("a placement's children for '" + target + "' are not a list", here);
+                nlohmann::json* node = FindPlaced(root, target);
+                if (!node)
+                    return Fail("placed template '" + placed->qualified + "' has no object '" + target + "' to add children to",
+                                here);
+                auto& children = (*node)["children"];
+                if (!children.is_array()) children = nlohmann::json::array();
+                for (const auto& item : list) children.push_back(item);
+            }
         }
         root.erase("place");
         root.erase("set");

@@ -29,8 +29,9 @@ class StyleTable;
 // A node may place another template instead of spelling it out:
 //   {"place": "TopBar" | "common:TopBar", "name": "Bar", "active": false,
 //    "rect": {<keys that replace the placed root's>},
-//    "set": {"<path in the placed template>" ("" for its root): {"<component type>": {<settings>}}},
-//    "components": [<added to its root>], "children": [<added under its root>]}
+//    "set": {"<path in the placed template>" ("" for its root): {"<component type>" | "rect": {<settings>}}},
+//    "components": [<added to its root>],
+//    "children": [<added under its root>] | {"<path in the placed template>": [<added there>]}}
 // A plain name is looked for in the placing template's bundle. The placed tree's references,
 // binding targets, sprites and own placements keep meaning what they meant in its own
 // template; what the placing node writes is read in the placing template. A placement that
