@@ -45,6 +45,8 @@ PageDriver::PageDriver(Options options)
     std::filesystem::create_directories(_temp / "data");
     Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(_temp / "prefs"));
     _driver = std::make_unique<Runtime::HeadlessDriver>(options.frameSeconds);
+    // The screen lays the canvases out before it draws each frame; without one, this does.
+    _driver->App().AddFrameEndHook([] { Runtime::Canvas::ForceUpdateCanvases(); });
 
     Platform::InstallationSettings settings;
     if (auto shipped = Platform::InstallationSettings::LoadShipped()) settings = *shipped.settings;
@@ -121,9 +123,17 @@ bool PageDriver::IsShown(std::string_view path) const {
 
 Runtime::Vector2 PageDriver::CentreOf(std::string_view path) const {
     Runtime::Object* o = Find(path);
-    auto* rect = o ? o->GetComponent<Runtime::RectTransform>() : nullptr;
+    if (!o) {
+        ADD_FAILURE() << "no object at " << path;
+        return {};
+    }
+    return CentreOf(*o);
+}
+
+Runtime::Vector2 PageDriver::CentreOf(const Runtime::Object& object) const {
+    auto* rect = object.GetComponent<Runtime::RectTransform>();
     if (!rect) {
-        ADD_FAILURE() << "no object with a rectangle at " << path;
+        ADD_FAILURE() << "no rectangle on " << object.Path();
         return {};
     }
     Runtime::Canvas::ForceUpdateCanvases();
@@ -138,6 +148,8 @@ void PageDriver::Tap(std::string_view path) {
     }
     TapAt(CentreOf(path));
 }
+
+void PageDriver::Tap(const Runtime::Object& object) { TapAt(CentreOf(object)); }
 
 void PageDriver::TapAt(Runtime::Vector2 screen) { _driver->Tap(screen); }
 

@@ -65,9 +65,12 @@ public:
     bool IsShown(std::string_view path) const;
     // The centre of the object's rectangle on the screen.
     Runtime::Vector2 CentreOf(std::string_view path) const;
+    Runtime::Vector2 CentreOf(const Runtime::Object& object) const;
 
     // Press and release at the object's centre (two frames).
     void Tap(std::string_view path);
+    // For rows that share a name.
+    void Tap(const Runtime::Object& object);
     void TapAt(Runtime::Vector2 screen);
     // Press at the centre, move by `by` in `frames` equal steps (a frame each), release.
     void Drag(std::string_view path, Runtime::Vector2 by, int frames = 10);

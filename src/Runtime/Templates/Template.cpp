@@ -253,25 +253,23 @@ private:
                                 here);
             }
         }
-        if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) return Fail("a placement's 'components' is not a list", here);
-            auto& list = root["components"];
-            if (!list.is_array()) list = nlohmann::json::array();
-            for (const auto& item : *it) list.push_back(item);
-        }
-        // A list goes under the placed root; {"path": [...]} under objects inside it.
-        if (auto it = j.find("children"); it != j.end()) {
+        // A list goes to the placed root; {"path": [...]} to objects inside it.
+        for (const char* key : {"components", "children"}) {
+            auto it = j.find(key);
+            if (it == j.end()) continue;
             nlohmann::json byPath = it->is_array() ? nlohmann::json{{"", *it}} : *it;
-            if (!byPath.is_object()) return Fail("a placement's 'children' is neither a list nor an object", here);
+            if (!byPath.is_object()) return Fail(std::string("a placement's '") + key + "' is neither a list nor an object", here);
             for (const auto& [target, list] : byPath.items()) {
-                if (!list.is_array()) return Fail("a placement's children for '" + target + "' are not a list", here);
+                if (!list.is_array())
+                    return Fail(std::string("a placement's ") + key + " for '" + target + "' are not a list", here);
                 nlohmann::json* node = FindPlaced(root, target);
                 if (!node)
-                    return Fail("placed template '" + placed->qualified + "' has no object '" + target + "' to add children to",
+                    return Fail("placed template '" + placed->qualified + "' has no object '" + target + "' to add " + key +
+                                    " to",
                                 here);
-                auto& children = (*node)["children"];
-                if (!children.is_array()) children = nlohmann::json::array();
-                for (const auto& item : list) children.push_back(item);
+                auto& added = (*node)[key];
+                if (!added.is_array()) added = nlohmann::json::array();
+                for (const auto& item : list) added.push_back(item);
             }
         }
         root.erase("place");

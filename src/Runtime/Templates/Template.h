@@ -30,7 +30,7 @@ class StyleTable;
 //   {"place": "TopBar" | "common:TopBar", "name": "Bar", "active": false,
 //    "rect": {<keys that replace the placed root's>},
 //    "set": {"<path in the placed template>" ("" for its root): {"<component type>" | "rect": {<settings>}}},
-//    "components": [<added to its root>],
+//    "components": [<added to its root>] | {"<path in the placed template>": [<added there>]},
 //    "children": [<added under its root>] | {"<path in the placed template>": [<added there>]}}
 // A plain name is looked for in the placing template's bundle. The placed tree's references,
 // binding targets, sprites and own placements keep meaning what they meant in its own
