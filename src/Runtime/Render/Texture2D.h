@@ -3,6 +3,7 @@
 #include "Runtime/UI/Color.h"
 #include "Runtime/UI/Rect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ enum class FilterMode { Point, Bilinear };
 class Texture2D {
 public:
     static constexpr int MAX_TEXTURE_SIZE = 8192;
+    static constexpr int64_t DEFAULT_MAX_PIXELS = 16ll << 20;
 
     // Sizes are held within 1 .. MAX_TEXTURE_SIZE.
     Texture2D(int width, int height);
@@ -44,12 +46,20 @@ public:
     void Reinitialize(int width, int height);
 
     // Marks the pixels as changed so that drawing picks them up.
-    void Apply() { ++_version; }
+    void Apply() {
+        ++_version;
+        s_applied.fetch_add(1, std::memory_order_relaxed);
+    }
     uint64_t Version() const { return _version; }
+    // Counts Apply calls on every texture: the drawing rebuilds when it moved.
+    static uint64_t AppliedCount() { return s_applied.load(std::memory_order_relaxed); }
 
-    // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side are refused before
-    // their pixels are decoded.
+    // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side or MaxPixels() in all are
+    // refused from their header, before their pixels are decoded.
     static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes);
+    // The installation's cap on decoded pictures (values below 1 keep the current one).
+    static void SetMaxPixels(int64_t pixels);
+    static int64_t MaxPixels();
     bool LoadImage(std::span<const uint8_t> bytes);
     std::vector<uint8_t> EncodeToPNG() const;
     // quality 1..100.
@@ -60,6 +70,7 @@ private:
     int _height;
     std::vector<Color32> _pixels;
     uint64_t _version = 1;
+    static inline std::atomic<uint64_t> s_applied{0};
 };
 
 } // namespace Runtime

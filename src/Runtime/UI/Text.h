@@ -14,6 +14,10 @@ namespace Runtime {
 // so that text from outside (server messages) shows as typed.
 class Text : public Graphic {
 public:
+    using Kind = Text;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    Text() { AddKind(KIND_BIT); }
+
     enum class FontStyle { Normal, Bold };
     enum class HorizontalOverflow { Wrap, Overflow };
     enum class VerticalOverflow { Truncate, Overflow };
@@ -36,6 +40,20 @@ public:
     // Whether every line lies inside the rectangle, across and down. Drawing a text that does
     // not logs a debug line naming the object, once for each text and size.
     bool Fits() const;
+
+    uint64_t Settings() const override {
+        return SettingsHash()
+            .Add(Graphic::Settings())
+            .Add(std::string_view(text))
+            .Add(fontSize)
+            .Add(fontStyle)
+            .Add(alignment)
+            .Add(horizontalOverflow)
+            .Add(verticalOverflow)
+            .Add(richText)
+            .Add(lineSpacing)
+            .Value();
+    }
 
 private:
     struct Key {
