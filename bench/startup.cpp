@@ -17,6 +17,8 @@
 #include "UI/UIManager.h"
 #include "cloud/CloudServer.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,18 +30,6 @@
 
 namespace {
 
-struct Folder {
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zove-bench-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) path = made;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
 // The first page has been asked for and its load has ended, opened or not (a page bundle that
 // is not there yet is logged and leaves the page root empty).
 bool FirstPageDone(const Runtime::LogCapture& logs) {
@@ -50,7 +40,7 @@ bool FirstPageDone(const Runtime::LogCapture& logs) {
 
 void BM_StartupToFirstPage(benchmark::State& state) {
     Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Warning);
-    Folder data;
+    BenchFolder data;
     ::setenv("ZOVE_DATA_DIR", data.path.c_str(), 1);
     ::setenv("ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR, 0);
     Platform::Reachability::SetOverride(Platform::Reachability::Status::ReachableViaLocalAreaNetwork);
@@ -77,7 +67,7 @@ void BM_StartupToFirstPage(benchmark::State& state) {
     for (auto _ : state) {
         const auto pauseStart = std::chrono::steady_clock::now();
         state.PauseTiming();
-        Folder prefs;
+        BenchFolder prefs;
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.path));
         Runtime::LogCapture logs;
         state.ResumeTiming();

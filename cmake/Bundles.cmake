@@ -89,6 +89,13 @@ endif()
 if(TARGET test_tools)
     target_link_libraries(test_tools PRIVATE zove_abpack)
 endif()
+if(TARGET zove_testsupport)
+    # The page-test driver starts the app's screen from the packed bundles.
+    get_target_property(support_type zove_testsupport TYPE)
+    if(NOT support_type STREQUAL "INTERFACE_LIBRARY")
+        add_dependencies(zove_testsupport zove_bundles)
+    endif()
+endif()
 if(TARGET test_appcore)
     # The app's own screen and its common bundle, as packed for shipping.
     add_dependencies(test_appcore zove_bundles)

@@ -15,6 +15,7 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Components/WindowTipCtrl.h"
+#include "UI/InputWidgetComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/UIManager.h"
 
@@ -92,6 +93,7 @@ void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     RegisterButton(r);
     Pages::HomePageComponents::RegisterAll(r);
     RegisterClipPlayer(r);
+    InputWidgetComponents::RegisterAll(r);
 
     Runtime::ComponentFields<Managers::LoadRes>().RegisterIn(r, "LoadRes");
     Runtime::ComponentFields<Managers::LanguageManager>().RegisterIn(r, "LanguageManager");
@@ -139,6 +141,10 @@ void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("defaultSprite", &PlayFlash::defaultSprite)
         .RegisterIn(r, "PlayFlash");
 
+    // The top bar's back chevron does what the back key does.
+    r.RegisterMethod("UIManager.OnBackPressed", [](Runtime::Object&, const nlohmann::json&) {
+        if (auto* ui = UIManager::Instance()) ui->OnBackPressed();
+    });
     r.RegisterMethod("ToastUI.Hide", [](Runtime::Object&, const nlohmann::json&) { ToastUI::Hide(); });
     r.RegisterMethod("LoadingUI.OnHideAnimationComplete", [](Runtime::Object& target, const nlohmann::json&) {
         if (auto* loading = target.GetComponent<LoadingUI>()) loading->OnHideAnimationComplete();

@@ -57,6 +57,10 @@ TEST(BundlePacker, RefusesFoldersItCannotPackFaithfully) {
         {"bad pivot", {{"i.png", kPng}, {"assets.json", R"({"i.png": {"pivot": [1]}})"}}, "bad rect, border or pivot"},
         {"unknown described type", {{"a.bin", "x"}, {"assets.json", R"({"a.bin": {"type": "blob"}})"}},
          "'a.bin' has an unknown type"},
+        {"folder description of a missing file", {{"sprites/assets.json", R"({"gone.png": {}})"}},
+         "sprites/assets.json describes 'gone.png'"},
+        {"file described twice", {{"s/i.png", kPng}, {"assets.json", R"({"s/i.png": {}})"}, {"s/assets.json", R"({"i.png": {}})"}},
+         "s/assets.json describes 'i.png' a second time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,6 +91,21 @@ TEST(BundlePacker, PackingTheSameFolderTwiceGivesTheSameBytes) {
     EXPECT_TRUE(bundle->LoadAsset("homePage", Runtime::AssetType::Template));
     EXPECT_TRUE(bundle->LoadAsset("bg", Runtime::AssetType::Sprite));
     EXPECT_TRUE(bundle->LoadAsset("country.json", Runtime::AssetType::Text));
+}
+
+TEST(BundlePacker, AFolderDescribesItsOwnFiles) {
+    ScratchFolder folder;
+    folder.Write("src/sprites/blocks/plate.png", kPng);
+    folder.Write("src/sprites/blocks/assets.json", R"({"plate.png": {"border": [32, 0, 32, 32]}})");
+    std::string error;
+    ASSERT_TRUE(BundlePacker::Pack(folder.Root() / "src", folder.Root() / "common.ab", error)) << error;
+    auto bundle = Runtime::AssetBundle::Open(folder.Root() / "common.ab");
+    ASSERT_TRUE(bundle);
+    auto plate = bundle->LoadAsset("plate", Runtime::AssetType::Sprite);
+    ASSERT_TRUE(plate);
+    ASSERT_TRUE(plate->Sprite().border);
+    EXPECT_EQ(*plate->Sprite().border, (std::array<float, 4>{32, 0, 32, 32}));
+    EXPECT_FALSE(bundle->LoadAsset("assets.json", Runtime::AssetType::Text)) << "descriptions are not packed";
 }
 
 TEST(ManifestBuilder, ListsFileNamesSizesAndLowerCaseMd5) {

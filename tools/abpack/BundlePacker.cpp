@@ -140,7 +140,8 @@ bool Collect(const fs::path& folder, std::vector<SourceFile>& files, std::string
          it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         std::string entry = fs::relative(it->path(), folder).generic_string();
-        if (entry == BundlePacker::DESCRIPTION_FILE || it->path().filename().string().starts_with(".")) continue;
+        if (it->path().filename() == BundlePacker::DESCRIPTION_FILE || it->path().filename().string().starts_with("."))
+            continue;
         if (auto why = Runtime::ZipArchive::CheckEntryName(entry)) {
             error = *why;
             return false;
@@ -213,20 +214,36 @@ bool BundlePacker::Pack(const fs::path& folder, const fs::path& output, std::str
     std::vector<SourceFile> files;
     if (!Collect(folder, files, error)) return false;
 
+    // Each folder may describe its own files, so that separate sets of assets keep separate files.
     json description = json::object();
-    if (fs::exists(folder / DESCRIPTION_FILE)) {
-        auto bytes = ReadAll(folder / DESCRIPTION_FILE);
-        description = bytes ? json::parse(bytes->begin(), bytes->end(), nullptr, false) : json(json::value_t::discarded);
-        if (!description.is_object()) {
-            error = fmt::format("{} is not a JSON object", (folder / DESCRIPTION_FILE).string());
+    std::error_code ec;
+    std::vector<fs::path> descriptions;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && it->path().filename() == DESCRIPTION_FILE) descriptions.push_back(it->path());
+    std::sort(descriptions.begin(), descriptions.end());
+    for (const auto& file : descriptions) {
+        const std::string base = fs::relative(file.parent_path(), folder).generic_string();
+        const std::string prefix = base == "." ? "" : base + "/";
+        const std::string name = prefix + DESCRIPTION_FILE;
+        auto bytes = ReadAll(file);
+        json part = bytes ? json::parse(bytes->begin(), bytes->end(), nullptr, false) : json(json::value_t::discarded);
+        if (!part.is_object()) {
+            error = fmt::format("{} is not a JSON object", file.string());
             return false;
         }
-        for (const auto& [key, value] : description.items()) {
-            bool known = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.entry == key; });
+        for (auto& [key, value] : part.items()) {
+            const std::string entry = prefix + key;
+            bool known = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.entry == entry; });
             if (!known) {
-                error = fmt::format("{} describes '{}', which is not in the folder", DESCRIPTION_FILE, key);
+                error = fmt::format("{} describes '{}', which is not in the folder", name, key);
                 return false;
             }
+            if (description.contains(entry)) {
+                error = fmt::format("{} describes '{}' a second time", name, key);
+                return false;
+            }
+            description[entry] = value;
         }
     }
 

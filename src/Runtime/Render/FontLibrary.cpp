@@ -30,6 +30,12 @@ struct FontLibrary::State {
     }
 };
 
+std::string FontLibrary::BoldFace(const std::string& path) {
+    const auto at = path.rfind("-Regular.");
+    if (at == std::string::npos) return "";
+    return path.substr(0, at) + "-Bold." + path.substr(at + std::string("-Regular.").size());
+}
+
 FontLibrary::State& FontLibrary::S() {
     static State state;
     return state;
@@ -69,13 +75,21 @@ TTF_Font* FontLibrary::Get(int size, bool bold) {
         s.failed = true;
         return nullptr;
     }
-    TTF_Font* font = TTF_OpenFont(s.path.c_str(), size);
+    // A bold face next to the font ("...-Regular.ttc" and "...-Bold.ttc") draws bold far better
+    // than a thickened regular one, whose CJK glyphs run into each other.
+    TTF_Font* font = nullptr;
+    if (bold) {
+        const std::string face = BoldFace(s.path);
+        if (!face.empty() && std::filesystem::is_regular_file(face, ec)) font = TTF_OpenFont(face.c_str(), size);
+    }
+    const bool ownBold = font != nullptr;
+    if (!font) font = TTF_OpenFont(s.path.c_str(), size);
     if (!font) {
         log.Error("font {} could not be opened: {}; texts are not drawn", s.path, TTF_GetError());
         s.failed = true;
         return nullptr;
     }
-    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (bold && !ownBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     s.fonts[{size, bold}] = font;
     return font;
 }

@@ -20,6 +20,9 @@ public:
     // Nullptr when the font cannot be opened.
     static TTF_Font* Get(int size, bool bold);
     static bool IsAvailable();
+    // The bold face that goes with a regular font file ("X-Regular.ttc" -> "X-Bold.ttc"); empty
+    // when the name says nothing of its weight.
+    static std::string BoldFace(const std::string& path);
     // Closes every font (and SDL_ttf); the next Get opens them again.
     static void Shutdown();
 

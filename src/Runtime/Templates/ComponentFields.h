@@ -36,10 +36,13 @@ template <> struct FieldCodec<int> {
             out = static_cast<int>(std::lround(v.get<double>()));
     }
 };
+// A number, or the name of a style number ("margin", "-margin").
 template <> struct FieldCodec<float> {
-    static void Read(const nlohmann::json& v, const ObjectMap&, float& out) {
+    static void Read(const nlohmann::json& v, const ObjectMap& m, float& out) {
         if (v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) < 1e30)
             out = v.get<float>();
+        else if (v.is_string())
+            if (auto n = m.ResolveNumber(v.get_ref<const std::string&>())) out = *n;
     }
 };
 template <> struct FieldCodec<std::string> {
@@ -74,11 +77,11 @@ template <> struct FieldCodec<Vector3> {
         }
     }
 };
-// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB[AA]".
+// [r, g, b] or [r, g, b, a] in 0..1, "#RRGGBB[AA]" or a style colour ("primary").
 template <> struct FieldCodec<Color> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, Color& out) {
         if (v.is_string()) {
-            if (auto c = Color::Parse(v.get_ref<const std::string&>())) out = *c;
+            if (auto c = m.ResolveColor(v.get_ref<const std::string&>())) out = *c;
         } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
             FieldCodec<float>::Read(v[0], m, out.r);
             FieldCodec<float>::Read(v[1], m, out.g);
@@ -189,6 +192,18 @@ public:
                     t.*member = static_cast<E>(i);
         });
         _copiers.push_back([member](const T& from, T& to, const ObjectMap&) { to.*member = from.*member; });
+        return *this;
+    }
+
+    // A setting read by hand: one that sets several members (a text style) or goes through a
+    // setter. Without a copier, clones get what it set through the other fields.
+    ComponentFields& Custom(std::string key, std::function<void(T&, const nlohmann::json&, const ObjectMap&)> read,
+                            std::function<void(const T&, T&, const ObjectMap&)> copy = {}) {
+        _readers.push_back([key = std::move(key), read = std::move(read)](T& t, const nlohmann::json& s,
+                                                                        const ObjectMap& m) {
+            if (auto it = s.find(key); it != s.end()) read(t, *it, m);
+        });
+        if (copy) _copiers.push_back(std::move(copy));
         return *this;
     }
 

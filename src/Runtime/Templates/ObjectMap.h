@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@ namespace Runtime {
 
 class Object;
 class Sprite;
+class StyleTable;
+struct Color;
 
 // How settings find the objects they refer to. In a template instance, {"ref": "a/b"} names an
 // object by its path from the template's root ("" or "." is the root itself). In a clone of a
@@ -34,10 +37,19 @@ public:
     void SetSpriteResolver(SpriteResolver resolver) { _sprites = std::move(resolver); }
     std::shared_ptr<Sprite> ResolveSprite(const nlohmann::json& value) const;
 
+    // Style tokens ("primary", "body", "-margin"), read from the table of the template's bundle.
+    // A colour may also be written "#RRGGBB[AA]" or a plain name; an unknown one is logged and
+    // yields nothing.
+    void SetStyle(std::shared_ptr<const StyleTable> style) { _style = std::move(style); }
+    const StyleTable* Style() const { return _style.get(); }
+    std::optional<Color> ResolveColor(std::string_view text) const;
+    std::optional<float> ResolveNumber(std::string_view token) const;
+
 private:
     Object* _root;
     std::map<const Object*, Object*> _copies;
     SpriteResolver _sprites;
+    std::shared_ptr<const StyleTable> _style;
 };
 
 } // namespace Runtime

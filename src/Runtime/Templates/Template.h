@@ -16,6 +16,7 @@ class Asset;
 class AssetBundle;
 class Object;
 class Sprite;
+class StyleTable;
 
 // A tree of screen objects as data:
 //   {"name", "active", "rect": {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, scale,
@@ -24,6 +25,21 @@ class Sprite;
 // Reading checks the shape, that every component type and binding call is registered and that
 // every reference leads to an object of the template; a failure names the culprit in the log and
 // yields nothing. Instances get their settings before any of their components wakes.
+//
+// A node may place another template instead of spelling it out:
+//   {"place": "TopBar" | "common:TopBar", "name": "Bar", "active": false,
+//    "rect": {<keys that replace the placed root's>},
+//    "set": {"<path in the placed template>" ("" for its root): {"<component type>" | "rect": {<settings>}}},
+//    "components": [<added to its root>] | {"<path in the placed template>": [<added there>]},
+//    "children": [<added under its root>] | {"<path in the placed template>": [<added there>]}}
+// A plain name is looked for in the placing template's bundle. The placed tree's references,
+// binding targets, sprites and own placements keep meaning what they meant in its own
+// template; what the placing node writes is read in the placing template. A placement that
+// is missing, names a path or component the placed template lacks, or places itself again
+// further down fails the whole read, naming the placement.
+//
+// Colours, text styles and numbers may name the tokens of a style table (see StyleTable): the
+// bundle's own "style.json", else that of the style bundle ("common").
 class Template {
 public:
     static constexpr size_t MAX_NODES = 20000;
@@ -53,15 +69,22 @@ public:
     // Opens bundles for sprites named "bundle:asset"; set by whoever keeps the open bundles.
     using BundleLookup = std::function<std::shared_ptr<AssetBundle>(std::string_view)>;
     static void SetBundleLookup(BundleLookup lookup);
+    // The bundle whose style table serves templates of bundles that have none.
+    static constexpr const char* STYLE_BUNDLE = "common";
     // A sprite asset of a bundle, decoded once while it is in use.
     static std::shared_ptr<Sprite> LoadSprite(AssetBundle& bundle, std::string_view asset);
 
 private:
+    static std::shared_ptr<Template> Read(std::string_view json, std::string name, const ComponentRegistry& registry,
+                                          const std::shared_ptr<AssetBundle>& bundle);
     std::shared_ptr<Sprite> ResolveSprite(std::string_view reference) const;
+    std::shared_ptr<const StyleTable> ResolveStyle() const;
 
     std::string _name;
     Node _root;
     std::weak_ptr<AssetBundle> _bundle;
+    mutable std::shared_ptr<const StyleTable> _style;
+    mutable bool _styleResolved = false;
 };
 
 } // namespace Runtime

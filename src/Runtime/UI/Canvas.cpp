@@ -25,6 +25,20 @@ void FindCanvases(const Object& object, std::vector<Canvas*>& out) {
     for (size_t i = 0; i < object.ChildCount(); ++i) FindCanvases(*object.Child(i), out);
 }
 
+Rect WorldBounds(const Affine2& world, const Rect& r) {
+    Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (Vector2 p : {r.min(), r.max(), Vector2{r.xMin(), r.yMax()}, Vector2{r.xMax(), r.yMin()}}) {
+        const Vector2 s = world.Apply(p);
+        lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+        hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+    }
+    return Rect::MinMax(lo, hi);
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax();
+}
+
 void Collect(const Object& object, const Affine2& parentWorld, float alpha, std::optional<Rect> clip,
              std::vector<Canvas::DrawItem>& out) {
     if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
@@ -34,18 +48,14 @@ void Collect(const Object& object, const Affine2& parentWorld, float alpha, std:
         alpha *= std::clamp(group->alpha, 0.f, 1.f);
     auto* mask = object.GetComponent<Mask>();
     const bool masking = mask && mask->IsActiveAndEnabled() && rt;
+    // A graphic wholly outside its mask is left out: long masked lists and rulers would
+    // otherwise cost a draw and a ray test for every row out of sight.
     if (auto* graphic = object.GetComponent<Graphic>();
-        graphic && graphic->IsActiveAndEnabled() && !(masking && !mask->showMaskGraphic))
+        graphic && graphic->IsActiveAndEnabled() && !(masking && !mask->showMaskGraphic) &&
+        !(clip && rt && !Overlaps(*clip, WorldBounds(world, rt->rect()))))
         out.push_back({graphic, world, alpha, clip});
     if (masking) {
-        const Rect r = rt->rect();
-        Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-        for (Vector2 p : {r.min(), r.max(), Vector2{r.xMin(), r.yMax()}, Vector2{r.xMax(), r.yMin()}}) {
-            const Vector2 s = world.Apply(p);
-            lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
-            hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
-        }
-        const Rect bounds = Rect::MinMax(lo, hi);
+        const Rect bounds = WorldBounds(world, rt->rect());
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
     for (size_t i = 0; i < object.ChildCount(); ++i) Collect(*object.Child(i), world, alpha, clip, out);

@@ -50,6 +50,7 @@ public:
     void SetTextComponent(Text* text);
     void SetPlaceholder(Graphic* placeholder);
     Text* TextComponent() const { return _textComponent.Get(); }
+    Graphic* Placeholder() const { return _placeholder.Get(); }
 
     bool IsFocused() const { return _focused; }
     void ActivateInputField();

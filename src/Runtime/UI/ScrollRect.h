@@ -40,6 +40,8 @@ public:
     void SetViewport(RectTransform* viewport);
     RectTransform* Content() const { return _content.Get(); }
     RectTransform* Viewport() const;
+    // The viewport as set (none: the scroll view's own rectangle).
+    RectTransform* ViewportSetting() const { return _viewport.Get(); }
 
     Vector2 Velocity() const { return _velocity; }
     void SetVelocity(Vector2 velocity) { _velocity = velocity; }

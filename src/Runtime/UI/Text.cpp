@@ -1,5 +1,7 @@
 #include "Runtime/UI/Text.h"
 
+#include "Runtime/Log.h"
+#include "Runtime/Object.h"
 #include "Runtime/Render/DrawBuilder.h"
 #include "Runtime/Render/TextRunCache.h"
 #include "Runtime/UI/RectTransform.h"
@@ -32,11 +34,31 @@ std::optional<float> Text::PreferredSize(int axis) const {
     return Layout().Height();
 }
 
+bool Text::Fits() const {
+    auto* rt = rectTransform();
+    if (!rt || text.empty()) return true;
+    // Half a pixel of slack for rounding.
+    const Vector2 size = rt->Size();
+    const TextLayout& layout = Layout();
+    return layout.Width() <= size.x + 0.5f && layout.Height() <= size.y + 0.5f;
+}
+
+void Text::ReportFit() const {
+    if (!_key) return;
+    const Vector2 size = rectTransform()->Size();
+    if (_fitReported && _fitReported->first == *_key && _fitReported->second == size) return;
+    _fitReported = {{*_key, size}};
+    if (Fits()) return;
+    Log::Info(fmt::format("[Text] '{}' does not fit its rectangle: {:.0f}x{:.0f} in {:.0f}x{:.0f}", GetObject().Path(),
+                          _layout.Width(), _layout.Height(), size.x, size.y));
+}
+
 void Text::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
     if (!rt || text.empty()) return;
     const Rect r = rt->rect();
     const TextLayout& layout = Layout();
+    ReportFit();
     const Vector2 align = AnchorFraction(alignment);
     // Whole pixels keep glyphs sharp on an unscaled canvas.
     const float blockTop = std::round(r.yMax() - (r.height - layout.Height()) * (1.f - align.y));

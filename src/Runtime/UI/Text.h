@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Runtime {
 
@@ -36,6 +37,9 @@ public:
 
     // The lines as laid out in the present rectangle.
     const TextLayout& Layout() const;
+    // Whether every line lies inside the rectangle, across and down. Drawing a text that does
+    // not logs a debug line naming the object, once for each text and size.
+    bool Fits() const;
 
     uint64_t Settings() const override {
         return SettingsHash()
@@ -64,8 +68,11 @@ private:
     };
     const TextLayout& LayoutFor(float width) const;
 
+    void ReportFit() const;
+
     mutable std::optional<Key> _key;
     mutable TextLayout _layout;
+    mutable std::optional<std::pair<Key, Vector2>> _fitReported;
 };
 
 } // namespace Runtime
