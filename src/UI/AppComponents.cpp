@@ -15,6 +15,7 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Components/WindowTipCtrl.h"
+#include "UI/MediaWidgets.h"
 #include "UI/UIManager.h"
 
 #include <optional>
@@ -90,6 +91,7 @@ void RegisterClipPlayer(Runtime::ComponentRegistry& r) {
 void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     RegisterButton(r);
     RegisterClipPlayer(r);
+    MediaWidgets::RegisterAll(r);
 
     Runtime::ComponentFields<Managers::LoadRes>().RegisterIn(r, "LoadRes");
     Runtime::ComponentFields<Managers::LanguageManager>().RegisterIn(r, "LanguageManager");

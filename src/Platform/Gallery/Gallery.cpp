@@ -112,7 +112,7 @@ std::shared_ptr<Runtime::Texture2D> Gallery::LoadImageAtPath(const fs::path& pat
     const auto [w, h] = *header;
     if (w <= 0 || h <= 0 || w > maxSide || h > maxSide || static_cast<int64_t>(w) * h > MAX_PIXELS)
         return fail(fmt::format("{}x{} pixels is too large", w, h));
-    auto texture = Runtime::SdlImage::Decode(*bytes, maxSide);
+    auto texture = Runtime::SdlImage::Decode(*bytes, maxSide, MAX_PIXELS);
     if (!texture) return fail("broken picture");
     return texture;
 }
