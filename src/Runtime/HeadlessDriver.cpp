@@ -2,6 +2,8 @@
 
 #include "Runtime/Time.h"
 
+#include <thread>
+
 namespace Runtime {
 
 HeadlessDriver::HeadlessDriver(double frameSeconds)
@@ -29,6 +31,19 @@ bool HeadlessDriver::RunUntil(const std::function<bool()>& condition, int maxFra
         Step(1);
     }
     return condition();
+}
+
+bool HeadlessDriver::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                             double frameSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        Step(1, frameSeconds);
+        // Leaves the core to the thread that does the I/O.
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 void HeadlessDriver::PressKey(Key key) {

@@ -8,6 +8,7 @@
 #include "Runtime/Render/SdlImage.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
@@ -42,9 +43,23 @@ std::optional<Key> MapKey(SDL_Keycode key) {
 Display::Display(Key, Options options) : _options(std::move(options)) {}
 
 std::unique_ptr<Display> Display::Create(const Options& options) {
+    std::string failure;
+    return Create(options, failure);
+}
+
+std::unique_ptr<Display> Display::Create(const Options& options, std::string& failure) {
     auto display = std::make_unique<Display>(Key{}, options);
-    if (!display->Start()) return nullptr;
+    if (!display->Start()) {
+        failure = display->_failure;
+        return nullptr;
+    }
     return display;
+}
+
+bool Display::Fail(std::string reason) {
+    log.Error("{}", reason);
+    _failure = std::move(reason);
+    return false;
 }
 
 bool Display::Start() {
@@ -52,19 +67,21 @@ bool Display::Start() {
     _options.logicalHeight = std::clamp(_options.logicalHeight, 1, 8192);
     const int w = _options.logicalWidth, h = _options.logicalHeight;
     if (_options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log.Error("no display: SDL video could not start: {}", SDL_GetError());
-        return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return Fail(fmt::format("no display: SDL video could not start: {}", SDL_GetError()));
     _videoStarted = true;
     if (_options.headless) {
         _surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
-        if (!_renderer) {
-            log.Error("headless surface of {}x{} could not be made: {}", w, h, SDL_GetError());
-            return false;
-        }
+        if (!_renderer)
+            return Fail(fmt::format("headless surface of {}x{} could not be made: {}", w, h, SDL_GetError()));
     } else {
+        // Without a display server SDL falls back to drivers that draw nowhere.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver.empty() || driver == "offscreen" || driver == "dummy" || driver == "evdev")
+            return Fail(fmt::format("no display: SDL found only its \"{}\" video driver (neither DISPLAY nor "
+                                    "WAYLAND_DISPLAY leads to a display)",
+                                    driver.empty() ? "none" : driver));
         // Fit the logical screen into the desktop's usable area, keeping its aspect.
         SDL_Rect usable{0, 0, w, h};
         SDL_GetDisplayUsableBounds(0, &usable);
@@ -72,21 +89,18 @@ bool Display::Start() {
         _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    std::max(1, static_cast<int>(w * fit)), std::max(1, static_cast<int>(h * fit)),
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!_window) {
-            log.Error("no display: the window could not be opened: {}", SDL_GetError());
-            return false;
-        }
+        if (!_window)
+            return Fail(fmt::format("no display: the window could not be opened: {}", SDL_GetError()));
         _renderer = SDL_CreateRenderer(_window, -1, 0);
-        if (!_renderer) {
-            log.Error("no renderer for the window: {}", SDL_GetError());
-            return false;
-        }
+        if (!_renderer)
+            return Fail(fmt::format("no renderer for the window: {}", SDL_GetError()));
         SDL_RenderSetLogicalSize(_renderer, w, h);
         SDL_StartTextInput();
     }
     Input::SetScreenSize(w, h);
     _draw = std::make_unique<Renderer>(_renderer, w, h);
-    log.Info("{} screen of {}x{}", _options.headless ? "headless" : "windowed", w, h);
+    log.Info("{} screen of {}x{} ({})", _options.headless ? "headless" : "windowed", w, h,
+             SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return true;
 }
 

@@ -31,8 +31,11 @@ public:
         std::string title = "Zove";
     };
 
-    // Nullptr, with a log line naming the reason, when SDL or the window cannot start.
+    // Nullptr, with a log line naming the reason, when SDL or the window cannot start. A window
+    // needs a real display: SDL's stand-in drivers (offscreen, dummy) count as none.
     static std::unique_ptr<Display> Create(const Options& options);
+    // The same; `failure` gets the reason in one line.
+    static std::unique_ptr<Display> Create(const Options& options, std::string& failure);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -66,8 +69,10 @@ public:
 
 private:
     bool Start();
+    bool Fail(std::string reason);
 
     Options _options;
+    std::string _failure;
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr;
