@@ -74,19 +74,21 @@ void BM_Video720pMainThreadPerFrame(benchmark::State& state) {
         auto sub = player.loopPointReached.Subscribe([&] { ended = true; });
         player.Play();
         const auto start = Clock::now();
-        double busy = 0;
+        double busy = 0, update = 0;
         int frames = 0;
         for (int i = 0; !ended && i < 200; ++i) {
             // Paced as the screen would: one frame every 1/30 s of real time.
             std::this_thread::sleep_until(start + std::chrono::microseconds(i * 33333));
             const auto t0 = Clock::now();
             player.Update(std::chrono::duration<double>(t0 - start).count());
+            update += std::chrono::duration<double>(Clock::now() - t0).count();
             screen.driver.Step(1);
             busy += std::chrono::duration<double>(Clock::now() - t0).count();
             ++frames;
         }
         state.ResumeTiming();
         state.counters["main_ms_per_frame"] = busy * 1000.0 / frames;
+        state.counters["update_ms_per_frame"] = update * 1000.0 / frames;
         state.counters["dropped"] = static_cast<double>(player.DroppedFrames());
         state.counters["frames"] = frames;
     }
