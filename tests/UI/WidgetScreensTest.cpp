@@ -155,7 +155,8 @@ TEST_P(WidgetScreens, VideoPlayer) {
     TestVideo spec;
     spec.width = 320;
     spec.height = 180;
-    const auto file = Platform::Folders::DataFolder() / "screens-clip.mp4";
+    // Each language runs in a process of its own, possibly at the same time.
+    const auto file = Platform::Folders::DataFolder() / ("screens-clip-" + std::to_string(static_cast<int>(GetParam())) + ".mp4");
     ASSERT_TRUE(spec.Write(file, nullptr, true));
     Object* player = Place("VideoPlayer");
     ASSERT_TRUE(player);
@@ -187,7 +188,7 @@ TEST_P(WidgetScreens, AvatarCrop) {
     for (int y = 0; y < 900; ++y)
         for (int x = 0; x < 1200; ++x)
             photo.SetPixel32(x, y, {static_cast<uint8_t>(60 + x / 8), static_cast<uint8_t>(100 + y / 8), 200, 255});
-    const auto file = Platform::Folders::DataFolder() / "screens-photo.png";
+    const auto file = Platform::Folders::DataFolder() / ("screens-photo-" + std::to_string(static_cast<int>(GetParam())) + ".png");
     ASSERT_TRUE(Platform::Files::Write(file, photo.EncodeToPNG()));
     gallery->QueuePick(file.string());
     Object* panel = Place("AvatarCrop");
