@@ -7,6 +7,7 @@
 #include "Runtime/Application.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Clock.h"
+#include "Runtime/Dispatcher.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Display.h"
@@ -23,7 +24,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <variant>
 
 namespace {
@@ -196,17 +196,19 @@ int main(int argc, char** argv) {
         Zove::UI::Components::ToastUI::ShowText(Zove::StartChecks::DataFolderToast());
     }
 
-    using Clock = std::chrono::steady_clock;
-    auto next = Clock::now();
+    double next = clock.Now();
     for (long frame = 0; !app.IsQuitRequested() && (args.frames == 0 || frame < args.frames); ++frame) {
         display->PumpEvents(app);
         app.RunFrame();
         if (app.targetFrameRate > 0) {
-            next += std::chrono::nanoseconds(1'000'000'000 / app.targetFrameRate);
-            const auto now = Clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else next = now; // behind: do not rush to catch up
+            next += 1.0 / app.targetFrameRate;
+            const double now = clock.Now();
+            if (next < now) next = now; // behind: do not rush to catch up
+        } else {
+            next = clock.Now();
         }
+        // Until the next tick, platform callbacks are taken as they arrive.
+        Runtime::Dispatcher::WaitUntil(clock, next);
     }
     const bool shot = args.screenshot.empty() || display->SaveScreenshot(args.screenshot);
     // Files written off the main thread (pictures, caches) land before the process ends.

@@ -1,5 +1,6 @@
 #include "Runtime/HeadlessDriver.h"
 
+#include "Runtime/Dispatcher.h"
 #include "Runtime/Time.h"
 
 #include <thread>
@@ -15,7 +16,8 @@ void HeadlessDriver::Step(int frames) { Step(frames, _frameSeconds); }
 
 void HeadlessDriver::Step(int frames, double frameSeconds) {
     for (int i = 0; i < frames; ++i) {
-        _clock.Advance(frameSeconds);
+        // Platform callbacks due before the tick are taken at their time, as the real loop does.
+        Dispatcher::WaitUntil(_clock, _clock.Now() + frameSeconds);
         _app->RunFrame();
     }
 }

@@ -95,6 +95,10 @@ bool Display::Start() {
         if (!_renderer)
             return Fail(fmt::format("no renderer for the window: {}", SDL_GetError()));
         SDL_RenderSetLogicalSize(_renderer, w, h);
+        // Partial redraws need a picture that survives presenting; without one every change
+        // redraws the whole screen.
+        _picture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!_picture) log.Warning("no kept picture, every change redraws the screen: {}", SDL_GetError());
         SDL_StartTextInput();
     }
     Input::SetScreenSize(w, h);
@@ -107,6 +111,7 @@ bool Display::Start() {
 Display::~Display() {
     _life.End();
     _draw.reset(); // its textures go before their renderer
+    if (_picture) SDL_DestroyTexture(_picture);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_surface) SDL_FreeSurface(_surface);
     if (_window) SDL_DestroyWindow(_window);
@@ -155,6 +160,7 @@ void Display::PumpEvents(Application& app) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             if (_draw) _draw->Textures().Clear();
+            // The kept picture's pixels are lost with the device.
             Invalidate();
             break;
         // The mouse is finger 0; touches synthesised from it by SDL (and back) are skipped.
@@ -204,25 +210,49 @@ void Display::PumpEvents(Application& app) {
 
 bool Display::Draw() {
     ++_frame;
-    auto commands = FrameBuilder::Build();
-    if (!_invalid && commands == _previous) {
+    const bool changed = _frameBuilder.Update();
+    if (!_invalid && !changed) {
         _lastDrawCalls = 0;
+        _lastDrawnPixels = 0;
         return false;
     }
+    const int64_t screen = static_cast<int64_t>(_options.logicalWidth) * _options.logicalHeight;
+    int64_t damaged = 0;
+    for (const Rect& r : _frameBuilder.Damage()) damaged += static_cast<int64_t>(r.width) * static_cast<int64_t>(r.height);
+    // Without a kept picture a window's back buffer is undefined after presenting.
+    const bool kept = _surface || _picture;
+    const bool full = _invalid || !kept || static_cast<double>(damaged) > FULL_REDRAW_SHARE * static_cast<double>(screen);
     _invalid = false;
-    _lastDrawCalls = _draw->Draw(commands, _frame);
+    if (_picture) SDL_SetRenderTarget(_renderer, _picture);
+    if (full) {
+        _lastDrawCalls = _draw->Draw(_frameBuilder.Commands(), _frame);
+        _lastDrawnPixels = screen;
+    } else {
+        _lastDrawCalls = _draw->DrawRegions(_frameBuilder.Commands(), _frameBuilder.Damage(), _frame);
+        _lastDrawnPixels = damaged;
+    }
     _totalDrawCalls += static_cast<uint64_t>(_lastDrawCalls);
     ++_framesDrawn;
-    _previous = std::move(commands);
-    SDL_RenderPresent(_renderer);
+    Present();
     return true;
+}
+
+void Display::Present() {
+    if (_picture) {
+        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_SetTextureBlendMode(_picture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(_renderer, _picture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(_renderer);
 }
 
 std::shared_ptr<Texture2D> Display::ReadPixels() {
     const int w = _options.logicalWidth, h = _options.logicalHeight;
-    if (!_surface) {
+    if (_picture) {
+        SDL_SetRenderTarget(_renderer, _picture);
+    } else if (!_surface) {
         // A window's back buffer is undefined after presenting: draw again, then read.
-        _draw->Draw(_previous, _frame);
+        _draw->Draw(_frameBuilder.Commands(), _frame);
     }
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) return nullptr;
@@ -232,7 +262,8 @@ std::shared_ptr<Texture2D> Display::ReadPixels() {
     else
         log.Error("the screen could not be read: {}", SDL_GetError());
     SDL_FreeSurface(shot);
-    if (!_surface) SDL_RenderPresent(_renderer);
+    if (_picture) SDL_SetRenderTarget(_renderer, nullptr);
+    else if (!_surface) SDL_RenderPresent(_renderer);
     return result;
 }
 

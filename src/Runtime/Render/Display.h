@@ -2,6 +2,7 @@
 
 #include "Runtime/Lifetime.h"
 #include "Runtime/Render/DrawCommand.h"
+#include "Runtime/Render/FrameBuilder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace Runtime {
 
@@ -21,9 +23,13 @@ class Renderer;
 // The screen over SDL. Windowed: a window sized to fit the desktop, drawn at the logical
 // resolution and scaled by SDL (pointer events arrive in logical pixels). Headless: SDL's dummy
 // video driver and the software renderer drawing into a surface that can be saved as PNG.
-// A frame whose draw commands equal the previous frame's draws nothing.
+// A frame in which nothing changed draws nothing; one in which little changed redraws only the
+// rectangles that changed (past FULL_REDRAW_SHARE of the screen, all of it). A window draws into
+// a picture of its own that is kept between frames and shown whole.
 class Display {
 public:
+    static constexpr double FULL_REDRAW_SHARE = 0.5;
+
     struct Options {
         bool headless = false;
         int logicalWidth = 1080;
@@ -49,6 +55,9 @@ public:
     // Makes the next Draw draw even when nothing changed.
     void Invalidate() { _invalid = true; }
 
+    // Pixels redrawn by the last Draw (0 when it drew nothing).
+    int64_t LastDrawnPixels() const { return _lastDrawnPixels; }
+
     // SDL draw calls of the last Draw (0 for a frame that drew nothing), and of all frames.
     int LastDrawCalls() const { return _lastDrawCalls; }
     uint64_t TotalDrawCalls() const { return _totalDrawCalls; }
@@ -69,6 +78,7 @@ public:
 
 private:
     bool Start();
+    void Present();
     bool Fail(std::string reason);
 
     Options _options;
@@ -77,7 +87,9 @@ private:
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr;
     std::unique_ptr<Renderer> _draw;
-    std::vector<DrawCommand> _previous;
+    SDL_Texture* _picture = nullptr; // the window's kept picture; none headless
+    FrameBuilder _frameBuilder;
+    int64_t _lastDrawnPixels = 0;
     bool _invalid = true;
     bool _videoStarted = false;
     int _lastDrawCalls = 0;
