@@ -12,11 +12,13 @@
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Texture2D.h"
+#include "Runtime/Templates/ComponentRegistry.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Session/DataManager.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
@@ -75,6 +77,8 @@ Runtime::Object* TestMask(Runtime::Object& screen) {
 
 Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings) {
     Runtime::Texture2D::SetMaxPixels(settings.replyLimits.pictureMaxPixels);
+    // The pages sit above the shell, so their component types are registered here.
+    UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen) return nullptr;
     AddManagers(*screen, settings);

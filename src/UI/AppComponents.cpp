@@ -16,7 +16,7 @@
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Components/WindowTipCtrl.h"
 #include "UI/InputWidgetComponents.h"
-#include "UI/Pages/HomePage/HomePageComponents.h"
+#include "UI/MediaWidgets.h"
 #include "UI/UIManager.h"
 
 #include <optional>
@@ -91,9 +91,9 @@ void RegisterClipPlayer(Runtime::ComponentRegistry& r) {
 
 void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     RegisterButton(r);
-    Pages::HomePageComponents::RegisterAll(r);
     RegisterClipPlayer(r);
     InputWidgetComponents::RegisterAll(r);
+    MediaWidgets::RegisterAll(r);
 
     Runtime::ComponentFields<Managers::LoadRes>().RegisterIn(r, "LoadRes");
     Runtime::ComponentFields<Managers::LanguageManager>().RegisterIn(r, "LanguageManager");
