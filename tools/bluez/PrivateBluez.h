@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tools {
+
+// A private D-Bus bus (dbus-daemon with its own configuration file and socket in a folder of its
+// own) with the BlueZ stand-in on it, for tests and benchmarks. Both processes are waited for
+// with a bounded limit and end with this object; they also die with the process that started
+// them, and the stand-in ends when its standard input closes.
+class PrivateBluez {
+public:
+    struct Options {
+        std::string standIn;           // path of the zove-bluez executable
+        bool withBluez = true;         // false: a bus on which nobody owns org.bluez
+        bool denyBluez = false;        // the bus policy refuses calls to org.bluez
+        std::vector<std::string> args; // for zove-bluez
+        std::chrono::milliseconds limit{10000};
+    };
+
+    // Null, with the reason in `error`, when the bus or the stand-in did not come up in time.
+    static std::unique_ptr<PrivateBluez> Start(const Options& options, std::string& error);
+    ~PrivateBluez();
+    PrivateBluez(const PrivateBluez&) = delete;
+    PrivateBluez& operator=(const PrivateBluez&) = delete;
+
+    const std::string& Address() const { return _address; }
+    // One command to the stand-in and its answer line; "" when none came within the limit.
+    std::string Command(const std::string& line);
+
+private:
+    struct Child {
+        pid_t pid = -1;
+        int in = -1;  // its standard input
+        int out = -1; // its standard output
+    };
+
+    PrivateBluez() = default;
+    static Child Spawn(const std::vector<std::string>& argv);
+    static void Stop(Child& child, std::chrono::milliseconds limit);
+    bool ReadLine(const Child& child, std::string& line, std::string& buffer);
+
+    std::filesystem::path _folder;
+    std::string _address;
+    Child _daemon;
+    Child _standIn;
+    std::string _daemonBuffer, _standInBuffer;
+    std::chrono::milliseconds _limit{10000};
+};
+
+} // namespace Tools
