@@ -31,6 +31,8 @@ public:
     PrivateBluez& operator=(const PrivateBluez&) = delete;
 
     const std::string& Address() const { return _address; }
+    // The bus daemon and the stand-in (for CPU accounting).
+    std::vector<pid_t> Processes() const { return {_daemon.pid, _standIn.pid}; }
     // One command to the stand-in and its answer line; "" when none came within the limit.
     std::string Command(const std::string& line);
 

@@ -59,6 +59,7 @@ struct BluezBus::Worker {
         bool up = false;
         bool resolved = false;
         std::set<std::string> notifying; // characteristic paths
+        std::map<std::pair<std::string, std::string>, std::string> paths; // lower-cased (service, characteristic)
     };
 
     BluezBus& bus;
@@ -518,10 +519,14 @@ struct BluezBus::Worker {
         for (const auto& [path, interfaces] : objects) {
             if (!interfaces.count(GATT_SERVICE) || PathOf(path, GATT_SERVICE, "Device").value_or("") != link.device) continue;
             GattService service{Text(path, GATT_SERVICE, "UUID").value_or(""), {}};
-            for (const auto& [chr, chrInterfaces] : objects)
-                if (chrInterfaces.count(GATT_CHARACTERISTIC) &&
-                    PathOf(chr, GATT_CHARACTERISTIC, "Service").value_or("") == path)
-                    service.characteristics.push_back(Text(chr, GATT_CHARACTERISTIC, "UUID").value_or(""));
+            for (const auto& [chr, chrInterfaces] : objects) {
+                if (!chrInterfaces.count(GATT_CHARACTERISTIC) ||
+                    PathOf(chr, GATT_CHARACTERISTIC, "Service").value_or("") != path)
+                    continue;
+                const auto uuid = Text(chr, GATT_CHARACTERISTIC, "UUID").value_or("");
+                service.characteristics.push_back(uuid);
+                link.paths[{Lower(service.uuid), Lower(uuid)}] = chr;
+            }
             services.push_back(std::move(service));
         }
         L().OnResolved(id, services);
@@ -547,19 +552,6 @@ struct BluezBus::Worker {
         for (auto id : ids) Disconnect(id);
     }
 
-    std::string CharacteristicPath(const Link& link, const std::string& service, const std::string& characteristic) const {
-        for (const auto& [path, interfaces] : objects) {
-            if (!interfaces.count(GATT_CHARACTERISTIC) ||
-                Lower(Text(path, GATT_CHARACTERISTIC, "UUID").value_or("")) != Lower(characteristic))
-                continue;
-            const auto svc = PathOf(path, GATT_CHARACTERISTIC, "Service").value_or("");
-            if (PathOf(svc, GATT_SERVICE, "Device").value_or("") == link.device &&
-                Lower(Text(svc, GATT_SERVICE, "UUID").value_or("")) == Lower(service))
-                return path;
-        }
-        return {};
-    }
-
     // The characteristic of a live link, or the reason there is none (already answered).
     std::string Characteristic(uint64_t id, const std::string& service, const std::string& characteristic,
                                uint64_t request) {
@@ -568,9 +560,12 @@ struct BluezBus::Worker {
             L().OnDone(request, "not connected", 0);
             return {};
         }
-        const std::string path = CharacteristicPath(it->second, service, characteristic);
-        if (path.empty()) L().OnDone(request, "characteristic " + characteristic + " not found", 0);
-        return path;
+        auto found = it->second.paths.find({Lower(service), Lower(characteristic)});
+        if (found == it->second.paths.end() || !objects.count(found->second)) {
+            L().OnDone(request, "characteristic " + characteristic + " not found", 0);
+            return {};
+        }
+        return found->second;
     }
 
     void Subscribe(uint64_t id, const std::string& service, const std::string& characteristic, uint64_t request) {
