@@ -16,6 +16,7 @@
 #include "Platform/InstallationSettings.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
+#include "Runtime/Render/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
@@ -58,6 +59,7 @@ void ApplyServerSettings(NetworkCtrl& n, const Platform::InstallationSettings& s
     n.globalHeaders.clear();
     for (const auto& [key, value] : s.globalHeaders) n.globalHeaders.push_back({key, value});
     n.maxConcurrentRequests = s.maxConcurrentRequests;
+    n.replyLimits = s.replyLimits;
     n.appVersion = ZOVE_APP_VERSION;
 }
 
@@ -82,6 +84,7 @@ Runtime::Object* TestMask(Runtime::Object& screen) {
 } // namespace
 
 Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings) {
+    Runtime::Texture2D::SetMaxPixels(settings.replyLimits.pictureMaxPixels);
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen) return nullptr;
     AddManagers(*screen, settings);

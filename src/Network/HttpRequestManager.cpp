@@ -207,6 +207,8 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::RunAttempts(Atte
             auto spec = CreateWebRequest(plan.fullUrl, plan.method, plan.data, plan.contentType);
             // Headers are read anew for every attempt: a token set during a back-off applies.
             AddHeadersToRequest(spec, config.Headers, plan.form);
+            spec.maxBodyBytes = Limits.jsonReplyBytes;
+            spec.limitName = "jsonReplyBytes";
             request = Platform::HttpRequest::Start(std::move(spec));
         } catch (const std::exception& e) {
             exception = e.what();
@@ -235,9 +237,11 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::RunAttempts(Atte
             // A POST whose 2xx status arrived was carried out, even if its body was then cut off.
             const int64_t received = request.ReceivedStatus();
             const bool carriedOut = plan.method == HttpMethod::POST && received >= 200 && received < 300;
+            // The same reply would come again.
+            const bool tooLarge = request.LimitPassed();
             std::string error = request.ErrorText();
             request = {};
-            if (retryCount < config.MaxRetries && ShouldRetry(status) && !carriedOut) {
+            if (retryCount < config.MaxRetries && ShouldRetry(status) && !carriedOut && !tooLarge) {
                 ++retryCount;
                 const int64_t wait = RetryDelay(config, retryCount);
                 if (!plan.form) {
@@ -291,6 +295,8 @@ Runtime::Task<HttpResponse<std::string>> HttpRequestManager::DownloadFile(std::s
         spec.url = url;
         spec.credentialOrigin = CredentialOrigin();
         spec.saveTo = savePath;
+        spec.maxBodyBytes = Limits.firmwareBytes;
+        spec.limitName = "firmwareBytes";
         AddHeadersToRequest(spec, options.Headers);
         request = Platform::HttpRequest::Start(std::move(spec));
         double lastActivity = started;
@@ -334,7 +340,7 @@ Runtime::Task<HttpResponse<std::string>> HttpRequestManager::DownloadFile(std::s
 Runtime::Task<> HttpRequestManager::StartSSE(std::string url, std::optional<Platform::HttpFields> queryParams,
                                              std::optional<Platform::HttpFields> headers, TextCallback onEventData,
                                              TextCallback onError) {
-    auto handler = std::make_shared<SSEDownloadHandler>(std::move(onEventData));
+    auto handler = std::make_shared<SSEDownloadHandler>(std::move(onEventData), Limits);
     Platform::HttpRequestSpec spec;
     spec.url = BuildUrl(url, queryParams);
     spec.credentialOrigin = CredentialOrigin();
@@ -352,7 +358,11 @@ Runtime::Task<> HttpRequestManager::StartSSE(std::string url, std::optional<Plat
         co_await Runtime::NextFrame();
     }
     // An HTTP error status and a stream closed by the server end quietly.
-    if (!request.Succeeded() && request.Status() == 0 && onError) onError(request.ErrorText());
+    if (!handler->Error().empty()) {
+        if (onError) onError(handler->Error());
+    } else if (!request.Succeeded() && request.Status() == 0 && onError) {
+        onError(request.ErrorText());
+    }
 }
 
 } // namespace Zove::Network

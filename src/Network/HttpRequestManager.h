@@ -14,6 +14,7 @@
 #include "Platform/Http/HttpRequestSpec.h"
 #include "Platform/Http/MultipartEncoder.h"
 #include "Platform/Http/MultipartSection.h"
+#include "Platform/Http/ReplyLimits.h"
 #include "Runtime/Component.h"
 #include "Runtime/Event.h"
 #include "Runtime/Log.h"
@@ -56,6 +57,8 @@ public:
 
     // Server base URL without trailing "/"; written unchanged here, trimmed by SetBaseUrl.
     std::string BaseUrl;
+    // Bounds of JSON replies, downloads (firmware images) and event-stream lines and events.
+    Platform::ReplyLimits Limits;
 
     void SetBaseUrl(std::string_view baseUrl);
     // Replaces an earlier value of the same key in place; order is kept.

@@ -198,7 +198,7 @@ Runtime::Task<NetworkCtrl::TexturePtr> NetworkCtrl::LoadImageFromCacheAsync(std:
     // fetches the picture again.
     const auto size = Platform::Files::Size(cachePath);
     std::optional<Platform::Bytes> bytes;
-    if (!size || *size <= MAX_IMAGE_BYTES) {
+    if (!size || *size <= static_cast<uint64_t>(replyLimits.pictureBytes)) {
         bytes = co_await ReadFileAsync(cachePath);
         if (!bytes) {
             log.Error("读取缓存图片失败: cannot read {}", cachePath.string());
@@ -227,24 +227,20 @@ NetworkCtrl::DownloadAndCacheImageAsync(std::string url, std::filesystem::path c
         try {
             Platform::HttpRequestSpec spec;
             spec.url = url;
+            spec.maxBodyBytes = replyLimits.pictureBytes;
+            spec.limitName = "pictureBytes";
             request = Platform::HttpRequest::Start(std::move(spec));
         } catch (const std::exception& e) {
             log.Error("下载图片异常: {}", e.what());
             co_return nullptr;
         }
         while (!request.IsDone()) {
-            if (static_cast<uint64_t>(request.BytesReceived()) > MAX_IMAGE_BYTES) {
-                request.Abort("the picture is larger than the cache takes");
-                break;
-            }
             if (onProgress)
                 onProgress(DownloadFraction(request));
             co_await Runtime::NextFrame();
         }
         if (!request.Succeeded()) {
             failure = request.ErrorText();
-        } else if (request.Body().size() > MAX_IMAGE_BYTES) {
-            failure = "the picture is larger than the cache takes";
         } else {
             bytes.assign(request.Body().begin(), request.Body().end());
         }

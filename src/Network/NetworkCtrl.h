@@ -47,8 +47,8 @@ public:
     using TexturePtr = std::shared_ptr<Runtime::Texture2D>;
 
     static constexpr std::string_view IMAGE_CACHE_DIR = "ImageCache";
-    // Larger pictures are refused before they are stored or decoded (sides are held to
-    // Texture2D::MAX_TEXTURE_SIZE by the decoder).
+    // The default of replyLimits.pictureBytes: larger pictures are refused before they are
+    // stored or decoded (their pixels are held by the decoder).
     static constexpr uint64_t MAX_IMAGE_BYTES = 20ull * 1024 * 1024;
     static constexpr std::string_view NO_HTTP_MANAGER_TEXT = "HTTP管理器不存在";
 
@@ -205,6 +205,8 @@ public:
     bool useExponentialBackoff = true;
     std::vector<HeaderConfig> globalHeaders{{"Content-Type", "application/json"}};
     int32_t maxConcurrentRequests = 5;
+    // How large each kind of reply may grow (pictures, bundles, and the HTTP manager's own).
+    Platform::ReplyLimits replyLimits;
     // Shown while the test server is in use.
     Runtime::WeakRef<Runtime::Object> testMask;
     // The app's own version, sent with the resource-version request.

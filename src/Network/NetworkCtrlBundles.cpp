@@ -27,17 +27,23 @@ namespace {
 const Runtime::Logger log("NetworkCtrl");
 
 // Body of a plain GET (no base URL, no headers), awaited frame by frame; the platform client's
-// connect and stall limits keep a dead server from holding it for ever.
+// connect and stall limits keep a dead server from holding it for ever. With `saveTo` the body
+// goes to that file as it arrives instead.
 struct PlainGet {
     bool ok = false;
+    bool tooLarge = false;
     std::string body;
     std::string error;
 };
 
-Runtime::Task<PlainGet> GetPlain(std::string url) {
+Runtime::Task<PlainGet> GetPlain(std::string url, int64_t maxBytes, std::string limitName,
+                                 std::filesystem::path saveTo = {}) {
     PlainGet result;
     Platform::HttpRequestSpec spec;
     spec.url = std::move(url);
+    spec.maxBodyBytes = maxBytes;
+    spec.limitName = std::move(limitName);
+    spec.saveTo = std::move(saveTo);
     Platform::HttpRequest request;
     try {
         request = Platform::HttpRequest::Start(std::move(spec));
@@ -49,6 +55,7 @@ Runtime::Task<PlainGet> GetPlain(std::string url) {
     result.ok = request.Succeeded();
     if (result.ok) result.body = request.Body();
     else result.error = request.ErrorText();
+    result.tooLarge = request.LimitPassed();
     co_return result;
 }
 
@@ -168,7 +175,7 @@ Runtime::Task<> NetworkCtrl::GetNowBundleList() {
 
 Runtime::Task<> NetworkCtrl::GetBundleList() {
     const std::string url = nowResourceUrl + "/" + std::string(MANIFEST_FILE);
-    const PlainGet reply = co_await GetPlain(url);
+    const PlainGet reply = co_await GetPlain(url, replyLimits.jsonReplyBytes, "jsonReplyBytes");
     if (!reply.ok) {
         log.Error("{}获取资源列表失败{}", url, reply.error);
         co_return;
@@ -266,23 +273,18 @@ Runtime::Task<bool> NetworkCtrl::DownloadUpdateFiles(std::vector<Runtime::Bundle
 Runtime::Task<bool> NetworkCtrl::DownloadSingleFile(std::string url, std::filesystem::path savePath, std::string expectedMd5) {
     const std::filesystem::path part = PartFile(savePath);
     for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
-        const PlainGet reply = co_await GetPlain(url);
+        // Streamed to the part file (written whole and flushed before it appears) and checked there.
+        const PlainGet reply = co_await GetPlain(url, replyLimits.bundleBytes, "bundleBytes", part);
         if (reply.ok) {
-            if (reply.body.empty()) {
+            if (Platform::Files::Size(part).value_or(0) == 0) {
                 log.Error("下载文件内容为空 {} (尝试 {}/{})", url, attempt, DOWNLOAD_ATTEMPTS);
-                co_return false;
-            }
-            if (!Platform::Files::Write(part, reply.body)) {
-                log.Error("写入文件失败 {} (尝试 {}/{})", part.string(), attempt, DOWNLOAD_ATTEMPTS);
                 Platform::Files::Delete(part);
                 co_return false;
             }
             const auto computed = CalculateMD5(part);
             if (computed && SameDigest(*computed, expectedMd5)) {
-                std::error_code error;
-                std::filesystem::rename(part, savePath, error);
-                if (!error) co_return true;
-                log.Error("保存文件失败 {}: {}", savePath.string(), error.message());
+                if (Platform::Files::Replace(part, savePath)) co_return true;
+                log.Error("保存文件失败 {}: cannot rename", savePath.string());
                 Platform::Files::Delete(part);
                 co_return false;
             }
@@ -290,6 +292,7 @@ Runtime::Task<bool> NetworkCtrl::DownloadSingleFile(std::string url, std::filesy
             Platform::Files::Delete(part);
         } else {
             log.Error("下载失败 {}: {} (尝试 {}/{})", url, reply.error, attempt, DOWNLOAD_ATTEMPTS);
+            if (reply.tooLarge) co_return false; // the same bundle would come again
         }
         if (attempt < DOWNLOAD_ATTEMPTS) co_await Runtime::WaitSeconds(attempt);
     }

@@ -218,6 +218,7 @@ void NetworkCtrl::InitializeNetworkManagers() {
         config->MaxRetries = defaultMaxRetries;
         config->UseExponentialBackoff = useExponentialBackoff;
         http->SetDefaultConfig(std::move(config));
+        http->Limits = replyLimits;
         for (const auto& header : globalHeaders) {
             if (!header.key.empty()) http->AddGlobalHeader(header.key, header.value);
         }

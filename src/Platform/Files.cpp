@@ -62,11 +62,6 @@ bool EnsureParent(const fs::path& file) {
     return Files::CreateFolders(parent);
 }
 
-void SyncFolder(const fs::path& folder) {
-    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) ::fsync(dir.fd);
-}
-
 } // namespace
 
 std::optional<Bytes> Files::Read(const fs::path& file) {
@@ -161,6 +156,20 @@ void Files::WriteAsync(const fs::path& file, Bytes data, WriteDone done) {
 }
 
 bool Files::WaitForWorker(std::chrono::milliseconds timeout) { return FileWorker::Shared().WaitIdle(timeout); }
+
+void Files::SyncFolder(const fs::path& folder) {
+    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+bool Files::Replace(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        log.Error("cannot rename {} to {}: {}", from.string(), to.string(), std::strerror(errno));
+        return false;
+    }
+    SyncFolder(to.parent_path());
+    return true;
+}
 
 bool Files::Delete(const fs::path& path) {
     std::error_code ec;

@@ -42,6 +42,11 @@ public:
 
     // Removes a file or an empty folder; true when it is gone afterwards.
     static bool Delete(const std::filesystem::path& path);
+    // Renames `from` over `to` and flushes the folder, so that the new name survives a power
+    // cut; false (logged) when it cannot.
+    static bool Replace(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Flushes a folder's entries (names made, renamed or removed) to disk.
+    static void SyncFolder(const std::filesystem::path& folder);
     static bool Exists(const std::filesystem::path& path);
     static bool CreateFolders(const std::filesystem::path& folder);
     static std::optional<uint64_t> Size(const std::filesystem::path& file);

@@ -44,6 +44,17 @@ public:
         if (value < minimum) return Fail(key, fmt::format("must be at least {}", minimum));
         out = value;
     }
+    // Left out: the default stays.
+    void OptionalCount(const std::string& key, int64_t& out) {
+        if (!_error.empty() || !Has(key)) return;
+        const Node* n = Find(key, "an integer", &Node::is_number_integer);
+        if (!n) return;
+        if (n->is_number_unsigned() ? n->get<uint64_t>() < 1 : n->get<int64_t>() < 1) return Fail(key, "must be at least 1");
+        if (n->is_number_unsigned() && n->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return Fail(key, "must be a 64-bit integer");
+        }
+        out = n->get<int64_t>();
+    }
     void StringList(const std::string& key, std::vector<std::string>& out) {
         const Node* n = Find(key, "a list of strings", &Node::is_array);
         if (!n) return;
@@ -82,6 +93,20 @@ public:
     }
 
 private:
+    bool Has(const std::string& key) const {
+        const Node* node = &_root;
+        size_t start = 0;
+        while (true) {
+            const size_t dot = key.find('.', start);
+            if (!node->is_object()) return true; // Find names the problem
+            auto it = node->find(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (it == node->end()) return false;
+            node = &*it;
+            if (dot == std::string::npos) return true;
+            start = dot + 1;
+        }
+    }
+
     const Node* Find(const std::string& key, const char* kind, bool (Node::*isKind)() const noexcept) {
         if (!_error.empty()) return nullptr;
         const Node* node = &_root;
@@ -182,6 +207,15 @@ InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std:
     r.Int("display.logicalWidth", s.logicalWidth, 1);
     r.Int("display.logicalHeight", s.logicalHeight, 1);
     r.Int("display.targetFrameRate", s.targetFrameRate, 1);
+
+    ReplyLimits& limits = s.replyLimits;
+    r.OptionalCount("limits.jsonReplyBytes", limits.jsonReplyBytes);
+    r.OptionalCount("limits.pictureBytes", limits.pictureBytes);
+    r.OptionalCount("limits.bundleBytes", limits.bundleBytes);
+    r.OptionalCount("limits.firmwareBytes", limits.firmwareBytes);
+    r.OptionalCount("limits.eventLineBytes", limits.eventLineBytes);
+    r.OptionalCount("limits.eventBytes", limits.eventBytes);
+    r.OptionalCount("limits.pictureMaxPixels", limits.pictureMaxPixels);
 
     if (!r.Error().empty()) return {std::nullopt, r.Error()};
     s.serverBaseUrls = {testUrl, officialUrl};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Http/ReplyLimits.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +15,8 @@ struct InstallationSettingsLoad;
 
 // The settings of one installation, read once at start from "installation.json" in the shipped
 // folder. Every key of the file is required; the defaults below only serve settings built in code
-// (tests). The file groups them as "server", "requests", "pages", "commonList", "ble", "display".
+// (tests). The file groups them as "server", "requests", "pages", "commonList", "ble", "display",
+// and "limits", whose keys may each be left out for their defaults.
 class InstallationSettings {
 public:
     static constexpr const char* FILE_NAME = "installation.json";
@@ -33,6 +36,9 @@ public:
     bool useExponentialBackoff = true;
     std::vector<std::pair<std::string, std::string>> globalHeaders{{"Content-Type", "application/json"}};
     int maxConcurrentRequests = 5;
+
+    // Largest replies, event-stream lines and events in bytes, and largest pictures in pixels ("limits").
+    ReplyLimits replyLimits;
 
     // Page name -> name of the bundle that holds its template ("pages").
     std::vector<std::pair<std::string, std::string>> pages;

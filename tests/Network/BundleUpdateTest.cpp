@@ -258,6 +258,21 @@ TEST_F(BundleUpdate, BadDigestNeverReplacesTheGoodCopy) {
     EXPECT_EQ(Calls("text:resource error"), 1u);
 }
 
+TEST_F(BundleUpdate, ABundlePastItsLimitIsAskedForOnceAndNeverReplacesTheGoodCopy) {
+    DownloadedHas("1.0.0", {kHome});
+    CloudHas("1.1.0", {kHomeNew});
+    auto* n = MakeNetworkCtrl();
+    n->replyLimits.bundleBytes = static_cast<int64_t>(kHomeNew.bytes.size()) - 1;
+    MakeManagers(*n);
+    RunUpdate(*n);
+
+    EXPECT_EQ(Requests("/bundles/home.ab"), 1u);
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "bundleBytes"));
+    EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
+    EXPECT_EQ(Platform::Files::Find(data.Path(), "*.part*").size(), 0u);
+    EXPECT_EQ(Calls("text:resource error"), 1u);
+}
+
 TEST_F(BundleUpdate, DigestIsComparedWithoutRegardToCase) {
     BundleFile upper = kHomeNew;
     std::transform(upper.md5.begin(), upper.md5.end(), upper.md5.begin(), [](unsigned char c) { return std::toupper(c); });

@@ -18,6 +18,11 @@ public:
             res.set_redirect(elsewhere + "/files/a.txt", 302);
         });
         _server.Get("/home", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 307); });
+        for (int status : {307, 308}) {
+            _server.Post("/signin/" + std::to_string(status), [elsewhere, status](const httplib::Request&, httplib::Response& res) {
+                res.set_redirect(elsewhere + "/t/echo", status);
+            });
+        }
         _server.Get("/local", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname", 302);
         });
@@ -140,6 +145,23 @@ TEST_F(HttpHeadersAndUrls, TheTokenGoesOnlyToTheCloudsOwnOrigin) {
     EXPECT_FALSE(elsewhere.Requests().All().back().HasHeader("token"));
     EXPECT_EQ(Await(manager->Get("/home")).Data, "landed");
     EXPECT_EQ(cloud.LandingToken(), "T0K3N");
+    elsewhere.Stop();
+}
+
+TEST_F(HttpHeadersAndUrls, ABodyIsNeverCarriedToAnotherOrigin) {
+    ZoveCloud::CloudServer elsewhere;
+    ASSERT_GT(elsewhere.Start(), 0);
+    Redirector cloud(elsewhere.BaseUrl());
+    manager->SetBaseUrl(cloud.BaseUrl());
+    for (const char* path : {"/signin/307", "/signin/308"}) {
+        SCOPED_TRACE(path);
+        const auto r = Await(manager->Post(path, nlohmann::json{{"password", "Zove#2468"}}, HttpRequestConfig{.MaxRetries = 0}));
+        EXPECT_FALSE(r.IsSuccess);
+        EXPECT_EQ(r.StatusCode, 0);
+        EXPECT_NE(r.ErrorMessage.find("another origin"), std::string::npos) << r.ErrorMessage;
+    }
+    EXPECT_TRUE(elsewhere.Requests().All().empty());
+    EXPECT_FALSE(driver.Logs().Contains("Zove#2468"));
     elsewhere.Stop();
 }
 

@@ -209,3 +209,11 @@ TEST_F(ImageCache, ACredentialInThePictureAddressIsNeverLogged) {
     EXPECT_TRUE(driver.Logs().Contains("token=***"));
     EXPECT_FALSE(driver.Logs().Contains("S3CRET"));
 }
+
+TEST_F(ImageCache, APicturePastTheInstalledLimitIsStoppedAndNotStored) {
+    const std::string url = server.State().PutFile("avatars/big.png", Png(64, 64), "image/png");
+    network->replyLimits.pictureBytes = 100;
+    EXPECT_EQ(Await(network->LoadImageAsync(url)), nullptr);
+    EXPECT_FALSE(network->IsImageCached(url));
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Warning, "pictureBytes limit of 100 bytes"));
+}

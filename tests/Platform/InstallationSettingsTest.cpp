@@ -50,6 +50,31 @@ TEST(InstallationSettings, RepositoryFileLoadsInReleaseForm) {
     EXPECT_EQ(s.logicalWidth, 1080);
     EXPECT_EQ(s.logicalHeight, 1920);
     EXPECT_EQ(s.targetFrameRate, 120);
+    EXPECT_EQ(s.replyLimits.jsonReplyBytes, 8 << 20);
+    EXPECT_EQ(s.replyLimits.eventLineBytes, 64 << 10);
+    EXPECT_EQ(s.replyLimits.pictureMaxPixels, 16 << 20);
+}
+
+TEST(InstallationSettings, LimitsLeftOutKeepTheirDefaultsAndMustBePositive) {
+    using J = nlohmann::ordered_json;
+    TempFolder dir;
+    const auto file = dir / "installation.json";
+    J doc = RepoDocument();
+    doc.erase("limits");
+    doc["limits"] = {{"bundleBytes", 1000}};
+    ASSERT_TRUE(Files::Write(file, doc.dump()));
+    auto loaded = InstallationSettings::Load(file);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(loaded.settings->replyLimits.bundleBytes, 1000);
+    EXPECT_EQ(loaded.settings->replyLimits.firmwareBytes, ReplyLimits{}.firmwareBytes);
+
+    for (const J& bad : {J(0), J(-5), J("1000")}) {
+        doc["limits"]["bundleBytes"] = bad;
+        ASSERT_TRUE(Files::Write(file, doc.dump()));
+        loaded = InstallationSettings::Load(file);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.error.find("limits.bundleBytes"), std::string::npos) << loaded.error;
+    }
 }
 
 TEST(InstallationSettings, MalformedFileGivesAnErrorNamingTheFileAndTheKey) {

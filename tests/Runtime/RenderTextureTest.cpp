@@ -1,3 +1,4 @@
+#include "Runtime/Log.h"
 #include "Runtime/Render/RenderTexture.h"
 #include "Runtime/Render/SdlImage.h"
 #include "Runtime/Render/Texture2D.h"
@@ -87,4 +88,23 @@ TEST(RenderTexture, BlitScalesACutIntoTheTarget) {
     column.Blit(source, {0, 0, 0.25f, 1}); // the left column: red-free bottom, green top
     EXPECT_EQ(column.GetPixel32(0, 0), (Color32{0, 0, 0, 255}));
     EXPECT_EQ(column.GetPixel32(0, 1), (Color32{0, 255, 0, 255}));
+}
+
+TEST(RenderTexture, PicturesPastThePixelCapAreRefusedFromTheirHeader) {
+    LogCapture logs;
+    // 8192 x 8192: each side allowed, 64 megapixels in all.
+    const std::vector<uint8_t> bomb = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                       0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x00};
+    EXPECT_EQ(Texture2D::Decode(bomb), nullptr);
+    EXPECT_TRUE(logs.Contains(LogLevel::Warning, "[SdlImage] picture of 8192x8192 refused (pictureMaxPixels 16777216)"));
+
+    const int64_t installed = Texture2D::MaxPixels();
+    Texture2D::SetMaxPixels(150);
+    Texture2D small(10, 10), wide(20, 10);
+    EXPECT_NE(Texture2D::Decode(small.EncodeToPNG()), nullptr);
+    EXPECT_EQ(Texture2D::Decode(wide.EncodeToPNG()), nullptr);
+    EXPECT_EQ(Texture2D::Decode(wide.EncodeToJPG()), nullptr);
+    Texture2D::SetMaxPixels(0); // not a cap: ignored
+    EXPECT_EQ(Texture2D::MaxPixels(), 150);
+    Texture2D::SetMaxPixels(installed);
 }

@@ -73,7 +73,7 @@ Pixels SaveAndRead(Runtime::Display& display, const std::filesystem::path& file)
     EXPECT_TRUE(display.SaveScreenshot(file));
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto shot = Runtime::SdlImage::Decode(bytes, 4096);
+    auto shot = Runtime::SdlImage::Decode(bytes, 4096, int64_t{4096} * 4096);
     EXPECT_TRUE(shot);
     EXPECT_EQ(shot ? shot->Width() : 0, 1080);
     return {shot};

@@ -37,6 +37,7 @@ bool HttpRequest::Succeeded() const { return _transfer && _transfer->done && _tr
 int64_t HttpRequest::Status() const { return _transfer ? _transfer->status : 0; }
 int64_t HttpRequest::ReceivedStatus() const { return _transfer ? _transfer->receivedStatus : 0; }
 bool HttpRequest::FileError() const { return _transfer && _transfer->fileError; }
+bool HttpRequest::LimitPassed() const { return _transfer && _transfer->limitPassed; }
 const std::string& HttpRequest::ErrorText() const { return _transfer ? _transfer->errorText : EMPTY; }
 const HttpFields& HttpRequest::ResponseHeaders() const { return _transfer ? _transfer->responseHeaders : NO_FIELDS; }
 const std::string& HttpRequest::Body() const { return _transfer ? _transfer->body : EMPTY; }

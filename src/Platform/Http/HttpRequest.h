@@ -35,6 +35,8 @@ public:
     int64_t ReceivedStatus() const;
     // Saving the body to its file failed.
     bool FileError() const;
+    // The reply was stopped for passing the spec's maxBodyBytes; asking again gets the same one.
+    bool LimitPassed() const;
     const std::string& ErrorText() const;
     const HttpFields& ResponseHeaders() const;
     // The first header of that name (any case); empty when absent.

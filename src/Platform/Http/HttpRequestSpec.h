@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,6 +41,12 @@ struct HttpRequestSpec {
     // Aborts when less than 1 byte/s arrives for this many seconds; 0: never.
     long stallSeconds = 30;
     int maxRedirects = 10;
+    // The body of a successful reply may be at most this long (0: no bound); a longer one stops
+    // the transfer and fails the request, logging `limitName`.
+    int64_t maxBodyBytes = 0;
+    std::string limitName;
+    // Certificate authorities to trust instead of the system's (a PEM file); empty: the system's.
+    std::filesystem::path caFile;
 
     static constexpr size_t STREAM_CHUNK_BYTES = 16384;
 };

@@ -1,7 +1,9 @@
 #include "Platform/Http/HttpTransfer.h"
 
+#include "Platform/Files.h"
 #include "Platform/Guid.h"
 #include "Platform/Http/UrlText.h"
+#include "Runtime/Log.h"
 
 #include <fmt/format.h>
 
@@ -10,11 +12,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace Platform {
 
 namespace {
+
+const Runtime::Logger log("HttpTransfer");
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -37,8 +44,23 @@ bool IsRedirectStatus(int64_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Headers that prove who is asking; a bound one is already kept to its own origin.
+bool IsCredentialHeader(std::string_view name) {
+    return SameName(name, "Authorization") || SameName(name, "Cookie") || SameName(name, "Proxy-Authorization");
+}
+
 bool HasHeader(const HttpFields& headers, std::string_view name) {
     return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameName(h.first, name); });
+}
+
+std::optional<int64_t> ContentLength(const HttpFields& headers) {
+    for (const auto& [name, value] : headers) {
+        if (!SameName(name, "Content-Length")) continue;
+        int64_t length = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (ec == std::errc() && end == value.data() + value.size()) return length;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,6 +113,7 @@ bool HttpTransfer::Open() {
     curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
     curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _spec.connectTimeoutMs);
+    if (!_spec.caFile.empty()) curl_easy_setopt(_easy, CURLOPT_CAINFO, _spec.caFile.c_str());
     if (_spec.stallSeconds > 0) {
         curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_TIME, _spec.stallSeconds);
@@ -133,11 +156,11 @@ void HttpTransfer::ApplyHeaders() {
 
 size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     const size_t length = size * count;
-    static_cast<HttpTransfer*>(self)->HeaderLine(std::string_view(data, length));
-    return length;
+    // Any other count than the one given stops the transfer.
+    return static_cast<HttpTransfer*>(self)->HeaderLine(std::string_view(data, length)) ? length : 0;
 }
 
-void HttpTransfer::HeaderLine(std::string_view line) {
+bool HttpTransfer::HeaderLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         // A new reply begins (after a 100 Continue, for one): its headers replace the earlier ones.
@@ -150,19 +173,28 @@ void HttpTransfer::HeaderLine(std::string_view line) {
             const std::string_view code = line.substr(space + 1, 3);
             std::from_chars(code.data(), code.data() + code.size(), _hopStatus);
         }
-        return;
+        return true;
     }
     if (line.empty()) {
-        if (_hopStatus >= 100 && _hopStatus < 200) return; // an interim reply; the real one follows
+        if (_hopStatus >= 100 && _hopStatus < 200) return true; // an interim reply; the real one follows
         _headersDone = true;
         _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(responseHeaders, "Location");
         _bodyWanted = _hopStatus > 0 && _hopStatus < 400 && !_redirectPending;
         if (!_redirectPending) receivedStatus = _hopStatus;
-        return;
+        // A reply that announces a body past the limit is stopped before any of it arrives.
+        if (_bodyWanted && _spec.maxBodyBytes > 0) {
+            const auto announced = ContentLength(responseHeaders);
+            if (announced && *announced > _spec.maxBodyBytes) {
+                limitPassed = true;
+                return false;
+            }
+        }
+        return true;
     }
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) return true;
     responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+    return true;
 }
 
 size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) {
@@ -170,6 +202,10 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
     const size_t length = size * count;
     // The body of an error status or of a redirect is not the reply's.
     if (!t->_bodyWanted) return length;
+    if (t->_spec.maxBodyBytes > 0 && t->bytesReceived + static_cast<int64_t>(length) > t->_spec.maxBodyBytes) {
+        t->limitPassed = true;
+        return 0;
+    }
     t->bytesReceived += static_cast<int64_t>(length);
     if (t->_spec.onChunk) {
         t->_streamPending.append(data, length);
@@ -206,10 +242,13 @@ bool HttpTransfer::WriteToFile(const char* data, size_t length) {
 
 void HttpTransfer::FinishFile() {
     if (!_file && !WriteToFile(nullptr, 0)) return; // an empty reply still gives an (empty) file
-    const bool closed = std::fclose(_file) == 0;
+    // On disk before the rename: a power cut leaves the old file or the new one, never a torn one.
+    const bool flushed = std::fflush(_file) == 0 && ::fsync(::fileno(_file)) == 0;
+    const bool closed = std::fclose(_file) == 0 && flushed;
     _file = nullptr;
     std::error_code ec;
     if (closed) std::filesystem::rename(_tempPath, _spec.saveTo, ec);
+    if (closed && !ec) Files::SyncFolder(_spec.saveTo.parent_path());
     if (!closed || ec) {
         fileError = true;
         errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(),
@@ -245,11 +284,23 @@ HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
                 Finish(CURLE_UNSUPPORTED_PROTOCOL);
                 return HopEnd::Done;
             }
+            const std::string from = UrlText::Origin(_spec.url);
+            const std::string to = UrlText::Origin(location);
+            if (from.starts_with("https:") && !to.starts_with("https:")) {
+                return Refuse("redirect from https to http refused");
+            }
             // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
             if (_hopStatus == 303 || (_spec.method == "POST" && (_hopStatus == 301 || _hopStatus == 302))) {
                 _spec.method = "GET";
                 _spec.body.reset();
                 std::erase_if(_spec.headers, [](const HttpHeader& h) { return SameName(h.name, "Content-Type"); });
+            }
+            // A body (a sign-in's password, say) is meant for the origin it was sent to; our calls
+            // all go to the cloud's own origin, so one sent elsewhere is an error, not a hop.
+            if (from != to && (_spec.body || std::any_of(_spec.headers.begin(), _spec.headers.end(), [](const HttpHeader& h) {
+                                   return !h.originBound && IsCredentialHeader(h.name);
+                               }))) {
+                return Refuse("redirect to another origin would carry the request's body or credentials");
             }
             _spec.url = location;
             return Open() ? HopEnd::Redirected : HopEnd::Done;
@@ -257,6 +308,12 @@ HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
         receivedStatus = _hopStatus; // a redirect status without a target is the reply itself
     }
     Finish(code);
+    return HopEnd::Done;
+}
+
+HttpTransfer::HopEnd HttpTransfer::Refuse(const std::string& reason) {
+    log.Warning("{}: {}", UrlText::Redact(_spec.url), reason);
+    Abort(reason);
     return HopEnd::Done;
 }
 
@@ -274,6 +331,11 @@ void HttpTransfer::Finish(CURLcode code) {
             errorText = _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
             if (code == CURLE_TOO_MANY_REDIRECTS) errorText = "too many redirects";
             if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0) errorText = "redirect to an unsupported address";
+        }
+        if (limitPassed) {
+            errorText = fmt::format("reply larger than the {} limit of {} bytes",
+                                    _spec.limitName.empty() ? "reply" : _spec.limitName, _spec.maxBodyBytes);
+            log.Warning("{}: {}, transfer stopped", UrlText::Redact(_spec.url), errorText);
         }
     }
     if (!_spec.saveTo.empty()) {

@@ -37,6 +37,7 @@ public:
     bool done = false;
     bool succeeded = false;
     bool fileError = false;
+    bool limitPassed = false;
     int64_t status = 0;
     // The status line of the reply that arrived, even when its body did not arrive whole.
     int64_t receivedStatus = 0;
@@ -51,7 +52,8 @@ private:
 
     void ApplyBody();
     void ApplyHeaders();
-    void HeaderLine(std::string_view line);
+    bool HeaderLine(std::string_view line);
+    HopEnd Refuse(const std::string& reason);
     bool WriteToFile(const char* data, size_t length);
     void Finish(CURLcode code);
     void FinishFile();

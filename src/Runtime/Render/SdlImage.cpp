@@ -76,7 +76,7 @@ std::optional<std::pair<int, int>> SdlImage::PeekSize(std::span<const uint8_t> b
     return std::nullopt;
 }
 
-std::shared_ptr<Texture2D> SdlImage::Decode(std::span<const uint8_t> bytes, int maxSide) {
+std::shared_ptr<Texture2D> SdlImage::Decode(std::span<const uint8_t> bytes, int maxSide, int64_t maxPixels) {
     const auto size = PeekSize(bytes);
     if (!size) {
         log.Warning("not a PNG or JPEG picture");
@@ -84,6 +84,10 @@ std::shared_ptr<Texture2D> SdlImage::Decode(std::span<const uint8_t> bytes, int 
     }
     if (size->first <= 0 || size->second <= 0 || size->first > maxSide || size->second > maxSide) {
         log.Warning("picture of {}x{} refused (largest side {})", size->first, size->second, maxSide);
+        return nullptr;
+    }
+    if (static_cast<int64_t>(size->first) * size->second > maxPixels) {
+        log.Warning("picture of {}x{} refused (pictureMaxPixels {})", size->first, size->second, maxPixels);
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -19,7 +19,7 @@ class SdlImage {
 public:
     // Width and height read from a PNG or JPEG header without decoding; none for other data.
     static std::optional<std::pair<int, int>> PeekSize(std::span<const uint8_t> bytes);
-    static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes, int maxSide);
+    static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes, int maxSide, int64_t maxPixels);
     static std::vector<uint8_t> EncodePng(const Texture2D& texture);
     static std::vector<uint8_t> EncodeJpg(const Texture2D& texture, int quality);
 

@@ -3,6 +3,7 @@
 #include "Runtime/Render/SdlImage.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Runtime {
 
@@ -64,8 +65,19 @@ void Texture2D::Reinitialize(int width, int height) {
     Apply();
 }
 
+namespace {
+// Set once at start, read by decodes on any thread.
+std::atomic<int64_t> maxPixels{Texture2D::DEFAULT_MAX_PIXELS};
+} // namespace
+
+void Texture2D::SetMaxPixels(int64_t pixels) {
+    if (pixels > 0) maxPixels.store(pixels, std::memory_order_relaxed);
+}
+
+int64_t Texture2D::MaxPixels() { return maxPixels.load(std::memory_order_relaxed); }
+
 std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes) {
-    return SdlImage::Decode(bytes, MAX_TEXTURE_SIZE);
+    return SdlImage::Decode(bytes, MAX_TEXTURE_SIZE, MaxPixels());
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {

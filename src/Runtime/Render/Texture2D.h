@@ -19,6 +19,7 @@ enum class FilterMode { Point, Bilinear };
 class Texture2D {
 public:
     static constexpr int MAX_TEXTURE_SIZE = 8192;
+    static constexpr int64_t DEFAULT_MAX_PIXELS = 16ll << 20;
 
     // Sizes are held within 1 .. MAX_TEXTURE_SIZE.
     Texture2D(int width, int height);
@@ -47,9 +48,12 @@ public:
     void Apply() { ++_version; }
     uint64_t Version() const { return _version; }
 
-    // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side are refused before
-    // their pixels are decoded.
+    // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side or MaxPixels() in all are
+    // refused from their header, before their pixels are decoded.
     static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes);
+    // The installation's cap on decoded pictures (values below 1 keep the current one).
+    static void SetMaxPixels(int64_t pixels);
+    static int64_t MaxPixels();
     bool LoadImage(std::span<const uint8_t> bytes);
     std::vector<uint8_t> EncodeToPNG() const;
     // quality 1..100.
