@@ -133,6 +133,9 @@ public:
         return s;
     }
     std::string StandIn(const std::string& line) override { return Command(line); }
+    void StopBluez() override {
+        if (_bus) _bus->StopBluez();
+    }
     std::string Command(const std::string& line) { return _bus ? _bus->Command(line) : std::string(); }
 
 private:

@@ -63,6 +63,7 @@ public:
     virtual DeviceState Device() = 0;
     // A command line to the stand-in and its answer (BlueZ only).
     virtual std::string StandIn(const std::string&) { return {}; }
+    virtual void StopBluez() {}
 
     // "simulated" or "bluez"; null with the reason in `error`.
     static std::unique_ptr<Backend> Make(const std::string& kind, const Setup& setup, std::string& error);

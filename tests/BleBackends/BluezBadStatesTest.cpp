@@ -88,6 +88,21 @@ TEST(BluezBadStates, ADeviceBlueZHasNotSeenIsRefusedAtOnce) {
     EXPECT_TRUE(rig.driver->Logs().Contains("[BluezBleCentral] BlueZ knows no device 00:11:22:33:44:55"));
 }
 
+TEST(BluezBadStates, BlueZLeavingTheBusEndsTheLinkAndTheAdapterReadsAsAbsent) {
+    BackendRig rig("bluez");
+    ASSERT_TRUE(rig.Ok()) << rig.Error();
+    ASSERT_TRUE(rig.Connect());
+    rig.Step(600); // the adapter watch has seen it on
+    rig.backend->StopBluez();
+    // The bus tells of it by a signal of its own; this waits for that, a bounded number of frames.
+    ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsInitialized(); }, 200000));
+    EXPECT_EQ(rig.disconnected, std::vector<std::string>{DEVICE_ADDRESS});
+    EXPECT_TRUE(rig.driver->Logs().Contains(Runtime::LogLevel::Warning, "[BluezBleCentral] BlueZ left the system bus"));
+    EXPECT_TRUE(rig.driver->Logs().Contains(
+        Runtime::LogLevel::Error, "[BluezBleCentral] BlueZ (org.bluez) is not on the system bus"));
+    EXPECT_EQ(rig.initialized.back(), false);
+}
+
 TEST(BluezBackend, ScansLowEnergyOnlyForNamesStartingWithTheKeyword) {
     BackendRig rig("bluez");
     ASSERT_TRUE(rig.Ok()) << rig.Error();

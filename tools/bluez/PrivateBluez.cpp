@@ -72,11 +72,13 @@ PrivateBluez::Child PrivateBluez::Spawn(const std::vector<std::string>& argv) {
 }
 
 void PrivateBluez::Stop(Child& child, std::chrono::milliseconds limit) {
+    // The signal goes first: a child that ends by itself when its input closes would run its exit
+    // handlers (a sanitizer's leak check among them) and leave helper processes behind.
+    if (child.pid > 0) ::kill(child.pid, SIGTERM);
     if (child.in >= 0) ::close(child.in);
     if (child.out >= 0) ::close(child.out);
     child.in = child.out = -1;
     if (child.pid <= 0) return;
-    ::kill(child.pid, SIGTERM);
     // Wait for the exit through a pidfd, bounded; past the limit it is killed.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
     bool gone = false;

@@ -33,6 +33,8 @@ public:
     const std::string& Address() const { return _address; }
     // The bus daemon and the stand-in (for CPU accounting).
     std::vector<pid_t> Processes() const { return {_daemon.pid, _standIn.pid}; }
+    // Ends the stand-in (BlueZ leaves the bus); the bus stays.
+    void StopBluez() { Stop(_standIn, _limit); }
     // One command to the stand-in and its answer line; "" when none came within the limit.
     std::string Command(const std::string& line);
 
