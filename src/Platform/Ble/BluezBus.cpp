@@ -19,7 +19,6 @@ namespace Platform {
 namespace {
 
 constexpr const char* OBJECT_MANAGER = "org.freedesktop.DBus.ObjectManager";
-constexpr const char* PROPERTIES = "org.freedesktop.DBus.Properties";
 constexpr const char* ADAPTER = "org.bluez.Adapter1";
 constexpr const char* DEVICE = "org.bluez.Device1";
 constexpr const char* GATT_SERVICE = "org.bluez.GattService1";
