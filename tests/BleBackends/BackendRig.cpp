@@ -13,35 +13,9 @@ namespace BackendTest {
 
 using namespace std::chrono_literals;
 
-uint64_t Digest(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (auto b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+uint64_t Digest(const std::vector<uint8_t>& bytes) { return Tools::PrivateBluez::Digest(bytes); }
 
 namespace {
-
-// Kill records as the stand-in makes them for --kill-records.
-std::vector<Platform::SimulatedDevice::KillRecord> KillRecords(int n) {
-    std::vector<Platform::SimulatedDevice::KillRecord> out;
-    for (int i = 0; i < n; ++i) {
-        Platform::SimulatedDevice::KillRecord r;
-        r.index = static_cast<uint32_t>(i + 1);
-        r.angle = 45000 + i;
-        r.distance = static_cast<uint16_t>(1200 + i);
-        r.size = 3;
-        r.year = 26;
-        r.month = 6;
-        r.day = 1;
-        r.hour = 21;
-        r.minute = static_cast<uint8_t>(i % 60);
-        out.push_back(r);
-    }
-    return out;
-}
 
 class SimulatedBackend final : public Backend {
 public:
@@ -51,7 +25,7 @@ public:
         p.name = DEVICE_NAME;
         p.manufacturerData = Platform::SimulatedBleCentral::ManufacturerData(DEVICE_MAC);
         p.device = _device;
-        _device->killRecords = KillRecords(setup.killRecords);
+        _device->killRecords = Platform::SimulatedDevice::SampleKillRecords(setup.killRecords);
         _sim->AddPeripheral(p);
         _sim->mtuGrant = setup.mtu;
     }

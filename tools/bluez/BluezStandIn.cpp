@@ -1,5 +1,7 @@
 #include "BluezStandIn.h"
 
+#include "PrivateBluez.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -23,33 +25,11 @@ std::vector<uint8_t> MacBytes(const std::string& mac) {
     return out;
 }
 
-// FNV-1a, to compare a received image without sending it back.
-uint64_t Digest(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (auto b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 } // namespace
 
 BluezStandIn::BluezStandIn(sdbus::IConnection& connection, Options options)
     : _connection(connection), _options(std::move(options)), _powered(_options.powered) {
-    for (int i = 0; i < _options.killRecords; ++i) {
-        Platform::SimulatedDevice::KillRecord r;
-        r.index = static_cast<uint32_t>(i + 1);
-        r.angle = 45000 + i;
-        r.distance = static_cast<uint16_t>(1200 + i);
-        r.size = 3;
-        r.year = 26;
-        r.month = 6;
-        r.day = 1;
-        r.hour = 21;
-        r.minute = static_cast<uint8_t>(i % 60);
-        _device.killRecords.push_back(r);
-    }
+    _device.killRecords = Platform::SimulatedDevice::SampleKillRecords(_options.killRecords);
     _root = sdbus::createObject(_connection, "/");
     _root->addObjectManager();
     if (_options.adapter) AddAdapter();
@@ -300,7 +280,7 @@ std::string BluezStandIn::State() const {
         {"transferEnded", _device.transferEnded},
         {"packetsReceived", _device.packetsReceived},
         {"firmwareLength", _device.firmwareImage.size()},
-        {"firmwareDigest", std::to_string(Digest(_device.firmwareImage))},
+        {"firmwareDigest", std::to_string(PrivateBluez::Digest(_device.firmwareImage))},
     };
     return j.dump();
 }

@@ -3,8 +3,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,16 @@ public:
     ~PrivateBluez();
     PrivateBluez(const PrivateBluez&) = delete;
     PrivateBluez& operator=(const PrivateBluez&) = delete;
+
+    // FNV-1a: the stand-in reports a received image by it rather than sending it back.
+    static uint64_t Digest(std::span<const uint8_t> bytes) {
+        uint64_t h = 1469598103934665603ull;
+        for (auto b : bytes) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
 
     const std::string& Address() const { return _address; }
     // The bus daemon and the stand-in (for CPU accounting).
