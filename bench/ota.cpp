@@ -1,7 +1,8 @@
 // Firmware transfer of a 1 MiB image over the simulated link, on the manual clock at 120 frames
 // per second: (a) the CPU cost per packet with no link latency (app, simulated device and frame
 // loop together, so an upper bound of the app's own share); (b) the simulated time of the packet
-// phase with a 15 ms round trip, against 4,145 x (15 ms + one frame).
+// phase with a 15 ms round trip, against 4,145 x 2 frames (69.1 s: each answer is taken when it
+// arrives and handed over at the next tick, which sends the next packet); goal within 2 %.
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
@@ -115,10 +116,10 @@ void BM_OtaSimulatedTime_15msRoundTrip(benchmark::State& state) {
         link.reset();
         state.ResumeTiming();
     }
-    const double bound = PACKETS * (0.015 + FRAME);
+    const double goal = PACKETS * 2 * FRAME;
     state.counters["simulated_s"] = simulated;
-    state.counters["bound_s"] = bound;
-    state.counters["ratio"] = simulated / bound;
+    state.counters["goal_s"] = goal;
+    state.counters["ratio"] = simulated / goal;
     state.counters["per_packet_ms"] = simulated / PACKETS * 1000.0;
 }
 BENCHMARK(BM_OtaSimulatedTime_15msRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(1);

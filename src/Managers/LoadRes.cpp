@@ -29,7 +29,8 @@ void LoadRes::InstallBundleLookup() {
     Runtime::Template::SetBundleLookup([](std::string_view name) -> std::shared_ptr<Runtime::AssetBundle> {
         const std::string bundleName(name);
         if (auto* self = Instance()) return self->LoadBundle(bundleName);
-        return Runtime::AssetBundle::Open(BundleFile(bundleName));
+        auto bundle = Runtime::AssetBundle::Open(BundleFile(bundleName));
+        return bundle ? bundle : OpenShippedInstead(bundleName);
     });
 }
 
@@ -38,7 +39,19 @@ std::filesystem::path LoadRes::BundleFile(const std::string& bundleName) {
     std::error_code ec;
     auto downloaded = Platform::Folders::DataFolder() / file;
     if (std::filesystem::is_regular_file(downloaded, ec)) return downloaded;
-    return Platform::Folders::ShippedFolder() / file;
+    return ShippedBundleFile(bundleName);
+}
+
+std::filesystem::path LoadRes::ShippedBundleFile(const std::string& bundleName) {
+    return Platform::Folders::ShippedFolder() / (bundleName + ".ab");
+}
+
+std::shared_ptr<Runtime::AssetBundle> LoadRes::OpenShippedInstead(const std::string& bundleName) {
+    const auto shipped = ShippedBundleFile(bundleName);
+    if (BundleFile(bundleName) == shipped)
+        return nullptr;
+    log.Warning("下载的资源包无法打开，改用安装包自带的: {}", bundleName);
+    return Runtime::AssetBundle::Open(shipped);
 }
 
 Runtime::Task<> LoadRes::Init() {
@@ -82,6 +95,8 @@ Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadRes::LoadBundleAsync(st
         Runtime::WaitUntil opened([request] { return request->IsDone(); });
         co_await opened;
         bundle = request->Result();
+        if (!bundle)
+            bundle = OpenShippedInstead(bundleName);
     } catch (const std::exception& e) {
         log.Error("资源包加载异常: {} {}", bundleName, e.what());
         co_return nullptr;
@@ -93,7 +108,10 @@ std::shared_ptr<Runtime::AssetBundle> LoadRes::LoadBundle(const std::string& bun
     if (resPosition == ResPosition::本地) return nullptr;
     if (auto cached = Cached(bundleName)) return cached;
     try {
-        return Admit(bundleName, Runtime::AssetBundle::Open(BundleFile(bundleName)));
+        auto bundle = Runtime::AssetBundle::Open(BundleFile(bundleName));
+        if (!bundle)
+            bundle = OpenShippedInstead(bundleName);
+        return Admit(bundleName, std::move(bundle));
     } catch (const std::exception& e) {
         log.Error("资源包加载异常: {} {}", bundleName, e.what());
         return nullptr;

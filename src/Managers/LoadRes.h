@@ -63,6 +63,9 @@ public:
 
     // The file a bundle is opened from: <writable>/N.ab when it exists, else <shipped>/N.ab.
     static std::filesystem::path BundleFile(const std::string& bundleName);
+    static std::filesystem::path ShippedBundleFile(const std::string& bundleName);
+    // The shipped copy, when the downloaded one would not open; nullptr when there is no other copy.
+    static std::shared_ptr<Runtime::AssetBundle> OpenShippedInstead(const std::string& bundleName);
     // Lets templates find the bundles of the sprites they name ("bundle:asset"): the cached ones
     // once a LoadRes lives, opened from their files before that (the app's own screen).
     static void InstallBundleLookup();

@@ -123,10 +123,15 @@ void NetworkCtrl::UpdateTestMaskVisibility() {
 }
 
 bool NetworkCtrl::IsTapPressed() {
-    return Runtime::Input::TouchCount() > 0 && Runtime::Input::GetTouch(0).phase == Runtime::TouchPhase::Began;
+    // A press and its release can fall in one frame (a quick tap at a low frame rate).
+    return Runtime::Input::TouchCount() > 0 && Runtime::Input::GetTouch(0).pressedThisFrame;
 }
 
-Runtime::Vector2 NetworkCtrl::GetTapPosition() { return Runtime::Input::GetTouch(0).position; }
+Runtime::Vector2 NetworkCtrl::GetTapPosition() {
+    // Where the finger went down, also when it has moved or lifted within the frame.
+    const Runtime::Touch touch = Runtime::Input::GetTouch(0);
+    return touch.position - touch.deltaPosition;
+}
 
 void NetworkCtrl::CheckBackdoorTap() {
     if (!enableServerBackdoor || !IsTapPressed()) return;

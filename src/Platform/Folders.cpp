@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -44,7 +45,13 @@ fs::path Folders::DataFolder() {
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec) {
-            log.Error("cannot create data folder {}: {}", folder.string(), ec.message());
+            // Asked for on every use: said once per folder, not on every call.
+            static std::mutex mutex;
+            static fs::path reported;
+            std::lock_guard lock(mutex);
+            if (reported != folder)
+                log.Error("cannot create data folder {}: {}", folder.string(), ec.message());
+            reported = folder;
         } else {
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         }
@@ -54,7 +61,18 @@ fs::path Folders::DataFolder() {
 
 fs::path Folders::ShippedFolder() {
     if (auto custom = Env("ZOVE_SHIPPED_DIR"); !custom.empty()) return fs::path(custom);
-    return ExecutableFolder() / "shipped";
+    return ShippedFolderOf(ExecutableFolder());
+}
+
+fs::path Folders::ShippedFolderOf(const fs::path& exe) {
+    // Beside the program, in the build tree (the program one folder down), or installed.
+    const fs::path candidates[] = {exe / "shipped", exe.parent_path() / "shipped",
+                                   exe.parent_path() / "share" / "zove"};
+    std::error_code ec;
+    for (const auto& folder : candidates)
+        if (fs::is_regular_file(folder / "installation.json", ec))
+            return folder;
+    return candidates[0];
 }
 
 fs::path Folders::ExecutableFolder() {

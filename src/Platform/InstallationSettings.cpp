@@ -166,9 +166,14 @@ InstallationSettingsLoad InstallationSettings::Load(const std::filesystem::path&
 }
 
 InstallationSettingsLoad InstallationSettings::LoadShipped() {
+    return Load(ShippedFile());
+}
+
+std::filesystem::path InstallationSettings::ShippedFile() {
     // A run on one machine points the app at its own stand-in cloud without touching the shipped file.
-    if (const char* file = std::getenv("ZOVE_INSTALLATION_FILE"); file && *file) return Load(file);
-    return Load(Folders::ShippedFolder() / FILE_NAME);
+    if (const char* file = std::getenv("ZOVE_INSTALLATION_FILE"); file && *file)
+        return file;
+    return Folders::ShippedFolder() / FILE_NAME;
 }
 
 InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std::string_view fileName) {

@@ -62,6 +62,8 @@ public:
     // installation.json in the shipped folder.
     // The shipped installation file, or the one named by ZOVE_INSTALLATION_FILE.
     static InstallationSettingsLoad LoadShipped();
+    // The file LoadShipped reads.
+    static std::filesystem::path ShippedFile();
     // `fileName` only names the source in error messages.
     static InstallationSettingsLoad Parse(std::string_view text, std::string_view fileName);
 

@@ -49,6 +49,8 @@ void Application::RunFrame() {
     ++_frame;
     Time::Set(now, delta, _frame);
 
+    // Callbacks due by now that no wait between frames took (a loop that does not wait).
+    Dispatcher::RunDeliveries(now);
     Dispatcher::RunPending();
     Input::BeginFrame();
     for (size_t i = 0; i < _startHooks.size(); ++i) {
@@ -61,18 +63,19 @@ void Application::RunFrame() {
     while (_fixedAccumulator + Time::EPSILON >= FIXED_STEP && steps < MAX_FIXED_STEPS) {
         _fixedAccumulator -= FIXED_STEP;
         ++steps;
-        const size_t count = _components.size();
+        const size_t count = _fixedUpdaters.items.size();
         for (size_t i = 0; i < count; ++i) {
-            Component* c = _components[i];
-            if (c && c->_effective && c->_started && !c->_destroying)
-                c->RunCallback("FixedUpdate", &Component::FixedUpdate);
+            Component* c = _fixedUpdaters.items[i];
+            if (!c || !c->_effective || !c->_started || c->_destroying) continue;
+            c->RunCallback("FixedUpdate", &Component::FixedUpdate);
+            if (c->_noFixedUpdate && _fixedUpdaters.items[i] == c) _fixedUpdaters.Remove(c);
         }
     }
     if (steps == MAX_FIXED_STEPS) _fixedAccumulator = 0.0; // too far behind: drop the backlog
 
-    const size_t count = _components.size();
+    const size_t count = _updaters.items.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = _components[i];
+        Component* c = _updaters.items[i];
         if (!c || !c->_effective || c->_destroying) continue;
         if (!c->_started) {
             c->_started = true;
@@ -80,7 +83,10 @@ void Application::RunFrame() {
             if (!c->_effective || c->_destroying) continue;
         }
         c->RunCallback("Update", &Component::Update);
+        if (c->_noUpdate && _updaters.items[i] == c) _updaters.Remove(c);
     }
+    _updaters.CompactIfSparse();
+    _fixedUpdaters.CompactIfSparse();
 
     Scheduler::Main().RunPass();
     for (size_t i = 0; i < _endHooks.size(); ++i) {
@@ -140,11 +146,37 @@ int Application::RootIndex(const Object* root) const {
 void Application::Register(Component* component) {
     component->_slot = _components.size();
     _components.push_back(component);
+    _updaters.Add(component);
+    _fixedUpdaters.Add(component);
     ++_liveComponents;
+}
+
+size_t& Application::CallList::SlotOf(Component* c) const { return fixed ? c->_fixedSlot : c->_updateSlot; }
+
+void Application::CallList::Add(Component* c) {
+    SlotOf(c) = items.size();
+    items.push_back(c);
+}
+
+void Application::CallList::Remove(Component* c) {
+    const size_t at = SlotOf(c);
+    if (at >= items.size() || items[at] != c) return;
+    items[at] = nullptr;
+    SlotOf(c) = static_cast<size_t>(-1);
+    ++dead;
+}
+
+void Application::CallList::CompactIfSparse() {
+    if (dead <= 64 || dead * 2 <= items.size()) return;
+    std::erase(items, nullptr);
+    for (size_t i = 0; i < items.size(); ++i) SlotOf(items[i]) = i;
+    dead = 0;
 }
 
 void Application::Unregister(Component* component) {
     size_t slot = component->_slot;
+    _updaters.Remove(component);
+    _fixedUpdaters.Remove(component);
     if (slot < _components.size() && _components[slot] == component) {
         _components[slot] = nullptr;
         component->_slot = static_cast<size_t>(-1);
@@ -178,8 +210,7 @@ void Application::ProcessDestroys() {
             c->RunCallback("OnDestroy", &Component::OnDestroy);
             c->_subscriptions.clear();
             Unregister(c);
-            auto& list = c->_object->_components;
-            std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            c->_object->RemoveComponent(c);
         }
 
         auto objects = std::move(_destroyObjects);

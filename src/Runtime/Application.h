@@ -17,7 +17,7 @@ class Object;
 class Component;
 
 // The frame loop and the tree of screen objects. One frame:
-//   sample the clock; run work posted from other threads; take in input; frame-start hooks;
+//   sample the clock; run platform callbacks still due; run work posted from other threads; take in input; frame-start hooks;
 //   fixed steps (0.02 s); every component's Update in creation order; wake routines and tasks;
 //   frame-end hooks (drawing); destroy what was destroyed during the frame.
 class Application {
@@ -73,6 +73,17 @@ private:
     void QueueDestroy(Component* component);
     void ProcessDestroys();
     void CompactComponents();
+    // Components that may still have an Update (or FixedUpdate) of their own, in creation order;
+    // null where gone or found empty.
+    struct CallList {
+        std::vector<Component*> items;
+        size_t dead = 0;
+        bool fixed;
+        size_t& SlotOf(Component* c) const;
+        void Add(Component* c);
+        void Remove(Component* c);
+        void CompactIfSparse();
+    };
 
     Clock& _clock;
     std::thread::id _mainThread = std::this_thread::get_id();
@@ -86,6 +97,8 @@ private:
     std::vector<Component*> _components; // creation order; null once gone
     size_t _liveComponents = 0;
     size_t _deadSlots = 0;
+    CallList _updaters{{}, 0, false};
+    CallList _fixedUpdaters{{}, 0, true};
     std::vector<WeakRef<Object>> _destroyObjects;
     std::vector<WeakRef<Component>> _destroyComponents;
     // Shared so that a running hook stays put when the list grows under it.

@@ -9,6 +9,19 @@
 
 namespace Runtime {
 
+namespace {
+uint64_t g_treeVersion = 1;
+} // namespace
+
+uint32_t Component::NewKindBit() {
+    static uint32_t next = 0;
+    if (next >= 32) return 0; // out of bits: found by a cast instead
+    return 1u << next++;
+}
+
+uint64_t Component::TreeVersion() { return g_treeVersion; }
+void Component::TouchTree() { ++g_treeVersion; }
+
 Component::~Component() {
     _life.End();
     StopAllRoutines();
@@ -26,6 +39,7 @@ void Component::RefreshEffective() {
     bool now = _awoken && _enabled && !_destroyed && _object && _object->ActiveInHierarchy();
     if (now == _effective) return;
     _effective = now;
+    TouchTree();
     if (now) {
         RunCallback("OnEnable", &Component::OnEnable);
     } else {
@@ -64,6 +78,7 @@ void Component::StopAllRoutines() {
 void Component::Destroy(Component* component) {
     if (!component || component->_destroying) return;
     component->_destroying = true;
+    TouchTree();
     if (auto* app = Application::Current()) app->QueueDestroy(component);
 }
 

@@ -58,14 +58,26 @@ public:
 
     static void Destroy(Component* component);
 
+    // Well-known kinds (a bit each) let lookups skip the cast: a class declares
+    // `using Kind = Self;` and `static inline const uint32_t KIND_BIT = NewKindBit();` and adds
+    // the bit in its constructor. Classes without their own bit are found by a cast.
+    uint32_t KindBits() const { return _kinds; }
+    static uint32_t NewKindBit();
+    // Bumped whenever the tree or what is active in it changes (objects made, moved, activated,
+    // components added, enabled or destroyed): what caches the tree compares it.
+    static uint64_t TreeVersion();
+    static void TouchTree();
+
 protected:
     Component() = default;
+    void AddKind(uint32_t bit) { _kinds |= bit; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
+    // The empty defaults mark the component so that the frame loop stops calling it.
+    virtual void Update() { _noUpdate = true; }
+    virtual void FixedUpdate() { _noFixedUpdate = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -79,7 +91,12 @@ private:
     void RunCallback(const char* what, void (Component::*callback)());
 
     Object* _object = nullptr;
+    uint32_t _kinds = 0;
     size_t _slot = static_cast<size_t>(-1);
+    size_t _updateSlot = static_cast<size_t>(-1);
+    size_t _fixedSlot = static_cast<size_t>(-1);
+    bool _noUpdate = false;
+    bool _noFixedUpdate = false;
     Lifetime _life;
     bool _enabled = true;
     bool _effective = false;

@@ -1,6 +1,9 @@
 #include "Runtime/HeadlessDriver.h"
 
+#include "Runtime/Dispatcher.h"
 #include "Runtime/Time.h"
+
+#include <thread>
 
 namespace Runtime {
 
@@ -13,7 +16,8 @@ void HeadlessDriver::Step(int frames) { Step(frames, _frameSeconds); }
 
 void HeadlessDriver::Step(int frames, double frameSeconds) {
     for (int i = 0; i < frames; ++i) {
-        _clock.Advance(frameSeconds);
+        // Platform callbacks due before the tick are taken at their time, as the real loop does.
+        Dispatcher::WaitUntil(_clock, _clock.Now() + frameSeconds);
         _app->RunFrame();
     }
 }
@@ -29,6 +33,19 @@ bool HeadlessDriver::RunUntil(const std::function<bool()>& condition, int maxFra
         Step(1);
     }
     return condition();
+}
+
+bool HeadlessDriver::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                             double frameSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        Step(1, frameSeconds);
+        // Leaves the core to the thread that does the I/O.
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 void HeadlessDriver::PressKey(Key key) {

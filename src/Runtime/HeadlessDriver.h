@@ -5,6 +5,7 @@
 #include "Runtime/Input.h"
 #include "Runtime/Log.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace Runtime {
 // run until a condition (with a frame limit), inject keys, touches and pause, read the log.
 class HeadlessDriver {
 public:
+    static constexpr std::chrono::milliseconds DEFAULT_WAIT{30'000};
+
     explicit HeadlessDriver(double frameSeconds = 1.0 / 120.0);
     ~HeadlessDriver();
 
@@ -30,6 +33,10 @@ public:
     void StepSeconds(double seconds);
     // Steps until the condition holds, at most maxFrames frames; false when it never did.
     bool RunUntil(const std::function<bool()>& condition, int maxFrames = 10000);
+    // Frames of `frameSeconds` until the condition holds or `limit` of real time has passed: for
+    // what waits on real I/O (a loopback server, a worker thread). False when it never held.
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = DEFAULT_WAIT,
+                 double frameSeconds = 0.0);
 
     void PressKey(Key key);
     void PressBack() { PressKey(Key::Escape); }

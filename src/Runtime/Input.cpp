@@ -77,12 +77,14 @@ void Input::BeginFrame() {
     for (auto& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
+        t.pressedThisFrame = false;
     }
     for (const auto& e : s.queuedPointers) {
         auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.fingerId; });
         switch (e.kind) {
         case PointerKind::Down:
-            if (it == s.touches.end()) s.touches.push_back({e.fingerId, TouchPhase::Began, e.position, {}});
+            if (it == s.touches.end())
+                s.touches.push_back({e.fingerId, TouchPhase::Began, e.position, {}, true});
             break;
         case PointerKind::Move:
             if (it != s.touches.end() && it->phase != TouchPhase::Ended) {

@@ -16,6 +16,9 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
     Vector2 position;      // screen pixels, origin bottom-left, y up
     Vector2 deltaPosition; // movement since the last frame
+    // Put down in this frame: also true for a touch that went down and up within the frame
+    // (its phase is then Ended), which a check of the phase alone misses.
+    bool pressedThisFrame = false;
 };
 
 // Input of the current frame. Devices (the SDL window, the test driver) queue what happened;

@@ -45,6 +45,7 @@ Object::~Object() {
 Object* Object::Create(std::string name, Object* parent) {
     auto owned = std::make_unique<Object>(Key{}, std::move(name));
     Object* raw = owned.get();
+    Component::TouchTree();
     if (parent) {
         owned->_parent = parent;
         owned->_activeInHierarchy = parent->_activeInHierarchy;
@@ -61,6 +62,7 @@ Object* Object::Create(std::string name, Object* parent) {
 void Object::Destroy(Object* object) {
     if (!object || object->_destroying) return;
     object->MarkDestroying();
+    Component::TouchTree();
     if (auto* app = Application::Current()) app->QueueDestroy(object);
 }
 
@@ -75,6 +77,7 @@ std::string Object::Path() const {
 }
 
 std::unique_ptr<Object> Object::Detach() {
+    Component::TouchTree();
     if (_parent) {
         auto& siblings = _parent->_children;
         auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == this; });
@@ -142,6 +145,7 @@ Object* Object::Find(std::string_view path) const {
 void Object::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
+    Component::TouchTree();
     RefreshActive();
 }
 
@@ -160,6 +164,8 @@ void Object::RefreshActive() {
 void Object::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->_object = this;
+    _kinds |= raw->_kinds;
+    Component::TouchTree();
     raw->_destroying = _destroying;
     _components.push_back(std::move(component));
     if (auto* app = Application::Current()) app->Register(raw);
@@ -170,6 +176,13 @@ void Object::Attach(std::unique_ptr<Component> component) {
     raw->_awoken = true;
     raw->RunCallback("Awake", &Component::Awake);
     raw->RefreshEffective();
+}
+
+void Object::RemoveComponent(const Component* component) {
+    std::erase_if(_components, [&](const std::unique_ptr<Component>& p) { return p.get() == component; });
+    _kinds = 0;
+    for (const auto& c : _components) _kinds |= c->_kinds;
+    Component::TouchTree();
 }
 
 void Object::RunDisable() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Runtime {
@@ -20,6 +21,10 @@ public:
     AwakeBatch(const AwakeBatch&) = delete;
     AwakeBatch& operator=(const AwakeBatch&) = delete;
 };
+
+// A component class with a kind bit of its own: a subclass without one is not found by its base's.
+template <typename T>
+concept OwnKindBit = requires { typename T::Kind; T::KIND_BIT; } && std::is_same_v<typename T::Kind, T>;
 
 // A screen object: a name, a place in the tree, an active flag and components. Parents own
 // their children; root objects belong to the application.
@@ -64,8 +69,9 @@ public:
         return raw;
     }
     template <typename T> T* GetComponent() const {
+        if (!MayHold<T>()) return nullptr;
         for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroying) return t;
+            if (auto* t = As<T>(c.get()); t && !c->_destroying) return t;
         return nullptr;
     }
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {
@@ -90,14 +96,25 @@ private:
     friend class Component;
     friend class AwakeBatch;
 
+    template <typename T> static T* As(Component* c) {
+        if constexpr (OwnKindBit<T>)
+            if (T::KIND_BIT != 0) return (c->_kinds & T::KIND_BIT) ? static_cast<T*>(c) : nullptr;
+        return dynamic_cast<T*>(c);
+    }
+    template <typename T> bool MayHold() const {
+        if constexpr (OwnKindBit<T>) return T::KIND_BIT == 0 || (_kinds & T::KIND_BIT);
+        return true;
+    }
     template <typename T> void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !_activeInHierarchy) return;
-        for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroying) found.push_back(t);
+        if (MayHold<T>())
+            for (const auto& c : _components)
+                if (auto* t = As<T>(c.get()); t && !c->_destroying) found.push_back(t);
         for (const auto& child : _children) child->CollectInChildren(found, includeInactive);
     }
 
     void Attach(std::unique_ptr<Component> component);
+    void RemoveComponent(const Component* component);
     void RefreshActive();
     void MarkDestroying();
     void RunDisable();
@@ -108,6 +125,7 @@ private:
     Object* _parent = nullptr;
     std::vector<std::unique_ptr<Object>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+    uint32_t _kinds = 0; // of the components, for lookups
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
     bool _destroying = false;

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,12 +80,15 @@ protected:
     }
 
     void Step() { driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.1); }
-    bool StepUntil(const std::function<bool()>& condition, int maxFrames = 2'000'000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (condition()) return true;
+    // Bounded by real time: what it waits for may hang on loopback I/O.
+    bool StepUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return condition();
             Step();
         }
-        return condition();
+        return true;
     }
     // Start-up has run to its end and the first page is on screen.
     bool RunStartup() {

@@ -1,32 +1,19 @@
+#include "AppProcess.h"
 #include "Platform/Files.h"
 #include "Platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct AppRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-AppRun RunApp(const std::string& installationFile) {
-    const std::string command = "ZOVE_INSTALLATION_FILE='" + installationFile + "' ZOVE_SHIPPED_DIR='" ZOVE_BUILT_SHIPPED_DIR
-                                "' '" ZOVE_EXECUTABLE "' --headless --frames 1 2>&1";
-    AppRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+AppProcess::Run RunApp(const std::string& installationFile) {
+    return AppProcess::RunToEnd(
+        {"--headless", "--frames", "1"},
+        {{"ZOVE_INSTALLATION_FILE", installationFile}, {"ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR}});
 }
 
 } // namespace
@@ -48,7 +35,7 @@ TEST(InstallationCheck, BrokenInstallationNamesFileAndKeyAndDoesNotStart) {
         c.breakIt(settings);
         const std::string file = (folder / "installation.json").string();
         ASSERT_TRUE(Platform::Files::Write(file, settings.dump()));
-        const AppRun run = RunApp(file);
+        const AppProcess::Run run = RunApp(file);
         EXPECT_NE(run.exitCode, 0);
         EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.key), std::string::npos) << run.output;

@@ -356,3 +356,23 @@ TEST(CommandTransport, DirectSendsWaitTimeOutAndFailLikeQueuedOnes) {
     EXPECT_EQ(statuses, (std::vector<int>{6, 7})); // at once, nothing written
     EXPECT_FALSE(rig.comm->IsWaitingResponse);
 }
+
+// At 120 frames a second and a 15 ms round trip, an answer is taken when it arrives and handed
+// over at the next tick, where the next command goes out: two frames a command, not three.
+TEST(CommandTransport, AnAnswerIsTakenWhenItArrivesAndHandedOverAtTheNextTick) {
+    BleRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.sim->replyDelay = 0.015;
+    const size_t before = rig.sim->Writes().size();
+    int answered = 0;
+    std::function<void()> next = [&] {
+        rig.comm->ReadWorkMode([&](WorkModeSetting) {
+            if (++answered < 4) next();
+        });
+    };
+    next();
+    ASSERT_TRUE(rig.Until([&] { return answered == 4; }));
+    const auto& w = rig.sim->Writes();
+    ASSERT_GE(w.size(), before + 4);
+    for (size_t i = before + 1; i < before + 4; ++i) EXPECT_NEAR(w[i].time - w[i - 1].time, 2.0 / 120.0, 1e-9);
+}

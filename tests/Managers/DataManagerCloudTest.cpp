@@ -178,8 +178,7 @@ TEST_F(DeviceConfigSync, AnEditMadeWhileASyncIsInFlightGoesWithTheNextSync) {
     data->deviceConfig.work_mode = "SCAN";
     auto first = data->SyncDeviceConfigToServer();
     // Requests are pumped by frames: run zero-length ones until the server holds the PUT.
-    ASSERT_TRUE(driver.RunUntil([&] { return server.Requests().Count("PUT", "/api/v1/device/config") == 1; },
-                                4'000'000));
+    ASSERT_TRUE(driver.WaitFor([&] { return server.Requests().Count("PUT", "/api/v1/device/config") == 1; }));
     ASSERT_FALSE(first.IsDone());
     data->deviceConfig.volume = 7; // accepted by the device while the first request is out
     Await(first);

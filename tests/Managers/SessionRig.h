@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,9 +74,9 @@ protected:
     // Zero-length frames while a request is on the wire, so the manual clock never times out
     // loopback I/O; the clock moves only while the pipeline waits between attempts.
     template <typename T> T Await(const Runtime::Task<T>& task) {
-        for (int i = 0; i < 4'000'000 && !task.IsDone(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
+        while (!task.IsDone() && std::chrono::steady_clock::now() < deadline)
             driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.25);
-        }
         EXPECT_TRUE(task.IsDone());
         if constexpr (!std::is_void_v<T>)
             return task.IsDone() && !task.HasError() ? task.Result() : T{};

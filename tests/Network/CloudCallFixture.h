@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,11 +79,23 @@ protected:
     }
 
     template <typename T> T Await(const Runtime::Task<T>& task) {
-        EXPECT_TRUE(driver.RunUntil([&] { return task.IsDone(); }, 4'000'000));
+        EXPECT_TRUE(driver.WaitFor([&] { return task.IsDone(); }));
         return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
     void Await(const Runtime::Task<>& task) {
-        EXPECT_TRUE(driver.RunUntil([&] { return task.IsDone(); }, 4'000'000));
+        EXPECT_TRUE(driver.WaitFor([&] { return task.IsDone(); }));
+    }
+
+    // Frames of `step` seconds until the condition holds, bounded by real time. The clock stands
+    // still while a request is on the wire, so that no time-out fires before the server answers.
+    bool StepUntil(const std::function<bool()>& condition, double step = 0.01) {
+        const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return condition();
+            driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : step);
+        }
+        return true;
     }
 
     // One attempt only, so that a scripted failure is the outcome.

@@ -31,8 +31,8 @@ protected:
         Platform::Reachability::SetOverride(std::nullopt);
     }
 
-    // Zero-length frames until the condition holds; the limit only guards against a hang.
-    bool Until(const std::function<bool()>& condition) { return driver.RunUntil(condition, 4'000'000); }
+    // Zero-length frames until the condition holds; the real-time limit only guards against a hang.
+    bool Until(const std::function<bool()>& condition) { return driver.WaitFor(condition); }
 
     template <typename T> T Await(const Runtime::Task<T>& task) {
         EXPECT_TRUE(Until([&] { return task.IsDone(); }));

@@ -305,9 +305,7 @@ TEST_F(ReplyJudging, TheOnlinePollIsSilentAboutTransportFailures) {
     server.Faults().Add("GET", "/api/v1/device/online", {FaultAction::Drop(), FaultAction::Drop()});
     auto poll = network->Get<EnvelopeReply>(CloudApi::DEVICE_ONLINE, Platform::HttpFields{{"mac", "AA"}},
                                             CloudApi::DeviceOnlineOptions());
-    for (int i = 0; i < 100000 && !poll.IsDone(); ++i)
-        driver.Step(1, 0.01);
-    ASSERT_TRUE(poll.IsDone());
+    ASSERT_TRUE(StepUntil([&] { return poll.IsDone(); }));
     // One retry after half a second, then the failure.
     EXPECT_EQ(server.Requests().Count("GET", "/api/v1/device/online"), 2u);
     const Outcome outcome = Judge(poll.Result(), true, true);

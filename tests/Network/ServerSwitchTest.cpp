@@ -148,6 +148,29 @@ TEST_F(ServerSwitch, TapSeriesRules) {
     }
 }
 
+TEST_F(ServerSwitch, QuickTapsWithinOneFrameCountAndAHeldTouchCountsOnce) {
+    auto* n = Make({TEST_URL, OFFICIAL_URL}, OFFICIAL_URL, true);
+    n->SetEnabled(true);
+    MakeManagers(*n);
+    // Down and up queued before one frame: the frame sees the touch only as ended. The last one
+    // moves out of the corner before it lifts and counts where it went down.
+    for (int i = 0; i < 5; ++i) {
+        Runtime::Input::QueuePointerDown(0, {10.f, 10.f});
+        if (i == 4)
+            Runtime::Input::QueuePointerMove(0, {600.f, 900.f});
+        Runtime::Input::QueuePointerUp(0, {i == 4 ? 600.f : 10.f, i == 4 ? 900.f : 10.f});
+        driver.Step(1, 0.5);
+    }
+    EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvTest);
+    EXPECT_EQ(Calls("text:已切换到测试服务器"), 1u);
+
+    driver.TouchDown({10.f, 10.f});
+    driver.Step(10, 0.05);
+    driver.TouchUp({10.f, 10.f});
+    driver.Step(1, 0.05);
+    EXPECT_EQ(n->backdoorTapCountCurrent, 1);
+}
+
 TEST_F(ServerSwitch, SwitchOffIgnoresTheGestureAndRefusesTest) {
     auto* n = Make({TEST_URL, OFFICIAL_URL}, OFFICIAL_URL, false);
     n->SetEnabled(true);

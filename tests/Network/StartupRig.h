@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -96,17 +97,18 @@ protected:
     }
 
     template <typename T> T Await(const Runtime::Task<T>& task) {
-        EXPECT_TRUE(driver.RunUntil([&] { return task.IsDone(); }, 4'000'000)) << "never finished";
+        EXPECT_TRUE(driver.WaitFor([&] { return task.IsDone(); })) << "never finished";
         return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
     void Await(const Runtime::Task<>& task) {
-        EXPECT_TRUE(driver.RunUntil([&] { return task.IsDone(); }, 4'000'000)) << "never finished";
+        EXPECT_TRUE(driver.WaitFor([&] { return task.IsDone(); })) << "never finished";
     }
     // Zero-length frames while a request is in flight, 10 ms frames while the app waits: the
     // clock then reads when each attempt began.
     template <typename T> T AwaitWithWaits(const Runtime::Task<T>& task, std::vector<double>* attemptStarts = nullptr) {
         bool inFlight = false;
-        for (int frame = 0; frame < 4'000'000 && !task.IsDone(); ++frame) {
+        const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
+        while (!task.IsDone() && std::chrono::steady_clock::now() < deadline) {
             const bool active = Platform::HttpClient::Main().ActiveCount() > 0;
             if (active && !inFlight && attemptStarts) attemptStarts->push_back(Runtime::Time::time());
             inFlight = active;
@@ -118,7 +120,8 @@ protected:
 
     // Steps as AwaitWithWaits does until the start-up sequence has run to its end.
     void RunStartup(const Zove::Network::NetworkCtrl& n) {
-        for (int frame = 0; frame < 4'000'000 && !n.IsStarted(); ++frame)
+        const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
+        while (!n.IsStarted() && std::chrono::steady_clock::now() < deadline)
             driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.01);
         EXPECT_TRUE(n.IsStarted()) << "start-up never finished";
     }

@@ -3,7 +3,10 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Platform;
 namespace fs = std::filesystem;
@@ -40,6 +43,30 @@ TEST(Folders, ShippedFolderIsTheOverrideOrBesideTheExecutable) {
         EXPECT_EQ(Folders::ShippedFolder(), fs::path("/opt/zove/shipped"));
     }
     ScopedEnv shipped("ZOVE_SHIPPED_DIR", std::nullopt);
-    EXPECT_EQ(Folders::ShippedFolder(), Folders::ExecutableFolder() / "shipped");
+    EXPECT_EQ(Folders::ShippedFolder(), Folders::ShippedFolderOf(Folders::ExecutableFolder()));
     EXPECT_TRUE(fs::exists(Folders::ExecutableFolder() / "test_platform"));
+}
+
+TEST(Folders, WithoutOverrideTheShippedFolderIsFoundBesideUpOrUnderShare) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> withSettings; // folders under the prefix holding installation.json
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"beside the program", {"bin/shipped", "shipped", "share/zove"}, "bin/shipped"},
+        {"the build tree, one folder up", {"shipped", "share/zove"}, "shipped"},
+        {"an installation", {"share/zove"}, "share/zove"},
+        {"a folder without settings does not count", {}, "bin/shipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder prefix;
+        fs::create_directories(prefix / "bin" / "shipped"); // present but empty unless listed
+        for (const char* folder : c.withSettings) {
+            fs::create_directories(prefix / folder);
+            std::ofstream(prefix / folder / "installation.json") << "{}";
+        }
+        EXPECT_EQ(Folders::ShippedFolderOf(prefix / "bin"), prefix / c.expected);
+    }
 }

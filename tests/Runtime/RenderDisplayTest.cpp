@@ -98,6 +98,69 @@ TEST_F(RenderDisplay, AnUnchangedFrameDrawsNothing) {
     }
 }
 
+// A changed element redraws its rectangle only, and the picture equals a full redraw of the same
+// tree: elements under, over and around it, a rotated one and a label included.
+TEST_F(RenderDisplay, ChangesRedrawOnlyTheirRectanglesAndMatchAFullRedraw) {
+    Box("Back", canvas, {0, 0, 200, 100}, {0.2f, 0.2f, 0.2f, 1});
+    auto* under = Box("Under", canvas, {20, 20, 60, 40}, {0, 0, 1, 1});
+    auto* mover = Box("Mover", canvas, {40, 30, 30, 20}, {1, 0, 0, 0.5f});
+    auto* spun = Box("Spun", canvas, {130, 20, 30, 30}, {0, 1, 0, 1});
+    spun->rectTransform()->localRotationZ = 30;
+    auto* label = Object::Create("Label", canvas);
+    auto* lrt = label->AddComponent<RectTransform>();
+    lrt->anchorMin = lrt->anchorMax = lrt->pivot = {0, 0};
+    lrt->anchoredPosition = {100, 60};
+    lrt->sizeDelta = {90, 30};
+    auto* text = label->AddComponent<Text>();
+    text->text = "Zove 12";
+    text->fontSize = 18;
+    driver.Step();
+
+    struct Change { const char* what; std::function<void()> apply; int64_t maxPixels; };
+    const Change changes[] = {
+        {"colour over another", [&] { mover->color = {1, 1, 0, 0.5f}; }, 34 * 24},
+        {"moved", [&] { mover->rectTransform()->anchoredPosition.x += 7; }, 2 * 41 * 24},
+        {"text", [&] { text->text = "Zove 345"; }, 94 * 34},
+        {"rotated", [&] { spun->rectTransform()->localRotationZ = 50; }, 2 * 48 * 48},
+        {"under one that stays", [&] { under->color = {0, 0.5f, 1, 1}; }, 64 * 44},
+        {"hidden", [&] { mover->GetObject().SetActive(false); }, 48 * 24},
+    };
+    const int64_t screen = 200 * 100;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        driver.Step();
+        EXPECT_GT(display->LastDrawnPixels(), 0);
+        EXPECT_LE(display->LastDrawnPixels(), c.maxPixels);
+        EXPECT_LT(display->LastDrawnPixels(), screen);
+        const auto partial = display->ReadPixels();
+        display->Invalidate();
+        driver.Step();
+        EXPECT_EQ(display->LastDrawnPixels(), screen);
+        const auto full = display->ReadPixels();
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) differing += partial->GetPixel32(x, y) != full->GetPixel32(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Past half of the screen a change redraws all of it; layout changes reach the drawing too.
+TEST_F(RenderDisplay, LargeChangesRedrawTheWholeScreenAndLayoutFollowsSettings) {
+    auto* big = Box("Big", canvas, {0, 0, 190, 90}, {1, 0, 0, 1});
+    driver.Step();
+    big->color = {0, 0, 1, 1};
+    driver.Step();
+    EXPECT_EQ(display->LastDrawnPixels(), 200 * 100);
+    EXPECT_EQ(Pixel(100, 50), BLUE);
+
+    // A canvas setting moves everything it draws.
+    canvas->GetComponent<Canvas>()->referenceResolution = {400, 200};
+    driver.Step();
+    EXPECT_EQ(Pixel(100, 50), BLACK);
+    EXPECT_EQ(Pixel(60, 30), BLUE);
+}
+
 TEST_F(RenderDisplay, GroupAlphaAndFillsShape) {
     auto* group = Object::Create("Group", canvas);
     auto* full = RectTransform::Ensure(*group);

@@ -1,3 +1,5 @@
+#include "Runtime/Application.h"
+#include "Runtime/Clock.h"
 #include "Runtime/Dispatcher.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
@@ -6,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 #include <thread>
 
@@ -146,5 +153,61 @@ TEST(Dispatcher, WorkPostedFromAnotherThreadRunsInTheNextFrame) {
     ASSERT_TRUE(posted);
     EXPECT_EQ(Dispatcher::PendingCount(), 1u);
     driver.Step(1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// Platform callbacks are taken at their due time between frames, the clock standing at it; what
+// they hand on with Post waits for the next frame; a loop that does not wait gets them at the
+// next frame's start.
+TEST(Dispatcher, DeliveriesRunWhenDueBetweenFramesAndHandOverAtTheNextTick) {
+    HeadlessDriver driver(0.010);
+    std::vector<std::pair<std::string, double>> seen;
+    auto note = [&](std::string what) {
+        seen.emplace_back(std::move(what), Dispatcher::DeliveryTime().value_or(-1.0));
+    };
+    Dispatcher::DeliverAt(0.017, [&] {
+        note("late");
+        Dispatcher::Post([&] { seen.emplace_back("handed over", Time::time()); });
+    });
+    Dispatcher::DeliverAt(0.004, [&] {
+        note("early");
+        EXPECT_DOUBLE_EQ(driver.GetClock().Now(), 0.004);
+        Dispatcher::DeliverAt(0.004, [&] { note("chained"); });
+    });
+    driver.Step(1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::pair<std::string, double>{"early", 0.004}));
+    EXPECT_EQ(seen[1], (std::pair<std::string, double>{"chained", 0.004}));
+    driver.Step(1);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2], (std::pair<std::string, double>{"late", 0.017}));
+    EXPECT_EQ(seen[3].first, "handed over");
+    EXPECT_DOUBLE_EQ(seen[3].second, 0.020);
+    EXPECT_FALSE(Dispatcher::DeliveryTime());
+
+    Dispatcher::DeliverAt(0.025, [&] { note("no wait"); });
+    driver.GetClock().Set(0.030);
+    driver.App().RunFrame();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[4].first, "no wait");
+}
+
+// On the real clock the wait for the next tick ends its sleep for a callback from another thread.
+TEST(Dispatcher, ARealClockWaitTakesACallbackFromAnotherThreadWhenItArrives) {
+    RealClock clock;
+    Application app(clock);
+    std::optional<double> takenAt;
+    std::thread::id ranOn;
+    const double deadline = clock.Now() + 2.0; // the bound: a miss shows as a late time
+    std::thread platform([&] {
+        Dispatcher::Deliver([&] {
+            takenAt = clock.Now();
+            ranOn = std::this_thread::get_id();
+        });
+    });
+    while (!takenAt && clock.Now() < deadline) Dispatcher::WaitUntil(clock, std::min(deadline, clock.Now() + 0.05));
+    platform.join();
+    ASSERT_TRUE(takenAt);
+    EXPECT_LT(*takenAt, deadline);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

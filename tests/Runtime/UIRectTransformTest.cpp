@@ -5,6 +5,7 @@
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Mask.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,35 @@ TEST_F(UIFixture, RaysHitTopmostTargetsInsideMasks) {
     EXPECT_EQ(Canvas::RaycastAll({150, 150}), Hits{});
     clear->SetEnabled(false);
     EXPECT_EQ(Canvas::RaycastAll({350, 350}), Hits{});
+}
+
+// Lookups by kind: a base finds its subclasses, a kind never stands in for a sibling kind, a
+// subclass without a kind of its own is found by its type only, destroyed ones are skipped.
+TEST(ComponentLookup, KindsFindTheirOwnAndTheirSubclasses) {
+    HeadlessDriver driver;
+    struct Fancy : Image {};
+    auto* labelled = Object::Create("Labelled");
+    auto* text = labelled->AddComponent<Text>();
+    auto* pictured = Object::Create("Pictured", labelled);
+    auto* image = pictured->AddComponent<Image>();
+    auto* fancied = Object::Create("Fancied", labelled);
+    auto* fancy = fancied->AddComponent<Fancy>();
+
+    EXPECT_EQ(labelled->GetComponent<Graphic>(), text);
+    EXPECT_EQ(labelled->GetComponent<Image>(), nullptr);
+    EXPECT_EQ(pictured->GetComponent<Text>(), nullptr);
+    EXPECT_EQ(pictured->GetComponent<Graphic>(), image);
+    EXPECT_EQ(pictured->GetComponent<Fancy>(), nullptr);
+    EXPECT_EQ(fancied->GetComponent<Fancy>(), fancy);
+    EXPECT_EQ(fancied->GetComponent<Image>(), fancy);
+    EXPECT_NE(labelled->GetComponent<RectTransform>(), nullptr); // added by the graphic
+    EXPECT_EQ(labelled->GetComponentsInChildren<Graphic>().size(), 3u);
+    EXPECT_EQ(labelled->GetComponentsInChildren<Image>().size(), 2u);
+
+    Component::Destroy(image);
+    EXPECT_EQ(pictured->GetComponent<Graphic>(), nullptr);
+    driver.Step();
+    EXPECT_EQ(pictured->GetComponent<Image>(), nullptr);
+    auto* again = pictured->AddComponent<Image>();
+    EXPECT_EQ(pictured->GetComponent<Graphic>(), again);
 }

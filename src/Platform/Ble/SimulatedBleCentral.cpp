@@ -46,34 +46,19 @@ bool SimulatedBleCentral::IsLinked(const std::string& address) const {
 
 // --- timing -------------------------------------------------------------------------------------
 
+double SimulatedBleCentral::Now() {
+    // Inside a delivery its own time; inside a frame the frame's.
+    return Runtime::Dispatcher::DeliveryTime().value_or(Runtime::Time::time());
+}
+
 void SimulatedBleCentral::Later(double delay, std::function<void()> action) {
-    _pending.push_back({Runtime::Time::time() + std::max(0.0, delay), Runtime::Time::frameCount(), _seq++,
-                        std::move(action)});
-    PostPump();
-}
-
-void SimulatedBleCentral::PostPump() {
-    if (_pumpPosted) return;
-    _pumpPosted = true;
-    Runtime::Dispatcher::Post([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->Pump();
+    ++_inFlight;
+    Runtime::Dispatcher::DeliverAt(Now() + std::max(0.0, delay), [weak = weak_from_this(), action = std::move(action)] {
+        auto self = weak.lock();
+        if (!self) return;
+        --self->_inFlight;
+        action();
     });
-}
-
-void SimulatedBleCentral::Pump() {
-    _pumpPosted = false;
-    const double now = Runtime::Time::time() + Runtime::Time::EPSILON;
-    const int64_t frame = Runtime::Time::frameCount();
-    std::vector<Pending> due;
-    auto split = std::stable_partition(_pending.begin(), _pending.end(),
-                                       [&](const Pending& p) { return !(p.due <= now && p.frame < frame); });
-    std::move(split, _pending.end(), std::back_inserter(due));
-    _pending.erase(split, _pending.end());
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
-    for (auto& p : due) p.action();
-    if (!_pending.empty()) PostPump();
 }
 
 // --- adapter and initialisation -----------------------------------------------------------------
@@ -254,7 +239,7 @@ void SimulatedBleCentral::Subscribe(const std::string& address, const std::strin
 void SimulatedBleCentral::Write(const std::string& address, const std::string& service,
                                 const std::string& characteristic, std::span<const uint8_t> bytes, bool withResponse,
                                 std::function<void(const std::string&)> written) {
-    _writes.push_back({address, Bytes(bytes.begin(), bytes.end()), withResponse, Runtime::Time::time()});
+    _writes.push_back({address, Bytes(bytes.begin(), bytes.end()), withResponse, Now()});
     if (failWrites > 0) {
         --failWrites;
         throw std::runtime_error("write failed");

@@ -16,8 +16,8 @@
 namespace Platform {
 
 // A BLE central with simulated peripherals in range, on the runtime clock. Callbacks are
-// delivered from a pump posted through the main-thread dispatcher, never inside the call, at the
-// first frame whose time has reached their due time. It is both the central and the adapter; it
+// delivered through the main-thread dispatcher when due (between frames, as a real central's
+// arrive), never inside the call. It is both the central and the adapter; it
 // carries scriptable faults for tests. Create it with Create() (it hands out weak handles to itself).
 class SimulatedBleCentral final : public IBleCentral,
                                   public IBluetoothAdapter,
@@ -105,7 +105,7 @@ public:
     void ClearWrites() { _writes.clear(); }
     bool IsLinked(const std::string& address) const;
     bool IsScanning() const { return _scanning; }
-    size_t PendingCallbacks() const { return _pending.size(); }
+    size_t PendingCallbacks() const { return _inFlight; }
 
     // Faults.
     ChunkPlan chunkPlan;
@@ -152,16 +152,9 @@ private:
         DeviceFrameCodec intake;
         int mtu = DEFAULT_MTU;
     };
-    struct Pending {
-        double due;
-        int64_t frame;
-        uint64_t seq;
-        std::function<void()> action;
-    };
-
+    // Callbacks are due `delay` seconds after Now().
+    static double Now();
     void Later(double delay, std::function<void()> action);
-    void PostPump();
-    void Pump();
     void Advertise(size_t index, uint64_t scanId);
     Link* FindLink(const std::string& address);
     Link* LinkedLink();
@@ -183,9 +176,7 @@ private:
     std::map<uint8_t, std::vector<ReplyRule>> _rules;
     std::vector<std::function<bool(const Frame&)>> _dropWhen;
     std::vector<WriteRecord> _writes;
-    std::vector<Pending> _pending;
-    uint64_t _seq = 0;
-    bool _pumpPosted = false;
+    size_t _inFlight = 0;
 };
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "Runtime/Render/SdlImage.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
@@ -42,9 +43,23 @@ std::optional<Key> MapKey(SDL_Keycode key) {
 Display::Display(Key, Options options) : _options(std::move(options)) {}
 
 std::unique_ptr<Display> Display::Create(const Options& options) {
+    std::string failure;
+    return Create(options, failure);
+}
+
+std::unique_ptr<Display> Display::Create(const Options& options, std::string& failure) {
     auto display = std::make_unique<Display>(Key{}, options);
-    if (!display->Start()) return nullptr;
+    if (!display->Start()) {
+        failure = display->_failure;
+        return nullptr;
+    }
     return display;
+}
+
+bool Display::Fail(std::string reason) {
+    log.Error("{}", reason);
+    _failure = std::move(reason);
+    return false;
 }
 
 bool Display::Start() {
@@ -52,19 +67,21 @@ bool Display::Start() {
     _options.logicalHeight = std::clamp(_options.logicalHeight, 1, 8192);
     const int w = _options.logicalWidth, h = _options.logicalHeight;
     if (_options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log.Error("no display: SDL video could not start: {}", SDL_GetError());
-        return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return Fail(fmt::format("no display: SDL video could not start: {}", SDL_GetError()));
     _videoStarted = true;
     if (_options.headless) {
         _surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
-        if (!_renderer) {
-            log.Error("headless surface of {}x{} could not be made: {}", w, h, SDL_GetError());
-            return false;
-        }
+        if (!_renderer)
+            return Fail(fmt::format("headless surface of {}x{} could not be made: {}", w, h, SDL_GetError()));
     } else {
+        // Without a display server SDL falls back to drivers that draw nowhere.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver.empty() || driver == "offscreen" || driver == "dummy" || driver == "evdev")
+            return Fail(fmt::format("no display: SDL found only its \"{}\" video driver (neither DISPLAY nor "
+                                    "WAYLAND_DISPLAY leads to a display)",
+                                    driver.empty() ? "none" : driver));
         // Fit the logical screen into the desktop's usable area, keeping its aspect.
         SDL_Rect usable{0, 0, w, h};
         SDL_GetDisplayUsableBounds(0, &usable);
@@ -72,27 +89,29 @@ bool Display::Start() {
         _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    std::max(1, static_cast<int>(w * fit)), std::max(1, static_cast<int>(h * fit)),
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!_window) {
-            log.Error("no display: the window could not be opened: {}", SDL_GetError());
-            return false;
-        }
+        if (!_window)
+            return Fail(fmt::format("no display: the window could not be opened: {}", SDL_GetError()));
         _renderer = SDL_CreateRenderer(_window, -1, 0);
-        if (!_renderer) {
-            log.Error("no renderer for the window: {}", SDL_GetError());
-            return false;
-        }
+        if (!_renderer)
+            return Fail(fmt::format("no renderer for the window: {}", SDL_GetError()));
         SDL_RenderSetLogicalSize(_renderer, w, h);
+        // Partial redraws need a picture that survives presenting; without one every change
+        // redraws the whole screen.
+        _picture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!_picture) log.Warning("no kept picture, every change redraws the screen: {}", SDL_GetError());
         SDL_StartTextInput();
     }
     Input::SetScreenSize(w, h);
     _draw = std::make_unique<Renderer>(_renderer, w, h);
-    log.Info("{} screen of {}x{}", _options.headless ? "headless" : "windowed", w, h);
+    log.Info("{} screen of {}x{} ({})", _options.headless ? "headless" : "windowed", w, h,
+             SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return true;
 }
 
 Display::~Display() {
     _life.End();
     _draw.reset(); // its textures go before their renderer
+    if (_picture) SDL_DestroyTexture(_picture);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_surface) SDL_FreeSurface(_surface);
     if (_window) SDL_DestroyWindow(_window);
@@ -141,6 +160,7 @@ void Display::PumpEvents(Application& app) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             if (_draw) _draw->Textures().Clear();
+            // The kept picture's pixels are lost with the device.
             Invalidate();
             break;
         // The mouse is finger 0; touches synthesised from it by SDL (and back) are skipped.
@@ -190,25 +210,49 @@ void Display::PumpEvents(Application& app) {
 
 bool Display::Draw() {
     ++_frame;
-    auto commands = FrameBuilder::Build();
-    if (!_invalid && commands == _previous) {
+    const bool changed = _frameBuilder.Update();
+    if (!_invalid && !changed) {
         _lastDrawCalls = 0;
+        _lastDrawnPixels = 0;
         return false;
     }
+    const int64_t screen = static_cast<int64_t>(_options.logicalWidth) * _options.logicalHeight;
+    int64_t damaged = 0;
+    for (const Rect& r : _frameBuilder.Damage()) damaged += static_cast<int64_t>(r.width) * static_cast<int64_t>(r.height);
+    // Without a kept picture a window's back buffer is undefined after presenting.
+    const bool kept = _surface || _picture;
+    const bool full = _invalid || !kept || static_cast<double>(damaged) > FULL_REDRAW_SHARE * static_cast<double>(screen);
     _invalid = false;
-    _lastDrawCalls = _draw->Draw(commands, _frame);
+    if (_picture) SDL_SetRenderTarget(_renderer, _picture);
+    if (full) {
+        _lastDrawCalls = _draw->Draw(_frameBuilder.Commands(), _frame);
+        _lastDrawnPixels = screen;
+    } else {
+        _lastDrawCalls = _draw->DrawRegions(_frameBuilder.Commands(), _frameBuilder.Damage(), _frame);
+        _lastDrawnPixels = damaged;
+    }
     _totalDrawCalls += static_cast<uint64_t>(_lastDrawCalls);
     ++_framesDrawn;
-    _previous = std::move(commands);
-    SDL_RenderPresent(_renderer);
+    Present();
     return true;
+}
+
+void Display::Present() {
+    if (_picture) {
+        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_SetTextureBlendMode(_picture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(_renderer, _picture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(_renderer);
 }
 
 std::shared_ptr<Texture2D> Display::ReadPixels() {
     const int w = _options.logicalWidth, h = _options.logicalHeight;
-    if (!_surface) {
+    if (_picture) {
+        SDL_SetRenderTarget(_renderer, _picture);
+    } else if (!_surface) {
         // A window's back buffer is undefined after presenting: draw again, then read.
-        _draw->Draw(_previous, _frame);
+        _draw->Draw(_frameBuilder.Commands(), _frame);
     }
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) return nullptr;
@@ -218,7 +262,8 @@ std::shared_ptr<Texture2D> Display::ReadPixels() {
     else
         log.Error("the screen could not be read: {}", SDL_GetError());
     SDL_FreeSurface(shot);
-    if (!_surface) SDL_RenderPresent(_renderer);
+    if (_picture) SDL_SetRenderTarget(_renderer, nullptr);
+    else if (!_surface) SDL_RenderPresent(_renderer);
     return result;
 }
 

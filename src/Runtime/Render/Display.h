@@ -2,6 +2,7 @@
 
 #include "Runtime/Lifetime.h"
 #include "Runtime/Render/DrawCommand.h"
+#include "Runtime/Render/FrameBuilder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace Runtime {
 
@@ -21,9 +23,13 @@ class Renderer;
 // The screen over SDL. Windowed: a window sized to fit the desktop, drawn at the logical
 // resolution and scaled by SDL (pointer events arrive in logical pixels). Headless: SDL's dummy
 // video driver and the software renderer drawing into a surface that can be saved as PNG.
-// A frame whose draw commands equal the previous frame's draws nothing.
+// A frame in which nothing changed draws nothing; one in which little changed redraws only the
+// rectangles that changed (past FULL_REDRAW_SHARE of the screen, all of it). A window draws into
+// a picture of its own that is kept between frames and shown whole.
 class Display {
 public:
+    static constexpr double FULL_REDRAW_SHARE = 0.5;
+
     struct Options {
         bool headless = false;
         int logicalWidth = 1080;
@@ -31,8 +37,11 @@ public:
         std::string title = "Zove";
     };
 
-    // Nullptr, with a log line naming the reason, when SDL or the window cannot start.
+    // Nullptr, with a log line naming the reason, when SDL or the window cannot start. A window
+    // needs a real display: SDL's stand-in drivers (offscreen, dummy) count as none.
     static std::unique_ptr<Display> Create(const Options& options);
+    // The same; `failure` gets the reason in one line.
+    static std::unique_ptr<Display> Create(const Options& options, std::string& failure);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -45,6 +54,9 @@ public:
     bool Draw();
     // Makes the next Draw draw even when nothing changed.
     void Invalidate() { _invalid = true; }
+
+    // Pixels redrawn by the last Draw (0 when it drew nothing).
+    int64_t LastDrawnPixels() const { return _lastDrawnPixels; }
 
     // SDL draw calls of the last Draw (0 for a frame that drew nothing), and of all frames.
     int LastDrawCalls() const { return _lastDrawCalls; }
@@ -66,13 +78,18 @@ public:
 
 private:
     bool Start();
+    void Present();
+    bool Fail(std::string reason);
 
     Options _options;
+    std::string _failure;
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr;
     std::unique_ptr<Renderer> _draw;
-    std::vector<DrawCommand> _previous;
+    SDL_Texture* _picture = nullptr; // the window's kept picture; none headless
+    FrameBuilder _frameBuilder;
+    int64_t _lastDrawnPixels = 0;
     bool _invalid = true;
     bool _videoStarted = false;
     int _lastDrawCalls = 0;

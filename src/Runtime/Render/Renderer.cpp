@@ -1,5 +1,7 @@
 #include "Runtime/Render/Renderer.h"
 
+#include "Runtime/Render/FrameBuilder.h"
+
 #include <SDL.h>
 
 #include <cmath>
@@ -40,6 +42,28 @@ int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
     }
     SDL_RenderSetClipRect(_renderer, nullptr);
     _textures.Trim(frame);
+    return calls;
+}
+
+int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions, int64_t frame) {
+    int calls = 0;
+    for (const Rect& region : regions) {
+        SetClip(region);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(_renderer, nullptr);
+        ++calls;
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        for (const auto& cmd : commands) {
+            const Rect bounds = FrameBuilder::Bounds(cmd);
+            if (bounds.width <= 0.f || Rect::Intersect(bounds, region).IsEmpty()) continue;
+            SetClip(cmd.clip ? Rect::Intersect(*cmd.clip, region) : region);
+            calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
+        }
+    }
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    // Only what is gone: what was not redrawn is still on screen.
+    _textures.TrimGone();
     return calls;
 }
 

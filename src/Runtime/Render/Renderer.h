@@ -4,6 +4,7 @@
 #include "Runtime/Render/TextureCache.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct SDL_Renderer;
@@ -21,6 +22,9 @@ public:
 
     // Clears and draws the list; returns the number of SDL draw calls issued.
     int Draw(const std::vector<DrawCommand>& commands, int64_t frame);
+    // Redraws only the given screen rectangles (pixels, y up, apart from each other): clears
+    // each and draws, in order, the commands that touch it. The rest of the target stays.
+    int DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions, int64_t frame);
     TextureCache& Textures() { return _textures; }
 
 private:

@@ -3,6 +3,7 @@
 #include "Runtime/UI/Color.h"
 #include "Runtime/UI/Rect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,8 +46,13 @@ public:
     void Reinitialize(int width, int height);
 
     // Marks the pixels as changed so that drawing picks them up.
-    void Apply() { ++_version; }
+    void Apply() {
+        ++_version;
+        s_applied.fetch_add(1, std::memory_order_relaxed);
+    }
     uint64_t Version() const { return _version; }
+    // Counts Apply calls on every texture: the drawing rebuilds when it moved.
+    static uint64_t AppliedCount() { return s_applied.load(std::memory_order_relaxed); }
 
     // PNG or JPEG bytes. Pictures above MAX_TEXTURE_SIZE on a side or MaxPixels() in all are
     // refused from their header, before their pixels are decoded.
@@ -64,6 +70,7 @@ private:
     int _height;
     std::vector<Color32> _pixels;
     uint64_t _version = 1;
+    static inline std::atomic<uint64_t> s_applied{0};
 };
 
 } // namespace Runtime

@@ -118,6 +118,25 @@ void TextureCache::Trim(int64_t frame) {
     }
 }
 
+void TextureCache::TrimGone() {
+    for (auto it = _baked.begin(); it != _baked.end();) {
+        if (it->second.source.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = _baked.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _entries.begin(); it != _entries.end();) {
+        if (it->second.source.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = _entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TextureCache::Clear() {
     for (auto& [key, baked] : _baked) SDL_DestroyTexture(baked.texture);
     _baked.clear();

@@ -30,6 +30,8 @@ public:
     SDL_Texture* GetBaked(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src, int w, int h,
                           Color32 tint, int64_t frame);
     void Trim(int64_t frame);
+    // Drops only the copies of textures that are gone.
+    void TrimGone();
     void Clear();
     size_t Count() const { return _entries.size(); }
 

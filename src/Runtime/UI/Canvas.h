@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Component.h"
+#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Affine2.h"
 #include "Runtime/UI/Rect.h"
@@ -16,8 +16,12 @@ class Graphic;
 // (matchWidthOrHeight 0: by width, 1: by height, between: geometric blend), so UI units are
 // screen pixels when the screen has the reference size. Canvases draw in sortingOrder, then in
 // tree order; within a canvas, parents before children, siblings in order.
-class Canvas : public Component {
+class Canvas : public TrackedComponent {
 public:
+    using Kind = Canvas;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    Canvas() { AddKind(KIND_BIT); }
+
     Vector2 referenceResolution{1080.f, 1920.f};
     float matchWidthOrHeight = 0.f;
     int sortingOrder = 0;
@@ -41,6 +45,9 @@ public:
     static std::vector<Graphic*> RaycastAll(Vector2 screenPoint);
     // Runs the layout groups and size fitters of every canvas now.
     static void ForceUpdateCanvases();
+
+    // A canvas's own settings move everything it draws.
+    uint64_t Settings() const override { return SettingsHash().Add(referenceResolution).Add(matchWidthOrHeight).Add(sortingOrder).Value(); }
 
 protected:
     void Awake() override;

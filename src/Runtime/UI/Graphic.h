@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Component.h"
+#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Color.h"
 
@@ -14,8 +14,12 @@ class RectTransform;
 // Something drawn in a UI rectangle: a tint colour, and whether pointer rays stop at it.
 // Rays test the rectangle (clipped by the masks above), never the alpha, so a transparent
 // graphic still takes taps.
-class Graphic : public Component {
+class Graphic : public TrackedComponent {
 public:
+    using Kind = Graphic;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    Graphic() { AddKind(KIND_BIT); }
+
     Color color = Color::White();
     bool raycastTarget = true;
 
@@ -28,6 +32,9 @@ public:
     // The size the content asks for along an axis (0 width, 1 height), for layout; none when
     // it has no opinion.
     virtual std::optional<float> PreferredSize(int /*axis*/) const { return std::nullopt; }
+
+    // A subclass adds what its Populate reads to the colour watched here.
+    uint64_t Settings() const override { return SettingsHash().Add(color).Value(); }
 
 protected:
     void Awake() override;

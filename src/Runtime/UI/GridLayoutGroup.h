@@ -20,6 +20,9 @@ public:
     float PreferredSize(int axis) const override;
 
     int Columns(size_t childCount) const;
+    uint64_t Settings() const override {
+        return SettingsHash().Add(LayoutGroup::Settings()).Add(cellSize).Add(spacing).Add(constraint).Add(constraintCount).Value();
+    }
 };
 
 } // namespace Runtime

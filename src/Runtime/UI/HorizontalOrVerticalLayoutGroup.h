@@ -17,6 +17,16 @@ public:
 
     void Arrange() override;
     float PreferredSize(int axis) const override;
+    uint64_t Settings() const override {
+        return SettingsHash()
+            .Add(LayoutGroup::Settings())
+            .Add(spacing)
+            .Add(childControlWidth)
+            .Add(childControlHeight)
+            .Add(childForceExpandWidth)
+            .Add(childForceExpandHeight)
+            .Value();
+    }
 
 protected:
     explicit HorizontalOrVerticalLayoutGroup(int axis) : _axis(axis) {}

@@ -16,6 +16,10 @@ namespace Runtime {
 //          not). The fill is drawn only; rays still hit the whole rectangle.
 class Image : public Graphic {
 public:
+    using Kind = Image;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    Image() { AddKind(KIND_BIT); }
+
     enum class Type { Simple, Sliced, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
 
@@ -32,6 +36,19 @@ public:
     void Populate(DrawBuilder& builder) const override;
     // The sprite's pixel size.
     std::optional<float> PreferredSize(int axis) const override;
+
+    uint64_t Settings() const override {
+        // Textures written in place are noticed by the drawing through Texture2D::AppliedCount.
+        return SettingsHash()
+            .Add(Graphic::Settings())
+            .Add(sprite)
+            .Add(type)
+            .Add(fillMethod)
+            .Add(fillAmount)
+            .Add(fillOrigin)
+            .Add(fillClockwise)
+            .Value();
+    }
 
 private:
     void PopulateSliced(DrawBuilder& builder, const Rect& r) const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Component.h"
+#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/UI/RectOffset.h"
 #include "Runtime/UI/TextAnchor.h"
 
@@ -12,10 +12,16 @@ class RectTransform;
 
 // Places the active children of its rectangle (those without LayoutElement.ignoreLayout).
 // Children are anchored at the parent's top-left corner while a group drives them.
-class LayoutGroup : public Component {
+class LayoutGroup : public TrackedComponent {
 public:
+    using Kind = LayoutGroup;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    LayoutGroup() { AddKind(KIND_BIT); }
+
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
+
+    uint64_t Settings() const override { return SettingsHash().Add(padding).Add(childAlignment).Value(); }
 
     // Positions (and, where the group controls it, sizes) the children.
     virtual void Arrange() = 0;

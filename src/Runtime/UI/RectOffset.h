@@ -10,6 +10,7 @@ struct RectOffset {
     float bottom = 0.f;
     constexpr float Horizontal() const { return left + right; }
     constexpr float Vertical() const { return top + bottom; }
+    constexpr bool operator==(const RectOffset&) const = default;
 };
 
 } // namespace Runtime

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Component.h"
+#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Affine2.h"
 #include "Runtime/UI/Rect.h"
@@ -16,8 +16,12 @@ class Canvas;
 // give a reference region; sizeDelta is the size beyond it and anchoredPosition the pivot's
 // offset from the anchor reference point. World space is screen pixels, origin bottom-left,
 // y up. A rectangle whose parent has none is placed in the screen; a root canvas drives its own.
-class RectTransform : public Component {
+class RectTransform : public TrackedComponent {
 public:
+    using Kind = RectTransform;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    RectTransform() { AddKind(KIND_BIT); }
+
     enum class Axis { Horizontal = 0, Vertical = 1 };
 
     Vector2 anchorMin{0.5f, 0.5f};
@@ -59,12 +63,25 @@ public:
     // The rectangle on `object`, added when missing.
     static RectTransform* Ensure(Object& object);
 
+    uint64_t Settings() const override {
+        return SettingsHash()
+            .Add(anchorMin)
+            .Add(anchorMax)
+            .Add(pivot)
+            .Add(anchoredPosition)
+            .Add(sizeDelta)
+            .Add(localScale)
+            .Add(localRotationZ)
+            .Value();
+    }
+
 private:
     struct Placement {
         Vector2 size;
         Affine2 local;
     };
     Placement Place() const;
+
 };
 
 } // namespace Runtime

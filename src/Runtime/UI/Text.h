@@ -13,6 +13,10 @@ namespace Runtime {
 // so that text from outside (server messages) shows as typed.
 class Text : public Graphic {
 public:
+    using Kind = Text;
+    static inline const uint32_t KIND_BIT = NewKindBit();
+    Text() { AddKind(KIND_BIT); }
+
     enum class FontStyle { Normal, Bold };
     enum class HorizontalOverflow { Wrap, Overflow };
     enum class VerticalOverflow { Truncate, Overflow };
@@ -32,6 +36,20 @@ public:
 
     // The lines as laid out in the present rectangle.
     const TextLayout& Layout() const;
+
+    uint64_t Settings() const override {
+        return SettingsHash()
+            .Add(Graphic::Settings())
+            .Add(std::string_view(text))
+            .Add(fontSize)
+            .Add(fontStyle)
+            .Add(alignment)
+            .Add(horizontalOverflow)
+            .Add(verticalOverflow)
+            .Add(richText)
+            .Add(lineSpacing)
+            .Value();
+    }
 
 private:
     struct Key {

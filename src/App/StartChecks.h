@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Platform {
+struct InstallationSettings;
+}
+namespace Runtime {
+class Object;
+}
+
+namespace Zove {
+
+// What the program checks before its first frame, so that a broken installation or machine is
+// named on the terminal instead of showing a blank page. Each check gives the one-line reason
+// (empty when all is well).
+class StartChecks {
+public:
+    // A screenshot goes to a .png file in a folder that exists.
+    static std::string ScreenshotPath(const std::filesystem::path& file);
+    // The installation's font opens (texts are drawn with nothing else).
+    static std::string Font(const Platform::InstallationSettings& settings,
+                            const std::filesystem::path& installationFile);
+    // A file can be made in the data folder (made first when missing).
+    static std::string DataFolder(const std::filesystem::path& folder);
+    // What the toast says about it, in the app's language.
+    static std::string DataFolderToast();
+    // The bundles the first page needs (the common ones, the main screen's, the login page's) that
+    // open from neither the downloaded nor the shipped copy.
+    static std::vector<std::string> BrokenBundles(const Platform::InstallationSettings& settings);
+
+    // A page in place of the app that says, in both languages, why it cannot start.
+    static Runtime::Object* ErrorScreen(const std::string& reason,
+                                        const Platform::InstallationSettings& settings);
+};
+
+} // namespace Zove

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Runtime/Component.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+namespace Runtime {
+
+// A digest of some settings, to notice that one of them changed.
+class SettingsHash {
+public:
+    template <typename T>
+        requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+    SettingsHash& Add(T value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        Mix(bits);
+        return *this;
+    }
+    // Plain structs of floats (vectors, colours, offsets): no padding to read.
+    template <typename T>
+        requires(std::is_class_v<T> && std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0 &&
+                 alignof(T) == alignof(float))
+    SettingsHash& Add(const T& value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        size_t at = 0;
+        for (; at + 8 <= sizeof(T); at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            Mix(word);
+        }
+        if (at < sizeof(T)) {
+            uint32_t word;
+            std::memcpy(&word, bytes + at, 4);
+            Mix(word);
+        }
+        return *this;
+    }
+    SettingsHash& Add(std::string_view text);
+    template <typename T> SettingsHash& Add(const std::shared_ptr<T>& p) {
+        Mix(reinterpret_cast<uintptr_t>(p.get()));
+        return *this;
+    }
+    uint64_t Value() const { return _h; }
+
+private:
+    // Each word times its own odd constant, summed: the products do not wait on each other, and a
+    // change of any one word always changes the sum.
+    void Mix(uint64_t v) {
+        _h += v * _k;
+        _k = _k * 0x9E3779B97F4A7C15ull + 2;
+    }
+    uint64_t _h = 0x84222325CBF29CE4ull;
+    uint64_t _k = 0xBF58476D1CE4E5B9ull;
+};
+
+// A UI component whose public settings decide layout or drawing. Once a frame the drawing
+// compares a digest of each one's settings with the one it last saw, so that a canvas where
+// nothing changed costs neither layout nor a draw list.
+class TrackedComponent : public Component {
+public:
+    ~TrackedComponent() override;
+
+    // The digest of the settings that layout or drawing read.
+    virtual uint64_t Settings() const = 0;
+
+    // Calls `changed` with every tracked component whose settings differ from the last call's
+    // (all of the process's, in no order), and takes their new digests as seen.
+    template <typename F> static void Poll(F changed) {
+        for (auto& entry : Entries()) {
+            const uint64_t now = entry.component->Settings();
+            if (now == entry.seen) continue;
+            entry.seen = now;
+            changed(*entry.component);
+        }
+    }
+
+    struct Entry {
+        TrackedComponent* component;
+        uint64_t seen;
+    };
+
+protected:
+    TrackedComponent();
+
+private:
+    static std::span<Entry> Entries();
+
+    size_t _trackSlot;
+};
+
+} // namespace Runtime
