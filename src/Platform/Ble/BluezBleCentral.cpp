@@ -26,18 +26,18 @@ public:
     explicit Inbox(std::weak_ptr<BluezBleCentral> central) : _central(std::move(central)) {}
 
     void OnAdapter(AdapterState, const std::string& why, bool bad) override {
-        Post([why, bad](BluezBleCentral&) {
+        Deliver([why, bad](BluezBleCentral&) {
             if (bad) log.Error(why);
             else log.Info(why);
         });
     }
     void OnReport(uint64_t scan, const BleScanReport& report) override {
-        Post([scan, report](BluezBleCentral& c) {
+        Deliver([scan, report](BluezBleCentral& c) {
             if (scan == c._scan && c._onReport) c._onReport(report);
         });
     }
     void OnLinkUp(uint64_t id) override {
-        Post([id](BluezBleCentral& c) {
+        Deliver([id](BluezBleCentral& c) {
             auto it = c._links.find(id);
             if (it == c._links.end()) return;
             auto cb = it->second.onConnected;
@@ -45,7 +45,7 @@ public:
         });
     }
     void OnResolved(uint64_t id, const std::vector<BluezBus::GattService>& services) override {
-        Post([id, services](BluezBleCentral& c) {
+        Deliver([id, services](BluezBleCentral& c) {
             auto it = c._links.find(id);
             if (it == c._links.end()) return;
             auto& link = it->second;
@@ -66,7 +66,7 @@ public:
         });
     }
     void OnLinkLost(uint64_t id, const std::string& why) override {
-        Post([id, why](BluezBleCentral& c) {
+        Deliver([id, why](BluezBleCentral& c) {
             auto it = c._links.find(id);
             if (it == c._links.end()) return;
             log.Warning(why);
@@ -77,7 +77,7 @@ public:
         });
     }
     void OnValue(uint64_t id, const std::string&, const BluezBus::Bytes& value) override {
-        Post([id, value](BluezBleCentral& c) {
+        Deliver([id, value](BluezBleCentral& c) {
             auto it = c._links.find(id);
             if (it == c._links.end() || !it->second.onNotify) return;
             auto cb = it->second.onNotify;
@@ -85,7 +85,7 @@ public:
         });
     }
     void OnDone(uint64_t request, const std::string& error, int value) override {
-        Post([request, error, value](BluezBleCentral& c) {
+        Deliver([request, error, value](BluezBleCentral& c) {
             auto it = c._waiting.find(request);
             if (it == c._waiting.end()) return;
             auto done = std::move(it->second);
@@ -94,12 +94,12 @@ public:
         });
     }
     void OnLog(Runtime::LogLevel level, const std::string& line) override {
-        Post([level, line](BluezBleCentral&) { Runtime::Log::Write(level, line); });
+        Deliver([level, line](BluezBleCentral&) { Runtime::Log::Write(level, line); });
     }
 
 private:
-    void Post(std::function<void(BluezBleCentral&)> action) {
-        Runtime::Dispatcher::Post([weak = _central, action = std::move(action)] {
+    void Deliver(std::function<void(BluezBleCentral&)> action) {
+        Runtime::Dispatcher::Deliver([weak = _central, action = std::move(action)] {
             if (auto c = weak.lock()) action(*c);
         });
     }
@@ -200,10 +200,10 @@ void BluezBleCentral::Disconnect(const std::string& address, AddressCallback don
         const std::string spelled = _links[id].address;
         _links.erase(id);
         _bus->Disconnect(id);
-        if (callback) Runtime::Dispatcher::Post([callback, spelled] { callback(spelled); });
+        if (callback) Runtime::Dispatcher::Deliver([callback, spelled] { callback(spelled); });
     }
     if (done && !ids.empty()) {
-        Runtime::Dispatcher::Post([weak = weak_from_this(), done, address] {
+        Runtime::Dispatcher::Deliver([weak = weak_from_this(), done, address] {
             if (weak.lock()) done(address);
         });
     }
@@ -213,7 +213,7 @@ void BluezBleCentral::RequestMtu(const std::string& address, int mtu,
                                  std::function<void(const std::string&, int)> granted) {
     uint64_t id = 0;
     if (!Live(address, &id)) {
-        Runtime::Dispatcher::Post([weak = weak_from_this(), granted, address, mtu] {
+        Runtime::Dispatcher::Deliver([weak = weak_from_this(), granted, address, mtu] {
             if (weak.lock() && granted) granted(address, std::min(mtu, BluezBus::DEFAULT_MTU));
         });
         return;

@@ -18,8 +18,9 @@ namespace Platform {
 class BluezBus;
 
 // The BLE central of a Linux desktop: the system's BlueZ daemon over D-Bus. BlueZ is spoken on a
-// thread of its own (BluezBus); every result is posted to the main thread and runs in a later
-// frame, as the simulated central does. Bad states (no bus, no BlueZ, access refused, no adapter,
+// thread of its own (BluezBus); every result is handed to the main thread through the dispatcher
+// and taken there as it arrives (between frames), never inside the call, like the simulated
+// central's. Bad states (no bus, no BlueZ, access refused, no adapter,
 // adapter off) are logged once, in plain words, as they appear, and make the adapter read as
 // absent or off; a device that goes away ends its link with the reason logged.
 class BluezBleCentral final : public IBleCentral,
@@ -57,10 +58,10 @@ public:
     // IBluetoothAdapter: what BlueZ last said; never blocks past the first look.
     AdapterState Query() override;
 
-    // True once every request handed to BlueZ has been answered and its results posted, within
+    // True once every request handed to BlueZ has been answered and its results handed over, within
     // `limit`. Tests pace their manual clock by it, so that the bus's real time does not count.
     bool Settle(std::chrono::milliseconds limit);
-    // Settle after a round trip to BlueZ, so that whatever BlueZ sent before is posted too.
+    // Settle after a round trip to BlueZ, so that whatever BlueZ sent before is handed over too.
     bool Sync(std::chrono::milliseconds limit);
 
 private:
