@@ -1,5 +1,6 @@
 #include "Platform/Ble/BleBackend.h"
 
+#include "Platform/Ble/BluezBleCentral.h"
 #include "Platform/Ble/SimulatedBleCentral.h"
 #include "Platform/InstallationSettings.h"
 
@@ -7,6 +8,13 @@ namespace Platform {
 
 BleBackend BleBackend::Create(const InstallationSettings& settings) {
     BleBackend backend;
+    if (settings.bleBackend == "bluez") {
+        // The system bus; DBUS_SYSTEM_BUS_ADDRESS points it elsewhere.
+        auto bluez = BluezBleCentral::Create({.busAddress = {}, .nameKeyword = settings.blueToothNameKeyWord});
+        backend.central = bluez;
+        backend.adapter = bluez;
+        return backend;
+    }
     if (settings.bleBackend != "simulated") {
         backend.error = "unknown BLE backend: " + settings.bleBackend;
         return backend;

@@ -11,9 +11,9 @@ namespace Platform {
 class InstallationSettings;
 class SimulatedBleCentral;
 
-// The BLE central and adapter an installation runs on ("ble.backend"). "simulated", the only
-// backend on these machines, is a simulated central with one device whose name carries the
-// installation's device-name keyword.
+// The BLE central and adapter an installation runs on ("ble.backend"). "simulated" is a simulated
+// central with one device whose name carries the installation's device-name keyword; "bluez" is
+// the system's BlueZ daemon on the system bus.
 struct BleBackend {
     std::shared_ptr<IBleCentral> central;
     std::shared_ptr<IBluetoothAdapter> adapter;

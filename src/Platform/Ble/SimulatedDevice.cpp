@@ -37,6 +37,24 @@ std::string TakeZeroText(const SimulatedDevice::Bytes& data, size_t& pos) {
 
 SimulatedDevice::SimulatedDevice() { ResetRegisters(); }
 
+std::vector<SimulatedDevice::KillRecord> SimulatedDevice::SampleKillRecords(int n) {
+    std::vector<KillRecord> out;
+    for (int i = 0; i < n; ++i) {
+        KillRecord r;
+        r.index = static_cast<uint32_t>(i + 1);
+        r.angle = 45000 + i;
+        r.distance = static_cast<uint16_t>(1200 + i);
+        r.size = 3;
+        r.year = 26;
+        r.month = 6;
+        r.day = 1;
+        r.hour = 21;
+        r.minute = static_cast<uint8_t>(i % 60);
+        out.push_back(r);
+    }
+    return out;
+}
+
 void SimulatedDevice::ResetRegisters() {
     registers.clear();
     registers[0x10] = {0x01};

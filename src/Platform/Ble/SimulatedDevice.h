@@ -52,6 +52,8 @@ public:
     int extraKillNotifications = 0;            // sent beyond the count asked for
     int shortKillNotification = -1;            // this one goes out with 19 bytes
     static Frame KillNotification(const KillRecord& record, bool shortened = false);
+    // n plausible records, numbered from 1, for test set-ups that must agree on them.
+    static std::vector<KillRecord> SampleKillRecords(int n);
 
     // Firmware receiver. The received image is kept for comparison.
     uint32_t firmwareVersion = 1020304;
