@@ -370,7 +370,7 @@ TEST(CommandTransport, AnAnswerIsTakenWhenItArrivesAndHandedOverAtTheNextTick) {
     const size_t before = rig.sim->Writes().size();
     int answered = 0;
     std::function<void()> next = [&] {
-        rig.comm->ReadWorkMode([&](WorkModeSetting) {
+        rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) {
             if (++answered < 4) next();
         });
     };
