@@ -1,4 +1,4 @@
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Network/CloudCallFixture.h"
 #include "Platform/Files.h"
 #include "Platform/Gallery/ScriptedGallery.h"

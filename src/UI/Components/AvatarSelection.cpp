@@ -2,7 +2,7 @@
 
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/PageRecords.h"
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ReplyEnvelope.h"
 #include "Network/ResponseCodeHandler.h"

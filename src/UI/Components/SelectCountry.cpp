@@ -3,7 +3,7 @@
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/ReplyRecords.h"
 #include "Managers/DataBase/UserRecords.h"
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"

@@ -1,4 +1,4 @@
-#include "Managers/DataManager.h"
+#include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
 #include "Network/AppSeams.h"
 #include "Network/HttpRequestManager.h"
