@@ -18,7 +18,8 @@
 #include "Runtime/Render/FrameBuilder.h"
 #include "Runtime/Templates/Template.h"
 #include "Runtime/UI/Canvas.h"
-#include "UI/Components/SelectCountry.h"
+#include "UI/Components/Account/AccountWidgetComponents.h"
+#include "UI/Components/Account/SelectCountry.h"
 #include "UI/Components/SlideSelector.h"
 #include "UI/MainScreen.h"
 #include "UI/UIManager.h"
@@ -48,6 +49,7 @@ struct Screen {
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(data.path / "prefs"));
         Platform::InstallationSettings settings;
         settings.commonList = {"common", "language"};
+        Zove::UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
         root = Zove::UI::MainScreen::Build(settings);
         if (!root) return;
         driver.Step(1);

@@ -288,7 +288,6 @@ public:
     // ---- start-up steps (the sequence is AppStartup's) ----
     void InitializeNetworkManagers();
     // Fetches the cloud's manifest and the changed bundles when the cloud's version is newer.
-    Runtime::Task<> UpdateBundlesWhenNewer();
 
 protected:
     void Awake() override;

@@ -12,7 +12,6 @@
 #include "UI/Components/MutiSelectPage.h"
 #include "UI/Components/NumPicker.h"
 #include "UI/Components/RepeatSelection.h"
-#include "UI/Components/SelectCountry.h"
 #include "UI/Components/SlideSelector.h"
 #include "UI/Components/Switch.h"
 #include "UI/Components/TimeSelection.h"
@@ -138,16 +137,6 @@ void InputWidgetComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("displayChar", &VerificationCodeInput::displayChar)
         .RegisterIn(r, "VerificationCodeInput");
     RegisterLoader(r);
-    Runtime::ComponentFields<SelectCountry>()
-        .Field("countryTemplate", &SelectCountry::countryTemplate)
-        .Field("countryParent", &SelectCountry::countryParent)
-        .Field("submitButton", &SelectCountry::submitButton)
-        .Field("backButton", &SelectCountry::backButton)
-        .Field("searchInput", &SelectCountry::searchInput)
-        .Field("scrollRect", &SelectCountry::scrollRect)
-        .Field("textColors", &SelectCountry::textColors)
-        .RegisterIn(r, "SelectCountry");
-    Runtime::ComponentFields<SelectCountryItem>().RegisterIn(r, "SelectCountryItem");
 }
 
 } // namespace Zove::UI

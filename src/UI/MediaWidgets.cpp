@@ -10,7 +10,6 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Slider.h"
 #include "Runtime/UI/Text.h"
-#include "UI/Components/AvatarSelection.h"
 #include "UI/Components/Barchart.h"
 #include "UI/Components/ColorPicker.h"
 #include "UI/Components/MultiAnimationPLay.h"
@@ -147,16 +146,6 @@ void MediaWidgets::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("slider", &VideoCtrl::slider)
         .Field("loading", &VideoCtrl::loading)
         .RegisterIn(r, "VideoCtrl");
-    ComponentFields<AvatarSelection>()
-        .Field("selectPhotoButton", &AvatarSelection::selectPhotoButton)
-        .Field("avatarPreview", &AvatarSelection::avatarPreview)
-        .Field("cropCanvas", &AvatarSelection::cropCanvas)
-        .Field("cropImagePreview", &AvatarSelection::cropImagePreview)
-        .Field("cropArea", &AvatarSelection::cropArea)
-        .Field("confirmCropButton", &AvatarSelection::confirmCropButton)
-        .Field("cancelCropButton", &AvatarSelection::cancelCropButton)
-        .Field("avatarSize", &AvatarSelection::avatarSize)
-        .RegisterIn(r, "AvatarSelection");
     ComponentFields<ColorPicker>()
         .Field("hueBar", &ColorPicker::hueBar)
         .Field("hueBarImage", &ColorPicker::hueBarImage)

@@ -131,11 +131,6 @@ BackendRig::BackendRig(const std::string& kind, const Backend::Setup& setup) {
     driver = std::make_unique<Runtime::HeadlessDriver>();
     backend = Backend::Make(kind, setup, _error);
     if (!backend) return;
-    auto& seams = Zove::Bluetooth::AppSeams::Current();
-    seams.showToast = [](const std::string&) {};
-    seams.hideLoading = [] {};
-    seams.isHomePageShown = [] { return true; };
-    seams.openHomePage = [] {};
     auto* root = Runtime::Object::Create("BLE");
     bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(backend->Central(), backend->Adapter());
     comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
@@ -152,7 +147,6 @@ BackendRig::~BackendRig() {
     _subs.clear();
     driver.reset(); // the managers go with the runtime, then the backend
     backend.reset();
-    Zove::Bluetooth::AppSeams::Reset();
 }
 
 bool BackendRig::Until(const std::function<bool()>& condition, int maxFrames) {

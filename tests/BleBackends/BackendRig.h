@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bluetooth/AppSeams.h"
+#include "Core/Loom.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"

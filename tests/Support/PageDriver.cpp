@@ -14,6 +14,7 @@
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
+#include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/MainScreen.h"
 #include "UI/UIManager.h"
 
@@ -51,6 +52,7 @@ PageDriver::PageDriver(Options options)
     Platform::InstallationSettings settings;
     if (auto shipped = Platform::InstallationSettings::LoadShipped()) settings = *shipped.settings;
     settings.commonList = {"common", "language"};
+    UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     _screen = UI::MainScreen::Build(settings);
     if (!_screen) {
         ADD_FAILURE() << "the app's screen could not be built from " << ZOVE_BUILT_SHIPPED_DIR;

@@ -16,8 +16,9 @@
 #include "Runtime/UI/Text.h"
 #include "Support/QrDecode.h"
 #include "Support/TestVideo.h"
+#include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/AppComponents.h"
-#include "UI/Components/AvatarSelection.h"
+#include "UI/Components/Account/AvatarSelection.h"
 #include "UI/Components/Barchart.h"
 #include "UI/Components/ColorPicker.h"
 #include "UI/Components/QRCodeGenerator.h"
@@ -59,6 +60,7 @@ class WidgetScreens : public ::testing::TestWithParam<Language> {
 protected:
     void SetUp() override {
         Zove::UI::AppComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+        Zove::UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
         display = Runtime::Display::Create({.headless = true});
         ASSERT_TRUE(display);
         display->Attach(driver.App());

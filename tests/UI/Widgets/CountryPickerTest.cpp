@@ -1,10 +1,10 @@
 #include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
-#include "Network/AppSeams.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/Reachability/Reachability.h"
+#include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/RectTransform.h"
@@ -12,7 +12,7 @@
 #include "Runtime/UI/Text.h"
 #include "Support/PageDriver.h"
 #include "UI/Components/LoadingUI.h"
-#include "UI/Components/SelectCountry.h"
+#include "UI/Components/Account/SelectCountry.h"
 #include "UI/UIManager.h"
 #include "cloud/CloudServer.h"
 
@@ -195,14 +195,20 @@ struct CountrySubmit : ::testing::Test {
     CountrySheet s;
     ZoveCloud::CloudServer server;
     Zove::Managers::DataManager* data = nullptr;
-    std::vector<std::string> toasts;
+    Runtime::LogCapture logs;
+    // What the toast showed, read from its log line.
+    std::vector<std::string> Toasts() const {
+        std::vector<std::string> shown;
+        for (const auto& e : logs.Entries()) {
+            const auto at = e.text.find("[ToastUI] 提示: ");
+            if (at != std::string::npos) shown.push_back(e.text.substr(at + std::string("[ToastUI] 提示: ").size()));
+        }
+        return shown;
+    }
     std::string userId;
 
     void SetUp() override {
         Platform::Reachability::SetOverride(std::nullopt);
-        Zove::Network::AppSeams::Reset();
-        Zove::Network::AppSeams::Current().showToast = [this](const std::string& key) { toasts.push_back(key); };
-        Zove::Network::AppSeams::Current().showToastText = [this](const std::string& text) { toasts.push_back(text); };
         ASSERT_GT(server.Start(), 0);
         auto* http = Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
         http->SetBaseUrl(server.BaseUrl());
@@ -222,7 +228,6 @@ struct CountrySubmit : ::testing::Test {
     }
     void TearDown() override {
         server.Stop();
-        Zove::Network::AppSeams::Reset();
     }
     // Zero-length frames while a request is on the wire, so the manual clock never times it out.
     void AwaitReply() {
@@ -247,7 +252,7 @@ TEST_F(CountrySubmit, AStoredCountryGoesIntoTheSessionAndBackToTheOpener) {
     std::string stored;
     server.State().With([&](ZoveCloud::CloudData& d) { stored = d.FindAccount(userId)->countryCode; });
     EXPECT_EQ(stored, "JP");
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(Toasts().empty());
 }
 
 TEST_F(CountrySubmit, ARefusalOnlyShowsTheServersMessageAndKeepsTheSheet) {
@@ -259,7 +264,7 @@ TEST_F(CountrySubmit, ARefusalOnlyShowsTheServersMessageAndKeepsTheSheet) {
     EXPECT_FALSE(Zove::UI::Components::LoadingUI::IsShowing());
     EXPECT_TRUE(s.confirmed.empty());
     EXPECT_FALSE(data->userInfo.country_code.has_value());
-    EXPECT_EQ(toasts, (std::vector<std::string>{"服务繁忙"}));
+    EXPECT_EQ(Toasts(), (std::vector<std::string>{"服务繁忙"}));
     EXPECT_TRUE(s.SubmitShown()) << "the user may submit again";
     EXPECT_EQ(s.sheet->GetSelectedCode(), "JP");
 }

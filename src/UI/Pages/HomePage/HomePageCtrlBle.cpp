@@ -248,7 +248,8 @@ Runtime::Task<> HomePageCtrl::CheckDeviceError() {
 void HomePageCtrl::GetDeviceStatus() {
     auto* comm = BLECommunicationManager::Instance();
     if (!comm) return;
-    comm->ReadHardwareStatus(Guard([this](const HardwareStatus& status) {
+    comm->ReadHardwareStatus(Guard([this](const Bluetooth::Protocol::ReadReply<HardwareStatus>& reply) {
+        const HardwareStatus status = reply.Record;
         Core::Loom::QueueOnMainThread(Guard([this, status] {
             errorTipText = ErrorTipText(status);
             if (auto* button = errorTipButton.Get()) button->SetActive(!errorTipText.empty());

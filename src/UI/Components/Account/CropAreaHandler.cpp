@@ -1,10 +1,10 @@
-#include "UI/Components/CropAreaHandler.h"
+#include "UI/Components/Account/CropAreaHandler.h"
 
 #include "Runtime/Input.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Events/PointerEventData.h"
 #include "Runtime/UI/RectTransform.h"
-#include "UI/Components/AvatarSelection.h"
+#include "UI/Components/Account/AvatarSelection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UI/Components/SelectCountry.h"
+#include "UI/Components/Account/SelectCountry.h"
 
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/ReplyRecords.h"

@@ -1,4 +1,4 @@
-#include "UI/Components/AvatarSelection.h"
+#include "UI/Components/Account/AvatarSelection.h"
 
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/PageRecords.h"
@@ -14,7 +14,7 @@
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
-#include "UI/Components/CropAreaHandler.h"
+#include "UI/Components/Account/CropAreaHandler.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 
