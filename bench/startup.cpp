@@ -1,7 +1,8 @@
 // Start-up to the first page as main() runs it: installation, main screen with its managers, the
 // start-up sequence against the stand-in cloud on loopback with the bundles up to date (version
 // request, clean-up, manifest compare, session restore, first page), on the real clock with a
-// headless screen and the frame loop run as fast as it goes. Goal: under 300 ms.
+// headless screen and the frame loop run as fast as it goes. Goal: under 120 ms (in the process;
+// process start and exit are not counted).
 #include "App/AppScreen.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Files.h"
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -69,12 +72,16 @@ void BM_StartupToFirstPage(benchmark::State& state) {
     Runtime::FontLibrary::SetFontPath(settings.fontPath);
 
     int64_t frames = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration paused{};
     for (auto _ : state) {
+        const auto pauseStart = std::chrono::steady_clock::now();
         state.PauseTiming();
         Folder prefs;
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.path));
         Runtime::LogCapture logs;
         state.ResumeTiming();
+        paused += std::chrono::steady_clock::now() - pauseStart;
 
         Runtime::RealClock clock;
         auto app = std::make_unique<Runtime::Application>(clock);
@@ -93,13 +100,19 @@ void BM_StartupToFirstPage(benchmark::State& state) {
             ++frames;
         }
 
+        const auto teardownStart = std::chrono::steady_clock::now();
         state.PauseTiming();
         Zove::AppScreen::Unwire();
         display.reset();
         app.reset();
         Platform::Preferences::ReplaceInstance(nullptr);
         state.ResumeTiming();
+        paused += std::chrono::steady_clock::now() - teardownStart;
     }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started - paused;
+    const double ms = spent.count() / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["goal_ms"] = 120;
+    state.counters["ratio"] = ms / 120.0;
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     Platform::Files::WaitForWorker(std::chrono::seconds(5));
     Platform::Reachability::SetOverride(std::nullopt);

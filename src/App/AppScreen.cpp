@@ -24,6 +24,8 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/HomePage/HomePageCtrl.h"
+#include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
 
 #ifndef ZOVE_APP_VERSION
@@ -164,6 +166,13 @@ void AppScreen::Wire() {
     auto& pages = UIManager::services();
     pages.token = [] { return DataManager::Instance() ? DataManager::Instance()->token : std::string(); };
     pages.tokenLogin = [] { return DataManager::Instance() ? DataManager::Instance()->TokenLogin() : NoSession(); };
+    pages.leavingHomePage = [] {
+        if (auto* data = DataManager::Instance())
+            data->selectedDevice = UI::Pages::HomePageRelay::SelectedDevice().value_or(Managers::DeviceInfo{});
+    };
+    pages.showLockPlane = [](Runtime::Object& page) {
+        if (auto* home = page.GetComponentInChildren<UI::Pages::HomePageCtrl>(true)) home->ShowLockPlane();
+    };
 }
 
 void AppScreen::Unwire() {

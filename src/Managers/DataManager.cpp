@@ -191,7 +191,8 @@ Runtime::Task<> DataManager::GetDeviceConfig(std::string deviceSn) {
                                                                 DeviceQuery(deviceSn));
     ResponseCodeHandler::HandleResponse<DeviceConfigResponse>(
         response,
-        [this](const DeviceConfigResponse& reply) {
+        [this, deviceSn](const DeviceConfigResponse& reply) {
+            _snapshotDeviceSn = deviceSn;
             deviceConfig = reply.data.value_or(DeviceConfig{});
             if (reply.data) {
                 _originalDeviceConfig = deviceConfig.Clone();
@@ -265,6 +266,14 @@ Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn
     co_return accepted;
 }
 
+void DataManager::ForgetDeviceSnapshotUnlessFor(const std::string& deviceSn) {
+    if (deviceSn == _snapshotDeviceSn) return;
+    deviceConfig = DeviceConfig{};
+    _originalDeviceConfig.reset();
+    scheduleTaskDatas.clear();
+    _snapshotDeviceSn = deviceSn;
+}
+
 Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
@@ -273,7 +282,8 @@ Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
         std::string(CloudApi::DEVICE_SCHEDULE_TASKS), DeviceQuery(deviceSn));
     ResponseCodeHandler::HandleResponse<ScheduleTaskListDataResponse>(
         response,
-        [this](const ScheduleTaskListDataResponse& reply) {
+        [this, deviceSn](const ScheduleTaskListDataResponse& reply) {
+            _snapshotDeviceSn = deviceSn;
             scheduleTaskDatas.clear();
             const auto* list = reply.data && reply.data->list ? &*reply.data->list : nullptr;
             log.Info("定时任务API返回: total={}, list count={}", reply.data ? reply.data->total : 0,

@@ -75,6 +75,10 @@ public:
     Runtime::Task<bool> UpdateScheduleTasksToServer(std::string deviceSn,
                                                     std::vector<ScheduleTaskData> tasks);
 
+    // Empties the settings snapshot (config, its server copy, schedules) when it was loaded for
+    // another device than `deviceSn`, so a failed load never shows one device's state as another's.
+    void ForgetDeviceSnapshotUnlessFor(const std::string& deviceSn);
+
     // The last state known to be on the server; none until a load or a sync succeeded.
     const std::optional<DeviceConfig>& OriginalDeviceConfig() const { return _originalDeviceConfig; }
 
@@ -92,6 +96,8 @@ private:
                                     bool silentErrorTip);
 
     std::optional<DeviceConfig> _originalDeviceConfig;
+    // The device the snapshot was loaded for.
+    std::string _snapshotDeviceSn;
     Runtime::Logger log{"DataManager"};
 };
 

@@ -15,6 +15,7 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Components/WindowTipCtrl.h"
+#include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/UIManager.h"
 
 #include <optional>
@@ -89,6 +90,7 @@ void RegisterClipPlayer(Runtime::ComponentRegistry& r) {
 
 void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     RegisterButton(r);
+    Pages::HomePageComponents::RegisterAll(r);
     RegisterClipPlayer(r);
 
     Runtime::ComponentFields<Managers::LoadRes>().RegisterIn(r, "LoadRes");

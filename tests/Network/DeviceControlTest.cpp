@@ -37,8 +37,8 @@ TEST_F(DeviceControl, OnlyACommandTheDeviceAcceptedCountsAsDone) {
         const char* relayMessage;
     };
     const Case cases[] = {
-        {"online device", {"AA:01", "A5010203"}, true, "ok"},
-        {"offline device", {"AA:02", "A5010203"}, false, "device offline"},
+        {"online device", {"AA:01", "AA55A001010109A1"}, true, "ok"},
+        {"offline device", {"AA:02", "AA55A001010109A1"}, false, "device offline"},
         {"not a frame", {"AA:01", "xyz"}, false, "invalid command"},
     };
     for (const auto& c : cases) {

@@ -107,6 +107,29 @@ TEST_F(CloudDevices, CommandRelayRecordsTheFrameAndAnswersByOnlineState) {
     EXPECT_EQ(relayed[1].command, "AA55A000002409");
 }
 
+TEST_F(CloudDevices, RelayedWritesShowInTheDevicesCloudCopyAndBrokenFramesAreRefused) {
+    server.State().AddDevice({MAC, "Zove", userId, true});
+    auto relay = [&](const char* hex) {
+        return Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", hex}}))["data"];
+    };
+    EXPECT_EQ(relay("AA55A001010109A1")["success"], true); // work mode Scan
+    EXPECT_EQ(relay("AA5529010101468F")["success"], true); // lock
+    EXPECT_EQ(relay("AA551201070108000A1E017FD89A")["success"], true); // one schedule task
+    auto config = *server.State().StoredDeviceConfig(MAC);
+    EXPECT_EQ(config["work_mode"], "SCAN");
+    EXPECT_EQ(config["is_locked"], true);
+    const auto tasks = server.State().FindDevice(MAC)->scheduleTasks;
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]["start_hour"], 8);
+    EXPECT_EQ(tasks[0]["end_minute"], 30);
+    EXPECT_EQ(tasks[0]["mode"], "SCAN");
+
+    const auto broken = relay("AA55A001010109A2"); // wrong CRC
+    EXPECT_EQ(broken["success"], false);
+    EXPECT_EQ(broken["message"], "invalid command");
+    EXPECT_EQ(relay("AA55A0010201")["success"], false); // cut short
+}
+
 TEST_F(CloudDevices, SharingFollowsOwnershipAndGivesTheExpectedCodes) {
     server.State().AddDevice({MAC, "Zove", userId, true});
     std::string ownerToken = token;

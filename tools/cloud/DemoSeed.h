@@ -11,6 +11,8 @@ namespace ZoveCloud {
 struct DemoSeed {
     static constexpr const char* EMAIL = "demo@zove.test";
     static constexpr const char* DEVICE_MAC = "AA:BB:CC:DD:EE:01";
+    // Bound to the demo account and online: the device the simulated BLE device answers for.
+    static constexpr const char* HOME_DEVICE_MAC = "A4:C1:38:0F:22:9B";
 
     std::string password = "Zove#2468"; // complex password
     std::string pin = "135790";         // six-digit PIN

@@ -1,5 +1,8 @@
 #include "cloud/DeviceApi.h"
 
+#include <optional>
+#include <vector>
+
 #include "cloud/Records.h"
 #include "cloud/TimeText.h"
 
@@ -16,6 +19,49 @@ constexpr int RECORD_EXISTS = 610;
 bool IsFrameHex(const std::string& text) {
     return !text.empty() && text.size() % 2 == 0 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// A device frame from its hex text: AA 55, command, read/write, length, data, CRC-16/CCITT-FALSE
+// of everything before it, low byte first. None when any part does not hold.
+struct RelayFrame {
+    int command = 0;
+    int readWrite = 0;
+    std::vector<uint8_t> data;
+};
+
+std::optional<RelayFrame> DecodeFrame(const std::string& hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    if (bytes.size() < 7 || bytes[0] != 0xAA || bytes[1] != 0x55 || bytes.size() != 7u + bytes[4]) return std::nullopt;
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) {
+        crc ^= static_cast<uint16_t>(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+    if (bytes[bytes.size() - 2] != (crc & 0xFF) || bytes.back() != (crc >> 8)) return std::nullopt;
+    return RelayFrame{bytes[2], bytes[3], std::vector<uint8_t>(bytes.begin() + 5, bytes.end() - 2)};
+}
+
+// What the device does with a relayed write, as far as its cloud copy shows it.
+void ApplyRelayed(const RelayFrame& frame, Device& device) {
+    if (frame.readWrite != 1 || frame.data.empty()) return;
+    static const char* const kModes[] = {"STANDBY", "SCAN", "ELIMINATE"};
+    static const char* const kTaskModes[] = {"STANDBY", "SCAN", "STERILIZE"};
+    if (!device.config.is_object()) device.config = Records::DefaultDeviceConfig(device.bleMac);
+    if (frame.command == 0xA0 && frame.data[0] < 3) {
+        device.config["work_mode"] = kModes[frame.data[0]];
+    } else if (frame.command == 0x29) {
+        device.config["is_locked"] = frame.data[0] == 1;
+    } else if (frame.command == 0x12 && frame.data.size() % 7 == 0) {
+        nlohmann::json tasks = nlohmann::json::array();
+        for (size_t i = 0; i * 7 < frame.data.size(); ++i) {
+            const uint8_t* t = &frame.data[i * 7];
+            tasks.push_back({{"task_id", i}, {"enabled", t[0] == 1}, {"start_hour", t[1]}, {"start_minute", t[2]},
+                             {"end_hour", t[3]}, {"end_minute", t[4]}, {"mode", kTaskModes[t[5] < 3 ? t[5] : 0]},
+                             {"repeat_mask", t[6]}});
+        }
+        device.scheduleTasks = tasks;
+    }
 }
 
 std::string BodyText(const std::optional<nlohmann::json>& body, const char* key) {
@@ -99,9 +145,13 @@ ApiReply DeviceApi::Command(const ApiCall& call) {
             return ApiReply::Ok(result);
         }
         d.relayedCommands.push_back({call.userId, device.bleMac, command});
+        const auto frame = DecodeFrame(command);
         if (!device.online) {
             result.update({{"success", false}, {"message", "device offline"}});
+        } else if (!frame) {
+            result.update({{"success", false}, {"message", "invalid command"}});
         } else {
+            ApplyRelayed(*frame, device);
             result.update({{"success", true}, {"message", "ok"}});
         }
         return ApiReply::Ok(result);

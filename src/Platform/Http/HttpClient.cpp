@@ -5,6 +5,7 @@
 #include "Runtime/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace Platform {
@@ -12,6 +13,10 @@ namespace Platform {
 namespace {
 
 const Runtime::Logger log("HttpClient");
+
+// Longest sleep of the transfer thread without a wake-up or socket activity (libcurl's own
+// timers shorten it).
+constexpr int IDLE_POLL_MS = 1000;
 
 // Lives in the application's hook list; when the application goes, the client hooks anew.
 struct HookToken {
@@ -34,13 +39,17 @@ HttpClient& HttpClient::Main() {
 HttpClient::HttpClient() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     _multi = curl_multi_init();
+    _thread = std::thread([this] { Run(); });
 }
 
 HttpClient::~HttpClient() {
-    for (const auto& t : _active) {
-        if (t->Easy()) curl_multi_remove_handle(_multi, t->Easy());
-        t->Abort("shut down");
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
     }
+    curl_multi_wakeup(_multi);
+    if (_thread.joinable()) _thread.join();
+    for (const auto& t : _active) t->AbortPublished("shut down");
     _active.clear();
     curl_multi_cleanup(_multi);
 }
@@ -55,14 +64,22 @@ void HttpClient::HookIntoFrameLoop() {
     app->AddFrameStartHook([this, token] { Pump(); });
 }
 
+void HttpClient::Send(Command command) {
+    {
+        std::lock_guard lock(_mutex);
+        _commands.push_back(std::move(command));
+    }
+    curl_multi_wakeup(_multi);
+}
+
 std::shared_ptr<HttpTransfer> HttpClient::Start(HttpRequestSpec spec) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(spec));
-    if (!transfer->Open()) return transfer;
-    if (curl_multi_add_handle(_multi, transfer->Easy()) != CURLM_OK) {
-        transfer->Abort("cannot start the request");
+    if (!transfer->Open()) {
+        transfer->Publish();
         return transfer;
     }
     _active.push_back(transfer);
+    Send({Command::Kind::Add, transfer, {}});
     HookIntoFrameLoop();
     return transfer;
 }
@@ -72,49 +89,23 @@ void HttpClient::Remove(HttpTransfer* transfer) {
 }
 
 void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer, const std::string& reason) {
-    if (!transfer || transfer->done) return;
-    if (transfer->Easy()) curl_multi_remove_handle(_multi, transfer->Easy());
-    transfer->Abort(reason);
+    if (!transfer || transfer->published.done) return;
+    transfer->AbortPublished(reason);
     Remove(transfer.get());
+    Send({Command::Kind::Remove, transfer, reason});
 }
 
 void HttpClient::Pump() {
-    if (_active.empty()) return;
-    // One look at all sockets first: a frame with nothing to read, write or time out costs a
-    // single poll instead of libcurl's pass over every transfer.
-    long dueInMs = -1;
-    curl_multi_timeout(_multi, &dueInMs);
-    if (dueInMs != 0) {
-        int ready = 0;
-        if (curl_multi_wait(_multi, nullptr, 0, 0, &ready) == CURLM_OK && ready == 0) return;
+    std::vector<Handover> batch;
+    {
+        std::lock_guard lock(_mutex);
+        if (_handovers.empty()) return;
+        batch.swap(_handovers);
     }
-    int running = 0;
-    curl_multi_perform(_multi, &running);
-
-    std::vector<std::shared_ptr<HttpTransfer>> finished;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        CURL* easy = msg->easy_handle;
-        const CURLcode code = msg->data.result;
-        auto it = std::find_if(_active.begin(), _active.end(),
-                               [&](const std::shared_ptr<HttpTransfer>& t) { return t->Easy() == easy; });
-        curl_multi_remove_handle(_multi, easy);
-        if (it == _active.end()) continue;
-        auto transfer = *it;
-        if (transfer->EndHop(code) == HttpTransfer::HopEnd::Redirected &&
-            curl_multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
-            continue;
-        }
-        if (!transfer->done) transfer->Abort("cannot follow the redirect");
-        finished.push_back(transfer);
-    }
-    for (const auto& t : finished) Remove(t.get());
-
-    // Receivers may start or drop requests, so they run on a snapshot, outside libcurl's pass.
-    auto snapshot = _active;
-    snapshot.insert(snapshot.end(), finished.begin(), finished.end());
-    for (const auto& t : snapshot) {
+    // Receivers may start or drop requests: they run here, on the main thread, outside the lock.
+    for (auto& h : batch) {
+        auto& t = h.transfer;
+        if (t->published.done) continue; // aborted meanwhile
         bool keepGoing = true;
         try {
             keepGoing = t->DeliverStream();
@@ -122,13 +113,100 @@ void HttpClient::Pump() {
             log.Error("stream receiver failed: {}", e.what());
             keepGoing = false;
         }
-        if (!keepGoing) Abort(t, "stopped by the receiver");
+        if (h.kind == Handover::Kind::Finished) {
+            t->Publish();
+            Remove(t.get());
+        } else if (!keepGoing) {
+            Abort(t, "stopped by the receiver");
+        }
     }
 }
 
 void HttpClient::Wait(int timeoutMs) {
     if (_active.empty()) return;
-    curl_multi_poll(_multi, nullptr, 0, timeoutMs, nullptr);
+    std::unique_lock lock(_mutex);
+    _handedOver.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !_handovers.empty(); });
+}
+
+// --- the transfer thread ---------------------------------------------------------------------
+
+void HttpClient::Run() {
+    std::vector<Handover> out;
+    for (;;) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_stopping) break;
+        }
+        RunCommands(out);
+        int running = 0;
+        curl_multi_perform(_multi, &running);
+        Collect(out);
+        if (!out.empty()) {
+            {
+                std::lock_guard lock(_mutex);
+                for (auto& h : out) _handovers.push_back(std::move(h));
+            }
+            out.clear();
+            _handedOver.notify_all();
+        }
+        curl_multi_poll(_multi, nullptr, 0, IDLE_POLL_MS, nullptr);
+    }
+    for (const auto& t : _running) {
+        if (t->Easy()) curl_multi_remove_handle(_multi, t->Easy());
+        t->Abort("shut down");
+    }
+    _running.clear();
+    std::lock_guard lock(_mutex);
+    _commands.clear();
+    _handovers.clear();
+}
+
+void HttpClient::RunCommands(std::vector<Handover>& out) {
+    std::vector<Command> commands;
+    {
+        std::lock_guard lock(_mutex);
+        commands.swap(_commands);
+    }
+    for (auto& c : commands) {
+        auto& t = c.transfer;
+        if (c.kind == Command::Kind::Add) {
+            if (curl_multi_add_handle(_multi, t->Easy()) != CURLM_OK) {
+                t->Abort("cannot start the request");
+                out.push_back({Handover::Kind::Finished, t});
+                continue;
+            }
+            _running.push_back(t);
+            continue;
+        }
+        auto it = std::find(_running.begin(), _running.end(), t);
+        if (it == _running.end()) continue; // finished before the abort arrived
+        if (t->Easy()) curl_multi_remove_handle(_multi, t->Easy());
+        t->Abort(c.reason);
+        _running.erase(it);
+    }
+}
+
+void HttpClient::Collect(std::vector<Handover>& out) {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        auto it = std::find_if(_running.begin(), _running.end(),
+                               [&](const std::shared_ptr<HttpTransfer>& t) { return t->Easy() == easy; });
+        curl_multi_remove_handle(_multi, easy);
+        if (it == _running.end()) continue;
+        auto transfer = *it;
+        if (transfer->EndHop(code) == HttpTransfer::HopEnd::Redirected &&
+            curl_multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
+            continue;
+        }
+        if (!transfer->done) transfer->Abort("cannot follow the redirect");
+        _running.erase(std::find(_running.begin(), _running.end(), transfer));
+        out.push_back({Handover::Kind::Finished, transfer});
+    }
+    for (const auto& t : _running)
+        if (t->TakeStreamSignal()) out.push_back({Handover::Kind::Stream, t});
 }
 
 } // namespace Platform

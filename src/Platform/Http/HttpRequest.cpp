@@ -28,20 +28,26 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
 }
 
 void HttpRequest::Release() {
-    if (_transfer && !_transfer->done) HttpClient::Main().Abort(_transfer, "cancelled");
+    if (_transfer && !_transfer->published.done) HttpClient::Main().Abort(_transfer, "cancelled");
     _transfer.reset();
 }
 
-bool HttpRequest::IsDone() const { return !_transfer || _transfer->done; }
-bool HttpRequest::Succeeded() const { return _transfer && _transfer->done && _transfer->succeeded; }
-int64_t HttpRequest::Status() const { return _transfer ? _transfer->status : 0; }
-int64_t HttpRequest::ReceivedStatus() const { return _transfer ? _transfer->receivedStatus : 0; }
-bool HttpRequest::FileError() const { return _transfer && _transfer->fileError; }
-bool HttpRequest::LimitPassed() const { return _transfer && _transfer->limitPassed; }
-const std::string& HttpRequest::ErrorText() const { return _transfer ? _transfer->errorText : EMPTY; }
-const HttpFields& HttpRequest::ResponseHeaders() const { return _transfer ? _transfer->responseHeaders : NO_FIELDS; }
-const std::string& HttpRequest::Body() const { return _transfer ? _transfer->body : EMPTY; }
-int64_t HttpRequest::BytesReceived() const { return _transfer ? _transfer->bytesReceived : 0; }
+bool HttpRequest::IsDone() const { return !_transfer || _transfer->published.done; }
+bool HttpRequest::Succeeded() const { return _transfer && _transfer->published.done && _transfer->published.succeeded; }
+int64_t HttpRequest::Status() const { return _transfer ? _transfer->published.status : 0; }
+int64_t HttpRequest::ReceivedStatus() const {
+    if (!_transfer) return 0;
+    return _transfer->published.done ? _transfer->published.receivedStatus : _transfer->ReceivedStatusSoFar();
+}
+bool HttpRequest::FileError() const { return _transfer && _transfer->published.fileError; }
+bool HttpRequest::LimitPassed() const { return _transfer && _transfer->published.limitPassed; }
+const std::string& HttpRequest::ErrorText() const { return _transfer ? _transfer->published.errorText : EMPTY; }
+const HttpFields& HttpRequest::ResponseHeaders() const { return _transfer ? _transfer->published.responseHeaders : NO_FIELDS; }
+const std::string& HttpRequest::Body() const { return _transfer ? _transfer->published.body : EMPTY; }
+int64_t HttpRequest::BytesReceived() const {
+    if (!_transfer) return 0;
+    return _transfer->published.done ? _transfer->published.bytesReceived : _transfer->BytesSoFar();
+}
 
 std::string_view HttpRequest::ResponseHeader(std::string_view name) const {
     for (const auto& [key, value] : ResponseHeaders()) {

@@ -180,7 +180,10 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         _headersDone = true;
         _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(responseHeaders, "Location");
         _bodyWanted = _hopStatus > 0 && _hopStatus < 400 && !_redirectPending;
-        if (!_redirectPending) receivedStatus = _hopStatus;
+        if (!_redirectPending) {
+            receivedStatus = _hopStatus;
+            _statusSoFar.store(receivedStatus, std::memory_order_relaxed);
+        }
         // A reply that announces a body past the limit is stopped before any of it arrives.
         if (_bodyWanted && _spec.maxBodyBytes > 0) {
             const auto announced = ContentLength(responseHeaders);
@@ -207,7 +210,9 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
         return 0;
     }
     t->bytesReceived += static_cast<int64_t>(length);
+    t->_bytesSoFar.store(t->bytesReceived, std::memory_order_relaxed);
     if (t->_spec.onChunk) {
+        std::lock_guard lock(t->_streamLock);
         t->_streamPending.append(data, length);
     } else if (!t->_spec.saveTo.empty()) {
         if (!t->WriteToFile(data, length)) return 0;
@@ -306,6 +311,7 @@ HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
             return Open() ? HopEnd::Redirected : HopEnd::Done;
         }
         receivedStatus = _hopStatus; // a redirect status without a target is the reply itself
+        _statusSoFar.store(receivedStatus, std::memory_order_relaxed);
     }
     Finish(code);
     return HopEnd::Done;
@@ -360,10 +366,46 @@ void HttpTransfer::Abort(const std::string& reason) {
     CloseEasy();
 }
 
+void HttpTransfer::Publish() {
+    published.done = true;
+    published.succeeded = succeeded;
+    published.fileError = fileError;
+    published.limitPassed = limitPassed;
+    published.status = status;
+    published.receivedStatus = receivedStatus;
+    published.bytesReceived = bytesReceived;
+    published.errorText = errorText;
+    published.responseHeaders = std::move(responseHeaders);
+    published.body = std::move(body);
+}
+
+void HttpTransfer::AbortPublished(const std::string& reason) {
+    if (published.done) return;
+    published.done = true;
+    published.succeeded = false;
+    published.status = 0;
+    published.receivedStatus = ReceivedStatusSoFar();
+    published.bytesReceived = BytesSoFar();
+    published.errorText = reason;
+}
+
+bool HttpTransfer::TakeStreamSignal() {
+    std::lock_guard lock(_streamLock);
+    if (_streamPending.empty() || _streamSignalled) return false;
+    _streamSignalled = true;
+    return true;
+}
+
 bool HttpTransfer::DeliverStream() {
-    if (!_spec.onChunk || _streamPending.empty()) return true;
-    const std::string pending = std::move(_streamPending);
-    _streamPending.clear();
+    if (!_spec.onChunk) return true;
+    std::string pending;
+    {
+        std::lock_guard lock(_streamLock);
+        pending = std::move(_streamPending);
+        _streamPending.clear();
+        _streamSignalled = false;
+    }
+    if (pending.empty()) return true;
     for (size_t at = 0; at < pending.size(); at += HttpRequestSpec::STREAM_CHUNK_BYTES) {
         const size_t n = std::min(HttpRequestSpec::STREAM_CHUNK_BYTES, pending.size() - at);
         if (!_spec.onChunk(std::string_view(pending).substr(at, n))) return false;

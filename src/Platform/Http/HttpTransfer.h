@@ -5,19 +5,38 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Platform {
 
 // The state of one request across its redirect hops: one libcurl easy handle at a time,
 // the reply's status and headers, and where its body goes. Owned by HttpClient while in flight.
+// The public fields below `published` belong to the transfer thread until it hands the transfer
+// back; the main thread reads `published` (and the progress so far) only.
 class HttpTransfer {
 public:
     enum class HopEnd { Done, Redirected };
+
+    // What the request's owner sees: filled when the transfer is handed back or aborted.
+    struct Result {
+        bool done = false;
+        bool succeeded = false;
+        bool fileError = false;
+        bool limitPassed = false;
+        int64_t status = 0;
+        int64_t receivedStatus = 0;
+        int64_t bytesReceived = 0;
+        std::string errorText;
+        HttpFields responseHeaders;
+        std::string body;
+    };
+    Result published;
 
     explicit HttpTransfer(HttpRequestSpec spec);
     ~HttpTransfer();
@@ -31,8 +50,18 @@ public:
     HopEnd EndHop(CURLcode code);
     // Hands buffered stream bytes to the receiver; false when it asked to stop.
     bool DeliverStream();
-    // Ends an unfinished transfer with this error text.
+    // Ends an unfinished transfer with this error text (on the thread that moves it).
     void Abort(const std::string& reason);
+
+    // Main thread: takes the finished transfer's outcome as the published one.
+    void Publish();
+    // Main thread: publishes an abort at once, with what arrived so far.
+    void AbortPublished(const std::string& reason);
+    // Readable from any thread while in flight.
+    int64_t BytesSoFar() const { return _bytesSoFar.load(std::memory_order_relaxed); }
+    int64_t ReceivedStatusSoFar() const { return _statusSoFar.load(std::memory_order_relaxed); }
+    // Transfer thread: true once for stream bytes that wait for the main thread.
+    bool TakeStreamSignal();
 
     bool done = false;
     bool succeeded = false;
@@ -71,7 +100,11 @@ private:
     bool _bodyWanted = false;
     bool _redirectPending = false;
     int _hops = 0;
+    std::mutex _streamLock;
     std::string _streamPending;
+    bool _streamSignalled = false;
+    std::atomic<int64_t> _bytesSoFar{0};
+    std::atomic<int64_t> _statusSoFar{0};
     std::filesystem::path _tempPath;
     std::FILE* _file = nullptr;
 };

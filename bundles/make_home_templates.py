@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Writes the home page template (home/templates/homePage.json) and the templates of the pages it
+opens that have no page of their own yet (run from anywhere; writes next to this script)."""
+import json, os, sys
+
+C = {"background": "#F4F6FA", "surface": "#FFFFFF", "primary": "#1F4FD1", "onPrimary": "#FFFFFF",
+     "textPrimary": "#1E2229", "textSecondary": "#5B6270", "textDisabled": "#A9AFBA", "divider": "#E3E6EC",
+     "danger": "#E5484D", "success": "#2E9E5B", "scrim": [0, 0, 0, 0.5]}
+
+def rect(anchorMin, anchorMax, pivot, pos, size):
+    return {"anchorMin": anchorMin, "anchorMax": anchorMax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
+
+def full(): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+def top(y, h, margin=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * margin, h])
+def left(x, w, h, y=0): return rect([0, 0.5], [0, 0.5], [0, 0.5], [x, y], [w, h])
+def right(x, w, h, y=0): return rect([1, 0.5], [1, 0.5], [1, 0.5], [-x, y], [w, h])
+def center(x, y, w, h): return rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [x, y], [w, h])
+
+def node(name, r, comps=(), children=(), active=True):
+    n = {"name": name, "rect": r}
+    if not active: n["active"] = False
+    if comps: n["components"] = list(comps)
+    if children: n["children"] = list(children)
+    return n
+
+def image(color, sprite=None, sliced=False, ray=False):
+    c = {"type": "Image", "color": color, "raycastTarget": ray}
+    if sprite: c["sprite"] = {"sprite": sprite}
+    if sliced: c["imageType"] = "Sliced"
+    return c
+
+def text(size, color, align="MiddleLeft", bold=False, value=""):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align, "raycastTarget": False}
+    if bold: c["fontStyle"] = "Bold"
+    return c
+
+def key(k): return {"type": "MultiLanguageText", "textKey": k}
+
+def button(call=None, target="", arg=None):
+    b = {"type": "Button"}
+    if call:
+        binding = {"target": target, "call": call}
+        if arg is not None: binding["arg"] = arg
+        b["onClick"] = [binding]
+    return b
+
+def label(name, r, k, size, color, align="MiddleLeft", bold=False):
+    return node(name, r, [text(size, color, align, bold), key(k)])
+
+def icon(name, r, sprite, color):
+    return node(name, r, [image(color, "home:" + sprite)])
+
+def card(name, r, comps=(), children=()):
+    return node(name, r, [image(C["surface"], "common:panel", True)] + list(comps), children)
+
+def row(name, y, k, valueName, call, root):
+    return node(name, top(y, 130, 24), [image([1, 1, 1, 0], ray=True), button(call, root)], [
+        label("Label", left(24, 520, 90), k, 38, C["textPrimary"]),
+        node(valueName, right(96, 360, 90), [text(38, C["textSecondary"], "MiddleRight", value="--")]),
+        icon("Chevron", right(24, 48, 48), "chevron_right", C["textSecondary"]),
+    ])
+
+def top_bar(title_key, back_call=None, back_target=""):
+    return node("TopBar", top(96, 144), [image(C["surface"])], [
+        node("Back", left(0, 144, 144), [image([1, 1, 1, 0], ray=True), button(back_call, back_target)],
+             [icon("Icon", center(0, 0, 72, 72), "chevron_left", C["textPrimary"])]),
+        label("Title", center(0, 0, 720, 100), title_key, 56, C["textPrimary"], "MiddleCenter", True),
+    ])
+
+def sub_page(name, title_key):
+    return node(name, full(), [image(C["background"], ray=True)], [top_bar(title_key)], active=True)
+
+ROOT = ""
+mode_buttons = []
+for i, (name, k, call) in enumerate([("Standby", "100094", "OnStandbyClick"), ("Scan", "100095", "OnScanClick"),
+                                      ("Armed", "100096", "OnArmedClick")]):
+    mode_buttons.append(node(name, rect([0, 0], [0, 0], [0, 0], [24 + i * 320, 24], [296, 112]),
+                             [image(C["background"], "common:button", True, True),
+                              button("HomePageDeviceCtrl." + call, "Normal/ModeCard")],
+                             [label("Label", full(), k, 38, C["textPrimary"], "MiddleCenter"),
+                              node("Selected", full(), [image(C["primary"], "common:button", True)],
+                                   [label("Label", full(), k, 38, C["onPrimary"], "MiddleCenter")], active=False)]))
+
+state_card = card("StateCard", top(32, 360, 48), [{"type": "HomePageDeviceState",
+        "onlineStateText": {"ref": "Normal/StateCard/Online/Text"},
+        "bluetoothStateIcon": {"ref": "Normal/StateCard/Links/Bluetooth"},
+        "wifiStateIcon": {"ref": "Normal/StateCard/Links/Wifi"},
+        "bluetoothSearchIcon": {"ref": "Normal/StateCard/Links/Search"}}], [
+    icon("Device", left(24, 288, 240, 10), "device", C["primary"]),
+    node("Online", rect([0, 1], [0, 1], [0, 1], [340, -40], [500, 72]), [], [
+        icon("Dot", left(0, 24, 24), "dot", C["success"]),
+        node("Text", left(40, 440, 72), [text(44, C["textPrimary"], bold=True)]),
+    ]),
+    node("Links", rect([0, 1], [0, 1], [0, 1], [340, -124], [500, 72]), [], [
+        icon("Bluetooth", left(0, 72, 72), "bluetooth", C["primary"]),
+        icon("Wifi", left(96, 72, 72), "wifi", C["primary"]),
+        icon("Search", left(192, 72, 72), "search", C["textSecondary"]),
+    ]),
+    label("LastKillLabel", rect([0, 0], [0, 0], [0, 0], [340, 96], [600, 48]), "home_last_kill", 32, C["textSecondary"]),
+    node("LastKill", rect([0, 0], [0, 0], [0, 0], [340, 32], [600, 60]),
+         [{**text(38, C["textPrimary"], value="--"), "richText": True}]),
+    node("ErrorTipButton", rect([1, 1], [1, 1], [1, 1], [-24, -24], [96, 96]),
+         [image([1, 1, 1, 0], ray=True), button("SetActive", "Normal/ErrorTip", True)],
+         [icon("Icon", center(0, 0, 72, 72), "warning", C["danger"])], active=False),
+])
+
+mode_card = card("ModeCard", top(424, 280, 48), [{"type": "HomePageDeviceCtrl",
+        "deviceCtrlButtons": [{"ref": "Normal/ValuesCard/Fov"}, {"ref": "Normal/ValuesCard/Distance"},
+                              {"ref": "Normal/ValuesCard/Light"}, {"ref": "Normal/ValuesCard/Safety"}],
+        "fovText": {"ref": "Normal/ValuesCard/Fov/Value"}, "lensText": {"ref": "Normal/ValuesCard/Distance/Value"},
+        "lightText": {"ref": "Normal/ValuesCard/Light/Value"}, "safeText": {"ref": "Normal/ValuesCard/Safety/Value"},
+        "lockIcon": {"ref": "Normal/ModeCard/Lock/Icon"},
+        "standbySelected": {"ref": "Normal/ModeCard/Modes/Standby/Selected"},
+        "scanSelected": {"ref": "Normal/ModeCard/Modes/Scan/Selected"},
+        "armedSelected": {"ref": "Normal/ModeCard/Modes/Armed/Selected"}}], [
+    label("Title", rect([0, 1], [1, 1], [0, 1], [24, -24], [-200, 80]), "home_work_mode", 44, C["textPrimary"], bold=True),
+    node("Lock", rect([1, 1], [1, 1], [1, 1], [-24, -16], [96, 96]),
+         [image([1, 1, 1, 0], ray=True), button("HomePageDeviceCtrl.OnLockClick", "Normal/ModeCard")],
+         [icon("Icon", center(0, 0, 72, 72), "locked", C["textSecondary"])]),
+    node("Modes", rect([0, 0], [1, 0], [0, 0], [0, 0], [0, 160]), [], mode_buttons),
+])
+mode_card["components"][1].pop("lockIcon")
+
+values_card = card("ValuesCard", top(736, 520, 48), [], [
+    row("Fov", 0, "home_fov", "Value", "HomePageCtrl.ShowFovSettingPage", ROOT),
+    row("Distance", 130, "home_distance", "Value", "HomePageCtrl.ShowLensSettingPage", ROOT),
+    row("Light", 260, "home_fill_light", "Value", "HomePageCtrl.ShowLightSettingPage", ROOT),
+    row("Safety", 390, "home_safety", "Value", "HomePageCtrl.ShowSafetySettingPage", ROOT),
+])
+for r in values_card["children"]:
+    r["rect"]["anchoredPosition"][1] -= 0
+
+schedule_card = card("ScheduleCard", top(1288, 130, 48), [
+    {"type": "HomePageSchedule", "scheduleText": {"ref": "Normal/ScheduleCard/Value"}},
+    {"type": "Button"}], [
+    label("Label", left(24, 400, 90), "home_schedule", 38, C["textPrimary"]),
+    node("Value", right(96, 480, 90), [text(38, C["textSecondary"], "MiddleRight")]),
+    icon("Chevron", right(24, 48, 48), "chevron_right", C["textSecondary"]),
+])
+
+def nav(name, i, sprite, k, call):
+    return node(name, rect([i / 3, 0], [(i + 1) / 3, 1], [0.5, 0.5], [0, 0], [0, 0]),
+                [image([1, 1, 1, 0], ray=True), button(call, ROOT)],
+                [icon("Icon", rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -12], [72, 72]), sprite, C["textPrimary"]),
+                 label("Label", rect([0, 0], [1, 0], [0.5, 0], [0, 8], [-16, 48]), k, 28, C["textPrimary"], "MiddleCenter")])
+
+bottom_bar = node("BottomBar", rect([0, 0], [1, 0], [0.5, 0], [0, 48], [0, 144]), [image(C["surface"])], [
+    nav("Ranking", 0, "trophy", "home_ranking", "HomePageCtrl.EnterRankingPage"),
+    nav("Records", 1, "video", "home_records", "HomePageCtrl.EnterVideoPage"),
+    nav("More", 2, "settings", "home_device_settings", "HomePageCtrl.EnterMoreSettingPage"),
+])
+
+body = rect([0, 0], [1, 1], [0.5, 0.5], [0, -120], [0, -240])
+normal = node("Normal", body, [], [state_card, mode_card, values_card, schedule_card, bottom_bar,
+    node("ErrorTip", full(), [image(C["scrim"], ray=True), button("SetActive", "Normal/ErrorTip", False)], [
+        card("Panel", center(0, 200, 900, 560), [], [
+            label("Title", top(24, 80, 24), "home_error_tip", 44, C["textPrimary"], bold=True),
+            node("Text", rect([0, 0], [1, 1], [0.5, 0.5], [0, -50], [-48, -148]),
+                 [text(38, C["danger"], "UpperLeft")]),
+        ])], active=False)], active=False)
+
+no_device = node("NoDevice", body, [], [
+    icon("Device", center(0, 320, 360, 300), "device", C["divider"]),
+    label("Title", center(0, 80, 900, 80), "home_no_device_title", 44, C["textPrimary"], "MiddleCenter", True),
+    label("Hint", center(0, -10, 900, 100), "home_no_device_hint", 32, C["textSecondary"], "MiddleCenter"),
+    node("AddButton", center(0, -180, 600, 120), [image(C["primary"], "common:button", True, True),
+                                                    button("HomePageCtrl.ConnectDevice", ROOT)],
+         [label("Label", full(), "home_add_device", 38, C["onPrimary"], "MiddleCenter")]),
+], active=False)
+
+bar = node("TopBar", top(96, 144), [image(C["surface"])], [
+    node("DeviceButton", left(48, 720, 120), [image([1, 1, 1, 0], ray=True), button("HomePageCtrl.ShowDeviceList", ROOT)], [
+        node("Label", rect([0, 0], [1, 1], [0, 0.5], [0, 0], [-72, 0]), [text(48, C["textPrimary"], bold=True)]),
+        icon("Chevron", right(0, 48, 48), "chevron_down", C["textPrimary"]),
+    ], active=False),
+    node("MessageButton", right(48 + 96 + 24, 96, 96), [image([1, 1, 1, 0], ray=True), button("HomePageCtrl.EnterMessagePage", ROOT)],
+         [icon("Icon", center(0, 0, 72, 72), "bell", C["textPrimary"]),
+          icon("TipPoint", rect([1, 1], [1, 1], [1, 1], [-8, -8], [24, 24]), "dot", C["danger"])]),
+    node("SelfButton", right(48, 96, 96), [image([1, 1, 1, 0], ray=True), button("HomePageCtrl.EnterSelfPage", ROOT)],
+         [icon("Icon", center(0, 0, 72, 72), "person", C["textPrimary"])]),
+])
+bar["children"][1]["children"][1]["active"] = False
+
+lock_plane = node("LockButtonPlane", full(), [image(C["scrim"], ray=True)], [
+    card("CheckPasswordPage", center(0, 0, 880, 520), [], [
+        icon("Icon", rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -48], [96, 96]), "locked", C["primary"]),
+        label("Title", top(168, 80, 24), "home_locked_title", 44, C["textPrimary"], "MiddleCenter", True),
+        label("Hint", top(256, 100, 24), "home_locked_hint", 32, C["textSecondary"], "MiddleCenter"),
+    ])], active=False)
+
+templates = node("Templates", full(), [], [
+    sub_page("Fov", "home_fov"), sub_page("Lens", "home_distance"), sub_page("Light", "home_fill_light"),
+    sub_page("Safety", "home_safety"), sub_page("Schedule", "home_schedule"), sub_page("Messages", "page_messages"),
+    sub_page("Wifi", "page_wifi")], active=False)
+
+picker = node("SelectDevicePage", full(), [image(C["scrim"], ray=True)], [
+    card("Panel", rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, 900]), [], [
+        label("Title", top(32, 80, 48), "page_devices", 44, C["textPrimary"], bold=True)])], active=False)
+
+home = node("homePage", full(), [image(C["background"], ray=True), {"type": "HomePageCtrl",
+    "noDevicePage": {"ref": "NoDevice"}, "normalPage": {"ref": "Normal"},
+    "selectDeviceButton": {"ref": "TopBar/DeviceButton"}, "selectDevicePage": {"ref": "SelectDevicePage"},
+    "deviceState": {"ref": "Normal/StateCard"}, "deviceCtrl": {"ref": "Normal/ModeCard"},
+    "deviceSchedule": {"ref": "Normal/ScheduleCard"}, "scheduleSettingButton": {"ref": "Normal/ScheduleCard"},
+    "moreSettingButton": {"ref": "Normal/BottomBar/More"},
+    "scheduleSettingPage": {"ref": "Templates/Schedule"}, "fovSettingPage": {"ref": "Templates/Fov"},
+    "lensSettingPage": {"ref": "Templates/Lens"}, "lightSettingPage": {"ref": "Templates/Light"},
+    "safetySettingPage": {"ref": "Templates/Safety"}, "messagePage": {"ref": "Templates/Messages"},
+    "setWifiPage": {"ref": "Templates/Wifi"}, "LockButtonPlane": {"ref": "LockButtonPlane"},
+    "errorTipButton": {"ref": "Normal/StateCard/ErrorTipButton"}, "deiviceErrorTip": {"ref": "Normal/ErrorTip"},
+    "lastRecordTimeTexts": {"ref": "Normal/StateCard/LastKill"}, "tipPoint": {"ref": "TopBar/MessageButton/TipPoint"}}],
+    [bar, no_device, normal, templates, picker, lock_plane])
+
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+os.makedirs(os.path.join(out, "home", "templates"), exist_ok=True)
+with open(os.path.join(out, "home", "templates", "homePage.json"), "w") as f:
+    json.dump(home, f, ensure_ascii=False, indent=1)
+    f.write("\n")
+
+for bundle, page, title in [("safety", "safetylearningPage", "page_safety"), ("connect", "connectDevicePage", "page_connect"),
+                            ("deviceinfo", "deviceInfoPage", "home_device_settings"), ("self", "selfPage", "page_self"),
+                            ("video", "videoPage", "home_records"), ("rank", "rankPage", "home_ranking")]:
+    os.makedirs(os.path.join(out, bundle, "templates"), exist_ok=True)
+    p = node(page, full(), [image(C["background"], ray=True)], [top_bar(title, "HomePage.Open")])
+    with open(os.path.join(out, bundle, "templates", page + ".json"), "w") as f:
+        json.dump(p, f, ensure_ascii=False, indent=1)
+        f.write("\n")

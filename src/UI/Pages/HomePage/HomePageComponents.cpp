@@ -1,0 +1,99 @@
+#include "UI/Pages/HomePage/HomePageComponents.h"
+
+#include "Runtime/Object.h"
+#include "Runtime/Templates/ComponentFields.h"
+#include "Runtime/Templates/ComponentRegistry.h"
+#include "Runtime/UI/Button.h"
+#include "Runtime/UI/ScrollRect.h"
+#include "Runtime/UI/Text.h"
+#include "UI/Pages/HomePage/HomePageCtrl.h"
+#include "UI/Pages/HomePage/HomePagePanels.h"
+#include "UI/Pages/HomePage/HomePagePullRefreshTrigger.h"
+#include "UI/UIManager.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Zove::UI::Pages {
+
+namespace {
+
+template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
+    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
+        if (auto* c = target.GetComponent<C>()) (c->*method)();
+    });
+}
+
+} // namespace
+
+void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
+    if (r.Find("HomePageCtrl")) return;
+    Runtime::ComponentFields<HomePageCtrl>()
+        .Field("noDevicePage", &HomePageCtrl::noDevicePage)
+        .Field("normalPage", &HomePageCtrl::normalPage)
+        .Field("normalScrollRect", &HomePageCtrl::normalScrollRect)
+        .Field("selectDeviceButton", &HomePageCtrl::selectDeviceButton)
+        .Field("selectDevicePage", &HomePageCtrl::selectDevicePage)
+        .Field("selectCountryPage", &HomePageCtrl::selectCountryPage)
+        .Field("deviceState", &HomePageCtrl::deviceState)
+        .Field("deviceCtrl", &HomePageCtrl::deviceCtrl)
+        .Field("deviceSchedule", &HomePageCtrl::deviceSchedule)
+        .Field("scheduleSettingButton", &HomePageCtrl::scheduleSettingButton)
+        .Field("moreSettingButton", &HomePageCtrl::moreSettingButton)
+        .Field("scheduleSettingPage", &HomePageCtrl::scheduleSettingPage)
+        .Field("fovSettingPage", &HomePageCtrl::fovSettingPage)
+        .Field("lensSettingPage", &HomePageCtrl::lensSettingPage)
+        .Field("lightSettingPage", &HomePageCtrl::lightSettingPage)
+        .Field("safetySettingPage", &HomePageCtrl::safetySettingPage)
+        .Field("messagePage", &HomePageCtrl::messagePage)
+        .Field("setWifiPage", &HomePageCtrl::setWifiPage)
+        .Field("LockButtonPlane", &HomePageCtrl::LockButtonPlane)
+        .Field("errorTipButton", &HomePageCtrl::errorTipButton)
+        .Field("deiviceErrorTip", &HomePageCtrl::deiviceErrorTip)
+        .Field("lastRecordTimeTexts", &HomePageCtrl::lastRecordTimeTexts)
+        .Field("tipPoint", &HomePageCtrl::tipPoint)
+        .RegisterIn(r, "HomePageCtrl");
+    Runtime::ComponentFields<HomePageDeviceCtrl>()
+        .Field("deviceCtrlButtons", &HomePageDeviceCtrl::deviceCtrlButtons)
+        .Field("fovText", &HomePageDeviceCtrl::fovText)
+        .Field("lensText", &HomePageDeviceCtrl::lensText)
+        .Field("lightText", &HomePageDeviceCtrl::lightText)
+        .Field("safeText", &HomePageDeviceCtrl::safeText)
+        .Field("lockText", &HomePageDeviceCtrl::lockText)
+        .Field("standbySelected", &HomePageDeviceCtrl::standbySelected)
+        .Field("scanSelected", &HomePageDeviceCtrl::scanSelected)
+        .Field("armedSelected", &HomePageDeviceCtrl::armedSelected)
+        .RegisterIn(r, "HomePageDeviceCtrl");
+    Runtime::ComponentFields<HomePageDeviceState>()
+        .Field("onlineStateText", &HomePageDeviceState::onlineStateText)
+        .Field("bluetoothStateIcon", &HomePageDeviceState::bluetoothStateIcon)
+        .Field("wifiStateIcon", &HomePageDeviceState::wifiStateIcon)
+        .Field("bluetoothSearchIcon", &HomePageDeviceState::bluetoothSearchIcon)
+        .RegisterIn(r, "HomePageDeviceState");
+    Runtime::ComponentFields<HomePageSchedule>()
+        .Field("scheduleText", &HomePageSchedule::scheduleText)
+        .RegisterIn(r, "HomePageSchedule");
+    Runtime::ComponentFields<Components::HomePagePullRefreshTrigger>().RegisterIn(r, "HomePagePullRefreshTrigger");
+
+    Call(r, "HomePageCtrl.ConnectDevice", &HomePageCtrl::ConnectDevice);
+    Call(r, "HomePageCtrl.ShowDeviceList", &HomePageCtrl::ShowDeviceList);
+    Call(r, "HomePageCtrl.ShowFovSettingPage", &HomePageCtrl::ShowFovSettingPage);
+    Call(r, "HomePageCtrl.ShowLensSettingPage", &HomePageCtrl::ShowLensSettingPage);
+    Call(r, "HomePageCtrl.ShowLightSettingPage", &HomePageCtrl::ShowLightSettingPage);
+    Call(r, "HomePageCtrl.ShowSafetySettingPage", &HomePageCtrl::ShowSafetySettingPage);
+    Call(r, "HomePageCtrl.EnterMessagePage", &HomePageCtrl::EnterMessagePage);
+    Call(r, "HomePageCtrl.EnterWifiPage", &HomePageCtrl::EnterWifiPage);
+    Call(r, "HomePageCtrl.EnterMoreSettingPage", &HomePageCtrl::EnterMoreSettingPage);
+    Call(r, "HomePageCtrl.EnterRankingPage", &HomePageCtrl::EnterRankingPage);
+    Call(r, "HomePageCtrl.EnterSelfPage", &HomePageCtrl::EnterSelfPage);
+    Call(r, "HomePageCtrl.EnterVideoPage", &HomePageCtrl::EnterVideoPage);
+    // The pages the home page opens that have no page of their own yet come back with this.
+    r.RegisterMethod("HomePage.Open", [](Runtime::Object&, const nlohmann::json&) {
+        if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::homePage);
+    });
+    Call(r, "HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
+    Call(r, "HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);
+    Call(r, "HomePageDeviceCtrl.OnArmedClick", &HomePageDeviceCtrl::OnArmedClick);
+    Call(r, "HomePageDeviceCtrl.OnLockClick", &HomePageDeviceCtrl::OnLockClick);
+}
+
+} // namespace Zove::UI::Pages
