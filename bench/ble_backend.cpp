@@ -87,7 +87,7 @@ struct Link {
         }
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<BluetoothManager>(central, adapter);
-        comm = root->AddComponent<BLECommunicationManager>();
+        comm = root->AddComponent<BLECommunicationManager>(bt->WeakAs<BluetoothManager>());
         readySub = bt->OnConnectedSuccess.Subscribe([this] { ready = true; });
         if (!Until([this] { return bt->IsInitialized(); })) throw std::runtime_error("no init");
         bt->StartScan(10);
@@ -129,7 +129,7 @@ void TypedRoundTrip(benchmark::State& state, bool overBluez) {
     const auto cpuBefore = link.Cpu();
     for (auto _ : state) {
         std::optional<Protocol::WorkModeSetting> read;
-        link.comm->ReadWorkMode([&](Protocol::WorkModeSetting s) { read = s; });
+        link.comm->ReadWorkMode([&](Protocol::ReadReply<Protocol::WorkModeSetting> r) { read = r.Record; });
         if (!link.Until([&] { return read.has_value(); })) state.SkipWithError("no answer");
         benchmark::DoNotOptimize(read);
     }

@@ -141,7 +141,7 @@ def main():
     write_png(os.path.join(OUT, "outline_card.png"), 64, 64, outline(64, 64, 24, 1))
     write_png(os.path.join(OUT, "pill.png"), 56, 56, plate(56, 56, 24))
     write_png(os.path.join(OUT, "dot.png"), 24, 24, plate(24, 24, 12))
-    write_png(os.path.join(OUT, "handle.png"), 96, 12, plate(96, 12, 6))
+    write_png(os.path.join(OUT, "sheet_handle.png"), 96, 12, plate(96, 12, 6))
     for on in (False, True):
         w, h, pixel = switch(on)
         write_png(os.path.join(OUT, "switch_on.png" if on else "switch_off.png"), w, h, pixel)

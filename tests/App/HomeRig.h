@@ -85,7 +85,7 @@ protected:
         }
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(sim, std::shared_ptr<Platform::IBluetoothAdapter>(sim));
-        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
     }
 
     // Signed in with the device bound, up to the home page on screen.

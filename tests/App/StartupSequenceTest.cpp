@@ -34,7 +34,7 @@ TEST_F(StartupSequence, RunsEveryStepInOrderWhenFirstActive) {
     EXPECT_EQ(n->platform, "ANDROID");
     // The busy overlay stays up from the first resources to the first page (the version request
     // and the cloud manifest hold it too); the progress overlay shows over the downloads.
-    EXPECT_EQ(Seen(), (std::vector<std::string>{"step:LoadRes.Init", "busy shown", "step:InitializeNetworkManagers",
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"step:HealDownloadedBundles", "step:LoadRes.Init", "busy shown", "step:InitializeNetworkManagers",
                                                "step:NetworkStateManager.Init", "step:GetNewBundle",
                                                "step:CheckAndCleanOutdatedResources", "step:UpdateBundles",
                                                "progress shown", "progress hidden", "step:LoadRes.Init",

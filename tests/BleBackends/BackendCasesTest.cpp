@@ -76,7 +76,7 @@ TEST_P(LinkCases, TypedWriteAndReadGoRoundTheDeviceState) {
     std::optional<bool> written;
     rig->comm->WriteWorkMode(WorkMode::Eliminate, [&](bool ok) { written = ok; });
     std::optional<WorkModeSetting> read;
-    rig->comm->ReadWorkMode([&](WorkModeSetting s) { read = s; });
+    rig->comm->ReadWorkMode([&](ReadReply<WorkModeSetting> r) { read = r.Record; });
     ASSERT_TRUE(rig->Until([&] { return read.has_value(); }));
     EXPECT_EQ(written, true);
     EXPECT_EQ(read->Mode, WorkMode::Eliminate);
@@ -89,7 +89,7 @@ TEST_P(LinkCases, RepliesLongerThanTheMtuAreReassembled) {
     ASSERT_TRUE(rig->Ok());
     ASSERT_TRUE(rig->Connect());
     std::optional<DeviceInfo> info;
-    rig->comm->ReadDeviceInfo([&](DeviceInfo i) { info = i; });
+    rig->comm->ReadDeviceInfo([&](ReadReply<DeviceInfo> r) { info = r.Record; });
     ASSERT_TRUE(rig->Until([&] { return info.has_value(); }));
     EXPECT_EQ(std::string(info->SerialNumber.begin(), info->SerialNumber.begin() + 11), "SN-SIM-0001");
     EXPECT_EQ(info->FirmwareVersion, 1020304u);
@@ -158,7 +158,7 @@ TEST_P(LinkCases, TheAdapterSwitchedOffEndsTheLinkAndSwitchedOnInitialisesAgain)
     EXPECT_TRUE(rig->driver->Logs().Contains("检测到蓝牙已开启，自动初始化..."));
     ASSERT_TRUE(rig->Connect());
     std::optional<WorkModeSetting> read;
-    rig->comm->ReadWorkMode([&](WorkModeSetting s) { read = s; });
+    rig->comm->ReadWorkMode([&](ReadReply<WorkModeSetting> r) { read = r.Record; });
     ASSERT_TRUE(rig->Until([&] { return read.has_value(); }));
     EXPECT_EQ(read->Mode, WorkMode::Standby);
 }

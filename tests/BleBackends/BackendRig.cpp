@@ -133,7 +133,7 @@ BackendRig::BackendRig(const std::string& kind, const Backend::Setup& setup) {
     if (!backend) return;
     auto* root = Runtime::Object::Create("BLE");
     bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(backend->Central(), backend->Adapter());
-    comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>();
+    comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
     ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
     caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
     _subs.push_back(bt->OnConnectedSuccess.Subscribe([this] { ++ready; }));

@@ -1,5 +1,6 @@
 #include "BleRig.h"
 
+#include "UI/Components/LoadingUI.h"
 #include "Bluetooth/Protocol/BLEConstants.h"
 #include "Platform/Ble/DeviceFrameCodec.h"
 #include "Runtime/Log.h"
@@ -155,8 +156,9 @@ TEST(FirmwareTransfer, ALinkLostMidTransferEndsItWithinAFrameAndIsNoRefusal) {
         run.Start(rig, Image(253 * 40));
         ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsConnected(); }, 3000));
         const size_t progressAtLoss = run.progress.size();
-        const auto toastsAtLoss = rig.toasts;
-        const int hiddenAtLoss = rig.hideLoading;
+        const auto toastsAtLoss = rig.Toasts();
+        // A refusal would hide the busy overlay; a link loss leaves it as it is.
+        Zove::UI::Components::LoadingUI::Show();
         int frames = 0;
         while (!run.result && frames < 10) {
             rig.driver.Step(1);
@@ -170,8 +172,9 @@ TEST(FirmwareTransfer, ALinkLostMidTransferEndsItWithinAFrameAndIsNoRefusal) {
         EXPECT_EQ(rig.device->packetsReceived, k);
         EXPECT_EQ(run.progress.size(), progressAtLoss);
         EXPECT_EQ(run.progress.back(), fmt::format("{}/40 0/0", k));
-        EXPECT_EQ(rig.toasts, toastsAtLoss);
-        EXPECT_EQ(rig.hideLoading, hiddenAtLoss);
+        EXPECT_EQ(rig.Toasts(), toastsAtLoss);
+        EXPECT_TRUE(Zove::UI::Components::LoadingUI::IsShowing());
+        Zove::UI::Components::LoadingUI::Hide();
         EXPECT_TRUE(run.errors.empty());
         EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
     }

@@ -160,7 +160,7 @@ TEST_F(ServerSwitch, QuickTapsWithinOneFrameCountAndAHeldTouchCountsOnce) {
         driver.Step(1, 0.5);
     }
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvTest);
-    EXPECT_EQ(Calls("text:已切换到测试服务器"), 1u);
+    EXPECT_EQ(Count("toast:已切换到测试服务器"), 1u);
 
     driver.TouchDown({10.f, 10.f});
     driver.Step(10, 0.05);

@@ -57,15 +57,9 @@ struct Avatar : CloudCallFixture {
         Platform::Gallery::ReplaceInstance(std::move(owned));
         session = Object::Create("DataManager")->AddComponent<Zove::Managers::DataManager>();
         session->userInfo.avatar = "https://old/avatar.jpg";
-        Object* overlay = Object::Create("Loading");
-        Object* panel = Object::Create("Panel", overlay);
-        loading = overlay->AddComponent<LoadingUI>();
-        loading->loadingPanel = panel->Weak();
-        Object* toast = Rect("Toast", nullptr, {800, 100});
-        toastText = Rect("Text", toast, {800, 100})->AddComponent<Runtime::Text>();
-        auto* toastUI = toast->AddComponent<ToastUI>();
-        toastUI->toastPanel = toast->GetComponent<Runtime::RectTransform>()->WeakAs<Runtime::RectTransform>();
-        toastUI->messageText = toastText->WeakAs<Runtime::Text>();
+        // The fixture's own overlays are the app's one busy overlay and toast.
+        loading = shell.busy;
+        toastText = shell.toast->messageText.Get();
 
         Object* page = Rect("Profile", nullptr, {1080, 1920});
         canvas = Rect("CropCanvas", page, {1080, 1920});
