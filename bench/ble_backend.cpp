@@ -24,9 +24,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 using namespace Zove::Bluetooth;
@@ -41,13 +41,16 @@ double CpuSeconds(const std::string& pid) {
     std::ifstream in("/proc/" + pid + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos)
+        return 0;
     std::istringstream fields(text.substr(close + 2));
     std::string f;
     long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
+        if (i == 14)
+            utime = std::stol(f);
+        if (i == 15)
+            stime = std::stol(f);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
@@ -69,8 +72,10 @@ struct Link {
         std::shared_ptr<Platform::IBluetoothAdapter> adapter;
         if (overBluez) {
             std::string error;
-            bus = Tools::PrivateBluez::Start({.standIn = ZOVE_BLUEZ_STANDIN, .args = {"--address", ADDRESS}}, error);
-            if (!bus) throw std::runtime_error(error);
+            bus = Tools::PrivateBluez::Start({.standIn = ZOVE_BLUEZ_STANDIN, .args = {"--address", ADDRESS}},
+                                             error);
+            if (!bus)
+                throw std::runtime_error(error);
             bluez = Platform::BluezBleCentral::Create({.busAddress = bus->Address(), .nameKeyword = "Zove"});
             central = bluez;
             adapter = bluez;
@@ -89,13 +94,17 @@ struct Link {
         bt = root->AddComponent<BluetoothManager>(central, adapter);
         comm = root->AddComponent<BLECommunicationManager>(bt->WeakAs<BluetoothManager>());
         readySub = bt->OnConnectedSuccess.Subscribe([this] { ready = true; });
-        if (!Until([this] { return bt->IsInitialized(); })) throw std::runtime_error("no init");
+        if (!Until([this] { return bt->IsInitialized(); }))
+            throw std::runtime_error("no init");
         bt->StartScan(10);
-        if (!Until([this] { return !bt->DiscoveredDevices().empty(); })) throw std::runtime_error("no scan");
+        if (!Until([this] { return !bt->DiscoveredDevices().empty(); }))
+            throw std::runtime_error("no scan");
         bt->StopScan();
         bt->Connect(ADDRESS);
-        if (!Until([this] { return ready; })) throw std::runtime_error("no link");
-        for (int i = 0; i < 3; ++i) Step();
+        if (!Until([this] { return ready; }))
+            throw std::runtime_error("no link");
+        for (int i = 0; i < 3; ++i)
+            Step();
         frames = 0;
     }
     ~Link() {
@@ -109,17 +118,20 @@ struct Link {
     std::pair<double, double> Cpu() const {
         double others = 0;
         if (bus)
-            for (auto pid : bus->Processes()) others += CpuSeconds(std::to_string(pid));
+            for (auto pid : bus->Processes())
+                others += CpuSeconds(std::to_string(pid));
         return {CpuSeconds("self"), others};
     }
 
     void Step() {
-        if (bluez && !bluez->Settle(5s)) throw std::runtime_error("BlueZ stand-in does not answer");
+        if (bluez && !bluez->Settle(5s))
+            throw std::runtime_error("BlueZ stand-in does not answer");
         driver->Step(1);
         ++frames;
     }
     bool Until(const std::function<bool()>& done, int maxFrames = 5000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) Step();
+        for (int i = 0; i < maxFrames && !done(); ++i)
+            Step();
         return done();
     }
 };
@@ -130,7 +142,8 @@ void TypedRoundTrip(benchmark::State& state, bool overBluez) {
     for (auto _ : state) {
         std::optional<Protocol::WorkModeSetting> read;
         link.comm->ReadWorkMode([&](Protocol::ReadReply<Protocol::WorkModeSetting> r) { read = r.Record; });
-        if (!link.Until([&] { return read.has_value(); })) state.SkipWithError("no answer");
+        if (!link.Until([&] { return read.has_value(); }))
+            state.SkipWithError("no answer");
         benchmark::DoNotOptimize(read);
     }
     const auto cpuAfter = link.Cpu();
@@ -141,8 +154,12 @@ void TypedRoundTrip(benchmark::State& state, bool overBluez) {
         benchmark::Counter(static_cast<double>(link.frames) / static_cast<double>(state.iterations()));
 }
 
-void BM_TypedRoundTrip_Simulated(benchmark::State& state) { TypedRoundTrip(state, false); }
-void BM_TypedRoundTrip_Bluez(benchmark::State& state) { TypedRoundTrip(state, true); }
+void BM_TypedRoundTrip_Simulated(benchmark::State& state) {
+    TypedRoundTrip(state, false);
+}
+void BM_TypedRoundTrip_Bluez(benchmark::State& state) {
+    TypedRoundTrip(state, true);
+}
 
 } // namespace
 

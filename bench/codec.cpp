@@ -15,13 +15,15 @@ namespace {
 Bytes RandomBytes(size_t n) {
     std::mt19937 rng(7);
     Bytes out(n);
-    for (auto& b : out) b = static_cast<uint8_t>(rng());
+    for (auto& b : out)
+        b = static_cast<uint8_t>(rng());
     return out;
 }
 
 void BM_CRC16_1MiB(benchmark::State& state) {
     const Bytes image = RandomBytes(1 << 20);
-    for (auto _ : state) benchmark::DoNotOptimize(CRC16::Calculate(image));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CRC16::Calculate(image));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
 }
 BENCHMARK(BM_CRC16_1MiB)->Unit(benchmark::kMicrosecond);
@@ -31,7 +33,8 @@ void BM_BuildFrame(benchmark::State& state) {
     const Bytes data = RandomBytes(static_cast<size_t>(state.range(0)));
     Runtime::LogCapture quiet; // debug builds write a line per frame
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BLECommunicationManager::GetCommandBytes(BLEConstants::CMD_OTA_TRANSFER_DATA, data));
+        benchmark::DoNotOptimize(
+            BLECommunicationManager::GetCommandBytes(BLEConstants::CMD_OTA_TRANSFER_DATA, data));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
@@ -58,7 +61,8 @@ void BM_ParseUserList(benchmark::State& state) {
         entry[0] = static_cast<uint8_t>('a' + i);
         payload.insert(payload.end(), entry.begin(), entry.end());
     }
-    for (auto _ : state) benchmark::DoNotOptimize(UserListResponse::FromBytes(0, payload));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UserListResponse::FromBytes(0, payload));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ParseUserList);

@@ -40,7 +40,8 @@ constexpr double FRAME = 1.0 / 120.0;
 struct Folder {
     Folder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zove-bench-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) path = made;
+        if (char* made = ::mkdtemp(pattern.data()))
+            path = made;
     }
     ~Folder() {
         std::error_code ec;
@@ -62,7 +63,8 @@ struct HomeApp {
     bool Until(const std::function<bool()>& done) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
             Step();
         }
         return true;
@@ -74,25 +76,32 @@ struct HomeApp {
         ::setenv("ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR, 0);
         Platform::Reachability::SetOverride(Platform::Reachability::Status::ReachableViaLocalAreaNetwork);
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.path));
-        if (cloud.Start() == 0) return Fail("the stand-in cloud did not start");
+        if (cloud.Start() == 0)
+            return Fail("the stand-in cloud did not start");
         cloud.State().SetBundleDir(ZOVE_BUILT_SHIPPED_DIR);
         const std::string user = cloud.State().AddUser({.email = "bench@zove.test", .pin = "135790"});
         cloud.State().AddDevice({ZoveCloud::DemoSeed::HOME_DEVICE_MAC, "Zove", user, false});
         Platform::Preferences::Instance().SetSealedString("token", cloud.State().IssueToken(user));
 
         auto loaded = Platform::InstallationSettings::LoadShipped();
-        if (!loaded) return Fail(loaded.error);
+        if (!loaded)
+            return Fail(loaded.error);
         Platform::InstallationSettings settings = *loaded.settings;
         settings.serverBaseUrl = cloud.BaseUrl();
         settings.serverBaseUrls = {cloud.BaseUrl(), cloud.BaseUrl()};
         Runtime::FontLibrary::SetFontPath(settings.fontPath);
         display = Runtime::Display::Create({.headless = true});
-        if (!display) return Fail("no headless screen");
+        if (!display)
+            return Fail("no headless screen");
         display->Attach(driver.App());
-        if (!Zove::AppScreen::Build(settings)) return Fail("the main screen was not built");
-        if (!Until([] { return Ready(); })) return Fail("the home page did not link to the device");
-        if (auto* plane = HomePageCtrl::Instance()->LockButtonPlane.Get()) plane->SetActive(false);
-        for (int i = 0; i < 240; ++i) Step();
+        if (!Zove::AppScreen::Build(settings))
+            return Fail("the main screen was not built");
+        if (!Until([] { return Ready(); }))
+            return Fail("the home page did not link to the device");
+        if (auto* plane = HomePageCtrl::Instance()->LockButtonPlane.Get())
+            plane->SetActive(false);
+        for (int i = 0; i < 240; ++i)
+            Step();
         return true;
     }
 
@@ -124,11 +133,12 @@ void BM_HomePageIdleFrame(benchmark::State& state) {
     }
     const int64_t drawnBefore = app.display->FramesDrawn();
     const uint64_t callsBefore = app.display->TotalDrawCalls();
-    for (auto _ : state) app.Step();
-    state.counters["framesDrawn"] =
-        benchmark::Counter(static_cast<double>(app.display->FramesDrawn() - drawnBefore), benchmark::Counter::kAvgIterations);
-    state.counters["drawCalls"] =
-        benchmark::Counter(static_cast<double>(app.display->TotalDrawCalls() - callsBefore), benchmark::Counter::kAvgIterations);
+    for (auto _ : state)
+        app.Step();
+    state.counters["framesDrawn"] = benchmark::Counter(
+        static_cast<double>(app.display->FramesDrawn() - drawnBefore), benchmark::Counter::kAvgIterations);
+    state.counters["drawCalls"] = benchmark::Counter(
+        static_cast<double>(app.display->TotalDrawCalls() - callsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void BM_HomePageOpenToFirstFrame(benchmark::State& state) {
@@ -141,8 +151,10 @@ void BM_HomePageOpenToFirstFrame(benchmark::State& state) {
         auto* before = HomePageCtrl::Instance();
         const int64_t drawn = app.display->FramesDrawn();
         UIManager::Instance()->OpenMainPage(UIManager::PageName::homePage);
-        if (!app.Until([&] { return HomePageCtrl::Instance() && HomePageCtrl::Instance() != before &&
-                                    app.display->FramesDrawn() > drawn; })) {
+        if (!app.Until([&] {
+                return HomePageCtrl::Instance() && HomePageCtrl::Instance() != before &&
+                       app.display->FramesDrawn() > drawn;
+            })) {
             state.SkipWithError("the home page was not drawn");
             break;
         }

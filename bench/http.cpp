@@ -29,7 +29,8 @@ constexpr double FRAME = 1.0 / 120.0;
 struct Cloud {
     Cloud() {
         server.Start();
-        url = server.State().PutFile("small.json", R"({"code":200,"message":"ok","data":{"n":1}})", "application/json");
+        url = server.State().PutFile("small.json", R"({"code":200,"message":"ok","data":{"n":1}})",
+                                     "application/json");
     }
     ZoveCloud::CloudServer server;
     std::string url;
@@ -43,7 +44,8 @@ Cloud& SharedCloud() {
 Runtime::Task<> Worker(HttpRequestManager* manager, std::string url, int count, int* failures) {
     for (int i = 0; i < count; ++i) {
         const auto reply = co_await manager->Get(url);
-        if (!reply.IsSuccess) ++*failures;
+        if (!reply.IsSuccess)
+            ++*failures;
     }
 }
 
@@ -64,10 +66,12 @@ struct Pipeline {
     std::pair<double, int64_t> Run(double frameSeconds) {
         std::vector<Runtime::Task<>> workers;
         const double started = clock.Now();
-        for (int w = 0; w < AT_ONCE; ++w) workers.push_back(Worker(manager, "/files/small.json", REQUESTS / AT_ONCE, &failures));
+        for (int w = 0; w < AT_ONCE; ++w)
+            workers.push_back(Worker(manager, "/files/small.json", REQUESTS / AT_ONCE, &failures));
         auto running = [&] {
             for (const auto& t : workers)
-                if (!t.IsDone()) return true;
+                if (!t.IsDone())
+                    return true;
             return false;
         };
         int64_t frames = 0;
@@ -76,9 +80,11 @@ struct Pipeline {
             app.RunFrame();
             ++frames;
             next += frameSeconds;
-            if (frameSeconds <= 0 || next < clock.Now()) next = clock.Now(); // behind: no catching up
+            if (frameSeconds <= 0 || next < clock.Now())
+                next = clock.Now(); // behind: no catching up
             Runtime::Dispatcher::WaitUntil(clock, next);
-            if (frameSeconds <= 0) Platform::HttpClient::Main().Wait(5);
+            if (frameSeconds <= 0)
+                Platform::HttpClient::Main().Wait(5);
         }
         return {clock.Now() - started, frames};
     }
@@ -106,24 +112,29 @@ double BareCurl(CURLM* multi, CURL* const (&handles)[AT_ONCE], int& failures) {
         curl_multi_add_handle(multi, easy);
         ++begun;
     };
-    for (int slot = 0; slot < AT_ONCE; ++slot) start(slot);
+    for (int slot = 0; slot < AT_ONCE; ++slot)
+        start(slot);
     while (finished < REQUESTS) {
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
+            if (msg->msg != CURLMSG_DONE)
+                continue;
             CURL* easy = msg->easy_handle;
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            if (msg->data.result != CURLE_OK || status != 200) ++failures;
+            if (msg->data.result != CURLE_OK || status != 200)
+                ++failures;
             void* slot = nullptr;
             curl_easy_getinfo(easy, CURLINFO_PRIVATE, &slot);
             curl_multi_remove_handle(multi, easy);
             ++finished;
-            if (begun < REQUESTS) start(static_cast<int>(reinterpret_cast<intptr_t>(slot)));
+            if (begun < REQUESTS)
+                start(static_cast<int>(reinterpret_cast<intptr_t>(slot)));
         }
-        if (finished < REQUESTS) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        if (finished < REQUESTS)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
     return spent.count();
@@ -136,10 +147,12 @@ struct Bare {
     Bare() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = curl_multi_init();
-        for (auto& h : handles) h = curl_easy_init();
+        for (auto& h : handles)
+            h = curl_easy_init();
     }
     ~Bare() {
-        for (auto* h : handles) curl_easy_cleanup(h);
+        for (auto* h : handles)
+            curl_easy_cleanup(h);
         curl_multi_cleanup(multi);
     }
     double Run() { return BareCurl(multi, handles, failures); }
@@ -150,7 +163,8 @@ void BM_PipelineGets(benchmark::State& state) {
     Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Warning);
     Pipeline pipeline;
     int64_t frames = 0;
-    for (auto _ : state) frames += pipeline.Run(0.0).second;
+    for (auto _ : state)
+        frames += pipeline.Run(0.0).second;
     state.counters["failures"] = pipeline.failures;
     state.counters["frames/iter"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Info);
@@ -160,7 +174,8 @@ BENCHMARK(BM_PipelineGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 void BM_BareCurlMultiGets(benchmark::State& state) {
     SharedCloud();
     Bare bare;
-    for (auto _ : state) bare.Run();
+    for (auto _ : state)
+        bare.Run();
     state.counters["failures"] = bare.failures;
 }
 BENCHMARK(BM_BareCurlMultiGets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -190,7 +205,8 @@ void BM_PipelineGetsPaced120(benchmark::State& state) {
     Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Warning);
     Pipeline pipeline;
     int64_t frames = 0;
-    for (auto _ : state) frames = pipeline.Run(FRAME).second;
+    for (auto _ : state)
+        frames = pipeline.Run(FRAME).second;
     state.counters["failures"] = pipeline.failures;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["goal_frames"] = REQUESTS / AT_ONCE;

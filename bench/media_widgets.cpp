@@ -34,7 +34,8 @@ struct Screen {
 
     Screen() {
         canvas->AddComponent<Runtime::Canvas>();
-        if (display) display->Attach(driver.App());
+        if (display)
+            display->Attach(driver.App());
     }
     Runtime::RawImage* View(Runtime::Vector2 size) {
         auto* o = Runtime::Object::Create("View", canvas);
@@ -118,7 +119,8 @@ void BM_ColourRoundTripAllByteColours(benchmark::State& state) {
                 for (int b = 0; b < 256; ++b) {
                     float h, s, v;
                     ColorPicker::RGBToHSV({r / 255.f, g / 255.f, b / 255.f, 1.f}, h, s, v);
-                    const auto c = Runtime::Color32::From(ColorPicker::OnBytes(ColorPicker::HSVToRGB(h, s, v)));
+                    const auto c =
+                        Runtime::Color32::From(ColorPicker::OnBytes(ColorPicker::HSVToRGB(h, s, v)));
                     changed += (c.r != r || c.g != g || c.b != b) ? 1 : 0;
                 }
         benchmark::DoNotOptimize(changed);

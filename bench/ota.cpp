@@ -54,9 +54,11 @@ struct Link {
         ota = root->AddComponent<OTAManager>();
         caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         readySub = bt->OnConnectedSuccess.Subscribe([this] { ready = true; });
-        if (!driver.RunUntil([this] { return bt->IsInitialized(); })) throw std::runtime_error("no init");
+        if (!driver.RunUntil([this] { return bt->IsInitialized(); }))
+            throw std::runtime_error("no init");
         bt->Connect(p.address);
-        if (!driver.RunUntil([this] { return ready; })) throw std::runtime_error("no link");
+        if (!driver.RunUntil([this] { return ready; }))
+            throw std::runtime_error("no link");
         driver.Step(2);
     }
 
@@ -65,11 +67,13 @@ struct Link {
         std::optional<bool> result;
         double firstPacket = -1, lastAnswer = -1;
         auto s1 = ota->OnStateChanged.Subscribe([&](OTAState s) {
-            if (s == OTAState::Transferring && firstPacket < 0) firstPacket = Runtime::Time::time();
+            if (s == OTAState::Transferring && firstPacket < 0)
+                firstPacket = Runtime::Time::time();
         });
         auto s2 = ota->OnTransferComplete.Subscribe([&](bool) { lastAnswer = Runtime::Time::time(); });
         caller->StartRoutine(ota->PerformFullUpgrade(image, 1020304, [&](bool ok) { result = ok; }));
-        if (!driver.RunUntil([&] { return result.has_value(); }, 200000) || !*result || device->firmwareImage != image)
+        if (!driver.RunUntil([&] { return result.has_value(); }, 200000) || !*result ||
+            device->firmwareImage != image)
             throw std::runtime_error("transfer failed");
         return lastAnswer - firstPacket;
     }
@@ -78,11 +82,14 @@ struct Link {
 std::vector<uint8_t> Image() {
     std::mt19937 rng(11);
     std::vector<uint8_t> image(IMAGE_SIZE);
-    for (auto& b : image) b = static_cast<uint8_t>(rng());
+    for (auto& b : image)
+        b = static_cast<uint8_t>(rng());
     return image;
 }
 
-void QuietLog() { Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Error); }
+void QuietLog() {
+    Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Error);
+}
 
 void BM_OtaCpuPerPacket_ZeroLatency(benchmark::State& state) {
     QuietLog();
@@ -97,8 +104,8 @@ void BM_OtaCpuPerPacket_ZeroLatency(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["per_packet"] =
-        benchmark::Counter(static_cast<double>(PACKETS), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(PACKETS),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OtaCpuPerPacket_ZeroLatency)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -31,11 +31,16 @@ std::atomic<uint64_t> g_allocations{0};
 
 void* operator new(size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -60,7 +65,8 @@ struct Page {
         const int lines = (rows + columns - 1) / columns;
         const float cellW = 1080.f / static_cast<float>(columns), cellH = 1800.f / static_cast<float>(lines);
         for (int i = 0; i < rows; ++i) {
-            const float x = static_cast<float>(i % columns) * cellW, y = static_cast<float>(i / columns) * cellH;
+            const float x = static_cast<float>(i % columns) * cellW,
+                        y = static_cast<float>(i / columns) * cellH;
             auto* row = Object::Create("Row" + std::to_string(i), canvas);
             auto* rt = row->AddComponent<RectTransform>();
             rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
@@ -109,7 +115,8 @@ struct Page {
 
 template <typename Body> double MicrosecondsPerIteration(benchmark::State& state, Body body) {
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) body();
+    for (auto _ : state)
+        body();
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     return spent.count() / static_cast<double>(state.iterations());
 }

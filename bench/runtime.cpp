@@ -20,11 +20,14 @@ struct Sleeper : Component {
 void BM_FrameWithIdleComponentsAndWaitingRoutines(benchmark::State& state) {
     LogCapture quiet;
     HeadlessDriver driver(1.0 / 120.0);
-    for (int i = 0; i < 1000; ++i) Object::Create("idle" + std::to_string(i))->AddComponent<Idle>();
+    for (int i = 0; i < 1000; ++i)
+        Object::Create("idle" + std::to_string(i))->AddComponent<Idle>();
     auto* holder = Object::Create("sleepers")->AddComponent<Sleeper>();
-    for (int i = 0; i < 100; ++i) holder->StartRoutine(holder->Sleep());
+    for (int i = 0; i < 100; ++i)
+        holder->StartRoutine(holder->Sleep());
     driver.Step(1);
-    for (auto _ : state) driver.Step(1);
+    for (auto _ : state)
+        driver.Step(1);
     state.counters["components"] = static_cast<double>(driver.App().ComponentCount());
     state.counters["waiting"] = static_cast<double>(Scheduler::Main().WaitingCount());
 }

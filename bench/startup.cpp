@@ -99,11 +99,13 @@ void BM_StartupToFirstPage(benchmark::State& state) {
         state.ResumeTiming();
         paused += std::chrono::steady_clock::now() - teardownStart;
     }
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started - paused;
+    const std::chrono::duration<double, std::milli> spent =
+        std::chrono::steady_clock::now() - started - paused;
     const double ms = spent.count() / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["goal_ms"] = 120;
     state.counters["ratio"] = ms / 120.0;
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     Platform::Files::WaitForWorker(std::chrono::seconds(5));
     Platform::Reachability::SetOverride(std::nullopt);
 }

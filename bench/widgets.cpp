@@ -51,16 +51,20 @@ struct Screen {
         settings.commonList = {"common", "language"};
         Zove::UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
         root = Zove::UI::MainScreen::Build(settings);
-        if (!root) return;
+        if (!root)
+            return;
         driver.Step(1);
         auto init = Zove::Managers::LoadRes::Instance()->Init();
         for (int i = 0; i < 600 && !init.IsDone(); ++i) {
             Runtime::BundleWorker::WaitUntilIdle();
             driver.Step(1);
         }
-        if (draw) display = Runtime::Display::Create({.headless = true});
-        if (display) display->Attach(driver.App());
-        else driver.App().AddFrameEndHook([] { Runtime::FrameBuilder::Build(); });
+        if (draw)
+            display = Runtime::Display::Create({.headless = true});
+        if (display)
+            display->Attach(driver.App());
+        else
+            driver.App().AddFrameEndHook([] { Runtime::FrameBuilder::Build(); });
     }
     ~Screen() { Platform::Preferences::ReplaceInstance(nullptr); }
 
@@ -89,7 +93,8 @@ void BM_RulerDragFrame1000Ticks(benchmark::State& state) {
     screen.driver.TouchDown(start);
     float x = start.x;
     // Past the drag threshold, then back and forth by 6 px a frame.
-    for (int i = 0; i < 4; ++i) screen.driver.TouchMove({x -= 6, start.y});
+    for (int i = 0; i < 4; ++i)
+        screen.driver.TouchMove({x -= 6, start.y});
     int frame = 0;
     for (auto _ : state) {
         x += (frame++ / 40) % 2 == 0 ? -6.f : 6.f;

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::Quiet();
-    const auto mac = Zove::Bluetooth::BluetoothDevice::ParseMacFromBytes(std::span<const uint8_t>(data, size));
+    const auto mac =
+        Zove::Bluetooth::BluetoothDevice::ParseMacFromBytes(std::span<const uint8_t>(data, size));
     if (mac) {
         Fuzz::Check(mac->size() == 17);
         for (size_t i = 0; i < mac->size(); ++i) {

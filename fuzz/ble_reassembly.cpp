@@ -40,7 +40,8 @@ struct Link {
     }
     // A frame may well tell the app to let the link go.
     void Relink() {
-        if (bt->IsConnected()) return;
+        if (bt->IsConnected())
+            return;
         bt->Connect("7c:df:a1:00:00:01");
         driver.RunUntil([this] { return bt->IsConnected(); }, 5000);
         driver.Step(60);
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.remaining_bytes() > 0) {
         const size_t n = in.ConsumeIntegralInRange<size_t>(1, 260);
         auto bytes = in.ConsumeBytes<uint8_t>(n);
-        if (bytes.empty()) break;
+        if (bytes.empty())
+            break;
         chunks.push_back(std::move(bytes));
     }
     link.sim->Inject(std::move(chunks));

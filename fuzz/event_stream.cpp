@@ -26,7 +26,8 @@ Run Feed(const std::string& stream, const std::vector<size_t>& cuts, const Platf
     size_t at = 0;
     for (size_t cut : cuts) {
         const size_t n = std::min(cut, stream.size() - at);
-        if (n == 0) continue;
+        if (n == 0)
+            continue;
         if (!handler.ReceiveData(std::string_view(stream).substr(at, n))) {
             run.stopped = true;
             return run;
@@ -34,7 +35,8 @@ Run Feed(const std::string& stream, const std::vector<size_t>& cuts, const Platf
         Fuzz::Check(handler.Pending().size() <= static_cast<size_t>(limits.eventBytes));
         at += n;
     }
-    if (at < stream.size()) run.stopped = !handler.ReceiveData(std::string_view(stream).substr(at));
+    if (at < stream.size())
+        run.stopped = !handler.ReceiveData(std::string_view(stream).substr(at));
     return run;
 }
 
@@ -48,12 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.eventBytes = in.ConsumeIntegralInRange<int64_t>(1, 2048);
     std::vector<size_t> cuts;
     const size_t count = in.ConsumeIntegralInRange<size_t>(0, 16);
-    for (size_t i = 0; i < count; ++i) cuts.push_back(in.ConsumeIntegralInRange<size_t>(1, 64));
+    for (size_t i = 0; i < count; ++i)
+        cuts.push_back(in.ConsumeIntegralInRange<size_t>(1, 64));
     const std::string stream = in.ConsumeRemainingBytesAsString();
 
     const Run whole = Feed(stream, {}, limits);
     const Run pieces = Feed(stream, cuts, limits);
     // Without a limit passed, cutting changes nothing.
-    if (!whole.stopped && !pieces.stopped) Fuzz::Check(whole.events == pieces.events);
+    if (!whole.stopped && !pieces.stopped)
+        Fuzz::Check(whole.events == pieces.events);
     return 0;
 }

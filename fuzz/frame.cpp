@@ -16,7 +16,8 @@ using namespace Zove::Bluetooth::Protocol;
 namespace {
 
 void Check(bool ok) {
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 
 // Every reply parser, with each text form so that formatting sees the odd values too.
@@ -27,11 +28,14 @@ void ParseRecords(uint8_t status, std::span<const uint8_t> payload) {
     use(std::to_string(DeviceRegistrationStatus::FromBytes(payload).IsRegistered()));
     auto users = UserListResponse::FromBytes(status, payload);
     Check(users.Users.empty() || users.Users.size() == users.UserCount);
-    for (const auto& user : users.Users) Check(user.Username.size() <= 16);
+    for (const auto& user : users.Users)
+        Check(user.Username.size() <= 16);
     auto schedule = ScheduleTaskListResponse::FromBytes(status, payload);
     Check(schedule.Tasks.size() == payload.size() / ScheduleTask::WIRE_LENGTH);
-    for (const auto& task : schedule.Tasks) use(task.ToString());
-    if (!payload.empty()) use(ScheduleTask::FromBytesRead(payload, payload[0], status).ToString());
+    for (const auto& task : schedule.Tasks)
+        use(task.ToString());
+    if (!payload.empty())
+        use(ScheduleTask::FromBytesRead(payload, payload[0], status).ToString());
 
     use(LanguageSetting::FromBytes(payload).IsChinese() ? "zh" : "en");
     use(TimeSetting::FromBytes(payload).ToString());
@@ -40,7 +44,8 @@ void ParseRecords(uint8_t status, std::span<const uint8_t> payload) {
     (void)LCDBrightnessSetting::FromBytes(payload).ToBytes();
     use(std::to_string(RGBControl::FromBytes(payload).GetColor().r));
     auto wifi = WIFIControl::FromBytes(payload);
-    Check(wifi.SSID.size() <= WIFIControl::TEXT_FIELD_LENGTH && wifi.Password.size() <= WIFIControl::TEXT_FIELD_LENGTH);
+    Check(wifi.SSID.size() <= WIFIControl::TEXT_FIELD_LENGTH &&
+          wifi.Password.size() <= WIFIControl::TEXT_FIELD_LENGTH);
     use(BLEControl::FromBytes(payload).DeviceName);
     auto media = MultimediaControl::FromBytes(payload);
     use(media.GetDurationString() + media.GetSoundTypeString());
@@ -65,7 +70,8 @@ void ParseRecords(uint8_t status, std::span<const uint8_t> payload) {
     use(SensorData::FromBytes(payload).ToString());
     use(MosquitoData::FromBytes(payload).ToString());
     auto info = DeviceInfo::FromBytes(payload);
-    Check(info.SerialNumber.size() == DeviceInfo::TEXT_LENGTH && info.BleMacAddress.size() == DeviceInfo::MAC_LENGTH);
+    Check(info.SerialNumber.size() == DeviceInfo::TEXT_LENGTH &&
+          info.BleMacAddress.size() == DeviceInfo::MAC_LENGTH);
     use(info.ToString());
     Check(sink > 0);
 }
@@ -85,7 +91,8 @@ void WriteTexts(std::span<const uint8_t> data) {
 
 bool ParseFrame(std::span<const uint8_t> input) {
     BLEFrame frame;
-    if (!BLEFrame::TryParse(input, frame)) return false;
+    if (!BLEFrame::TryParse(input, frame))
+        return false;
     Check(frame.Data.size() == frame.Length);
     const size_t frameLength = frame.Length + BLEFrame::OVERHEAD;
     Check(CRC16::Validate(input, static_cast<int>(frameLength)));

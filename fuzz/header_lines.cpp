@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end;
     }
     Fuzz::Check(transfer.receivedStatus >= 0 && transfer.receivedStatus < 1000);
-    for (const auto& [name, value] : transfer.responseHeaders) Fuzz::Check(name.find(':') == std::string::npos);
+    for (const auto& [name, value] : transfer.responseHeaders)
+        Fuzz::Check(name.find(':') == std::string::npos);
     return 0;
 }

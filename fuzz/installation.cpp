@@ -9,11 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::Quiet();
-    const auto loaded =
-        Platform::InstallationSettings::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+    const auto loaded = Platform::InstallationSettings::Parse(
+        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
     if (loaded) {
         Fuzz::Check(loaded.settings->serverBaseUrls.size() == 2);
-        Fuzz::Check(loaded.settings->replyLimits.jsonReplyBytes > 0 && loaded.settings->replyLimits.pictureMaxPixels > 0);
+        Fuzz::Check(loaded.settings->replyLimits.jsonReplyBytes > 0 &&
+                    loaded.settings->replyLimits.pictureMaxPixels > 0);
         (void)loaded.settings->BundleOfPage("homePage");
     } else {
         Fuzz::Check(loaded.error.starts_with("fuzz.json"));

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t cut = text.find('\n');
     const auto a = Runtime::DottedVersion::Parse(text.substr(0, cut));
     const auto b = Runtime::DottedVersion::Parse(cut == std::string_view::npos ? text : text.substr(cut + 1));
-    if (a && b) Fuzz::Check((*a < *b) + (*b < *a) + (*a == *b) == 1);
+    if (a && b)
+        Fuzz::Check((*a < *b) + (*b < *a) + (*a == *b) == 1);
     return 0;
 }

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             std::string file = in.ConsumeRandomLengthString(32);
             std::string type = in.ConsumeRandomLengthString(32);
-            sections.push_back(MultipartSection::File(std::move(name), std::move(value), std::move(file), std::move(type)));
+            sections.push_back(
+                MultipartSection::File(std::move(name), std::move(value), std::move(file), std::move(type)));
         }
     }
     for (const auto& s : sections) {
@@ -40,13 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto body = MultipartEncoder::Encode(sections);
     const std::string boundary = "--" + body.contentType.substr(body.contentType.find("boundary=") + 9);
     size_t delimiters = 0;
-    for (size_t at = body.bytes.find(boundary); at != std::string::npos; at = body.bytes.find(boundary, at + 1)) ++delimiters;
+    for (size_t at = body.bytes.find(boundary); at != std::string::npos;
+         at = body.bytes.find(boundary, at + 1))
+        ++delimiters;
     Fuzz::Check(delimiters == sections.size() + 1);
     (void)MultipartEncoder::EncodeWith(sections, "zove-fuzz-boundary");
     Platform::HttpForm form;
     for (const auto& s : sections) {
-        if (s.isFile) form.AddBinaryData(s.name, s.data, s.fileName, s.contentType);
-        else form.AddField(s.name, s.data);
+        if (s.isFile)
+            form.AddBinaryData(s.name, s.data, s.fileName, s.contentType);
+        else
+            form.AddField(s.name, s.data);
     }
     (void)form;
     return 0;

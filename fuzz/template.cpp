@@ -1,8 +1,8 @@
 // libFuzzer target: the template reader and instancing, fed arbitrary bytes as template JSON.
+#include "Runtime/Templates/Template.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
-#include "Runtime/Templates/Template.h"
 #include "Runtime/UI/Canvas.h"
 
 #include <cstddef>

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string value = in.ConsumeRandomLengthString(64);
     const std::string url = in.ConsumeRemainingBytesAsString();
 
-    for (unsigned char c : UrlText::ForTransport(url)) Fuzz::Check(c > 0x20 && c < 0x7F);
-    for (unsigned char c : UrlText::EscapeComponent(url)) Fuzz::Check(std::isalnum(c) || std::string_view("-_.~+%").find(c) != std::string_view::npos);
+    for (unsigned char c : UrlText::ForTransport(url))
+        Fuzz::Check(c > 0x20 && c < 0x7F);
+    for (unsigned char c : UrlText::EscapeComponent(url))
+        Fuzz::Check(std::isalnum(c) || std::string_view("-_.~+%").find(c) != std::string_view::npos);
     const std::string origin = UrlText::Origin(url);
     Fuzz::Check(origin.empty() || origin.starts_with("http://") || origin.starts_with("https://"));
     Fuzz::Check(origin.empty() || UrlText::IsHttp(url));

@@ -17,8 +17,8 @@
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Session/DataManager.h"
-#include "UI/MainScreen.h"
 #include "UI/Components/Account/AccountWidgetComponents.h"
+#include "UI/MainScreen.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -38,7 +38,9 @@ using Managers::DataManager;
 using Network::NetworkCtrl;
 using UI::UIManager;
 
-Runtime::Task<bool> NoSession() { co_return false; }
+Runtime::Task<bool> NoSession() {
+    co_return false;
+}
 
 void ApplyServerSettings(NetworkCtrl& n, const Platform::InstallationSettings& s) {
     n.serverBaseUrls = s.serverBaseUrls;
@@ -50,7 +52,8 @@ void ApplyServerSettings(NetworkCtrl& n, const Platform::InstallationSettings& s
     n.defaultMaxRetries = s.defaultMaxRetries;
     n.useExponentialBackoff = s.useExponentialBackoff;
     n.globalHeaders.clear();
-    for (const auto& [key, value] : s.globalHeaders) n.globalHeaders.push_back({key, value});
+    for (const auto& [key, value] : s.globalHeaders)
+        n.globalHeaders.push_back({key, value});
     n.maxConcurrentRequests = s.maxConcurrentRequests;
     n.replyLimits = s.replyLimits;
     n.appVersion = ZOVE_APP_VERSION;
@@ -59,7 +62,8 @@ void ApplyServerSettings(NetworkCtrl& n, const Platform::InstallationSettings& s
 // The marker of the test server: the screen's own when its template has one, else a red strip
 // along the top edge of the first canvas.
 Runtime::Object* TestMask(Runtime::Object& screen) {
-    if (auto* mask = screen.Find(AppScreen::TEST_MASK)) return mask;
+    if (auto* mask = screen.Find(AppScreen::TEST_MASK))
+        return mask;
     auto* canvas = screen.GetComponentInChildren<Runtime::Canvas>(true);
     auto* mask = Runtime::Object::Create(AppScreen::TEST_MASK, canvas ? &canvas->GetObject() : &screen);
     auto* rect = mask->AddComponent<Runtime::RectTransform>();
@@ -82,7 +86,8 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
-    if (!screen) return nullptr;
+    if (!screen)
+        return nullptr;
     AddManagers(*screen, settings);
     Wire();
     Core::AndroidStatusBar::statusBarState(Core::AndroidStatusBar::States::TranslucentOverContent);
@@ -91,12 +96,15 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
 
 void AppScreen::AddManagers(Runtime::Object& screen, const Platform::InstallationSettings& settings) {
     Runtime::Object* holder = screen.Find("Managers");
-    if (!holder) holder = &screen;
+    if (!holder)
+        holder = &screen;
     Runtime::Object* mask = TestMask(screen);
     // Settings go in before any of them wakes.
     Runtime::AwakeBatch batch;
-    if (!Managers::LanguageManager::Instance()) holder->AddComponent<Managers::LanguageManager>();
-    if (!DataManager::Instance()) holder->AddComponent<DataManager>();
+    if (!Managers::LanguageManager::Instance())
+        holder->AddComponent<Managers::LanguageManager>();
+    if (!DataManager::Instance())
+        holder->AddComponent<DataManager>();
     auto* network = holder->AddComponent<NetworkCtrl>();
     ApplyServerSettings(*network, settings);
     network->testMask = mask->Weak();
@@ -105,8 +113,8 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
         auto backend = Platform::BleBackend::Create(settings);
         if (backend.central && backend.adapter) {
             auto* link = holder->AddComponent<Bluetooth::BluetoothManager>(backend.central, backend.adapter);
-            auto* transport =
-                holder->AddComponent<Bluetooth::BLECommunicationManager>(link->WeakAs<Bluetooth::BluetoothManager>());
+            auto* transport = holder->AddComponent<Bluetooth::BLECommunicationManager>(
+                link->WeakAs<Bluetooth::BluetoothManager>());
             // The GATT identifiers are the installation's.
             transport->ServiceUUID = settings.serviceUUID;
             transport->WriteCharacteristicUUID = settings.writeCharacteristicUUID;
@@ -117,23 +125,30 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
         }
     }
     // Last, so that the managers above have started before the sequence uses them.
-    if (!AppStartup::Instance()) holder->AddComponent<AppStartup>();
+    if (!AppStartup::Instance())
+        holder->AddComponent<AppStartup>();
 }
 
 void AppScreen::Wire() {
     // The one table through which the shell reaches the session above it.
     auto& session = UIManager::services();
     session.token = [] { return DataManager::Instance() ? DataManager::Instance()->token : std::string(); };
-    session.tokenLogin = [] { return DataManager::Instance() ? DataManager::Instance()->TokenLogin() : NoSession(); };
+    session.tokenLogin = [] {
+        return DataManager::Instance() ? DataManager::Instance()->TokenLogin() : NoSession();
+    };
     session.leavingHomePage = [] {
         if (auto* data = DataManager::Instance())
-            data->selectedDevice = UI::Pages::HomePageRelay::SelectedDevice().value_or(Managers::DeviceInfo{});
+            data->selectedDevice =
+                UI::Pages::HomePageRelay::SelectedDevice().value_or(Managers::DeviceInfo{});
     };
     session.showLockPlane = [](Runtime::Object& page) {
-        if (auto* home = page.GetComponentInChildren<UI::Pages::HomePageCtrl>(true)) home->ShowLockPlane();
+        if (auto* home = page.GetComponentInChildren<UI::Pages::HomePageCtrl>(true))
+            home->ShowLockPlane();
     };
 }
 
-void AppScreen::Unwire() { UIManager::services() = {}; }
+void AppScreen::Unwire() {
+    UIManager::services() = {};
+}
 
 } // namespace Zove

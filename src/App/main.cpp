@@ -91,7 +91,8 @@ std::variant<Arguments, std::string> Parse(int argc, char** argv) {
 
 bool ShowTemplate(const Arguments& args, Runtime::Object& canvas) {
     auto bundle = Runtime::AssetBundle::Open(args.bundle);
-    if (!bundle) return false;
+    if (!bundle)
+        return false;
     auto asset = bundle->LoadAsset(args.templateName, Runtime::AssetType::Template);
     if (!asset) {
         mainLog.Error("no template '{}' in {}", args.templateName, args.bundle);
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Platform::InstallationSettings& settings = *loaded.settings;
-    Runtime::FontLibrary::SetFontPath(settings.fontPath.empty() ? Runtime::FontLibrary::DEFAULT_FONT_PATH : settings.fontPath);
+    Runtime::FontLibrary::SetFontPath(settings.fontPath.empty() ? Runtime::FontLibrary::DEFAULT_FONT_PATH
+                                                                : settings.fontPath);
     if (auto problem = Zove::StartChecks::Font(settings, Platform::InstallationSettings::ShippedFile());
         !problem.empty()) {
         std::fprintf(stderr, "zove: %s\n", problem.c_str());
@@ -178,11 +180,11 @@ int main(int argc, char** argv) {
     if (!args.bundle.empty()) {
         // A look at one template of a bundle, without the app.
         auto* canvas = Runtime::Object::Create("Canvas");
-        canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {static_cast<float>(settings.logicalWidth),
-                                                                         static_cast<float>(settings.logicalHeight)};
+        canvas->AddComponent<Runtime::Canvas>()->referenceResolution = {
+            static_cast<float>(settings.logicalWidth), static_cast<float>(settings.logicalHeight)};
         if (!ShowTemplate(args, *canvas)) {
-            std::fprintf(stderr, "zove: the template %s of %s cannot be shown (see the log)\n", args.templateName.c_str(),
-                         args.bundle.c_str());
+            std::fprintf(stderr, "zove: the template %s of %s cannot be shown (see the log)\n",
+                         args.templateName.c_str(), args.bundle.c_str());
             return 1;
         }
     } else if (const auto broken = Zove::StartChecks::BrokenBundles(settings); !broken.empty()) {
@@ -206,7 +208,8 @@ int main(int argc, char** argv) {
         if (app.targetFrameRate > 0) {
             next += 1.0 / app.targetFrameRate;
             const double now = clock.Now();
-            if (next < now) next = now; // behind: do not rush to catch up
+            if (next < now)
+                next = now; // behind: do not rush to catch up
         } else {
             next = clock.Now();
         }
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
     }
     const bool shot = args.screenshot.empty() || display->SaveScreenshot(args.screenshot);
     // Files written off the main thread (pictures, caches) land before the process ends.
-    if (!Platform::Files::WaitForWorker(std::chrono::seconds(5))) mainLog.Warning("file writes still pending at exit");
+    if (!Platform::Files::WaitForWorker(std::chrono::seconds(5)))
+        mainLog.Warning("file writes still pending at exit");
     return shot ? exitCode : 1;
 }

@@ -34,18 +34,21 @@ constexpr size_t BUFFER_KEEP_ON_TRIM = 100;
 constexpr size_t WIFI_VISIBLE_BYTES = 5;
 
 std::string Lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string MaskedHex(std::span<const uint8_t> bytes, size_t wifiStart) {
-    std::string visible = WireFormat::ToHex(bytes.first(std::min(bytes.size(), wifiStart + WIFI_VISIBLE_BYTES)), "-");
+    std::string visible =
+        WireFormat::ToHex(bytes.first(std::min(bytes.size(), wifiStart + WIFI_VISIBLE_BYTES)), "-");
     return bytes.size() > wifiStart + WIFI_VISIBLE_BYTES ? visible + "-**" : visible;
 }
 
@@ -64,15 +67,24 @@ size_t FindWifiFrame(std::span<const uint8_t> bytes) {
 
 std::string BLECommunicationManager::GetStatusMessage(uint8_t status) {
     switch (status) {
-    case BLEConstants::STATUS_SUCCESS: return "成功";
-    case BLEConstants::STATUS_PARAM_ERROR: return "参数错误";
-    case BLEConstants::STATUS_PERMISSION_ERROR: return "权限错误";
-    case BLEConstants::STATUS_DEVICE_BUSY: return "设备忙";
-    case BLEConstants::STATUS_CMD_NOT_SUPPORT: return "命令不支持";
-    case BLEConstants::STATUS_DATA_CHECK_FAIL: return "数据校验失败";
-    case BLEConstants::STATUS_TIMEOUT: return "超时";
-    case BLEConstants::STATUS_DEVICE_ERROR: return "设备错误";
-    default: return fmt::format("未知错误 (0x{:02X})", status);
+    case BLEConstants::STATUS_SUCCESS:
+        return "成功";
+    case BLEConstants::STATUS_PARAM_ERROR:
+        return "参数错误";
+    case BLEConstants::STATUS_PERMISSION_ERROR:
+        return "权限错误";
+    case BLEConstants::STATUS_DEVICE_BUSY:
+        return "设备忙";
+    case BLEConstants::STATUS_CMD_NOT_SUPPORT:
+        return "命令不支持";
+    case BLEConstants::STATUS_DATA_CHECK_FAIL:
+        return "数据校验失败";
+    case BLEConstants::STATUS_TIMEOUT:
+        return "超时";
+    case BLEConstants::STATUS_DEVICE_ERROR:
+        return "设备错误";
+    default:
+        return fmt::format("未知错误 (0x{:02X})", status);
     }
 }
 
@@ -87,7 +99,8 @@ BLEFrame BLECommunicationManager::MakeFrame(uint8_t command, uint8_t readWrite, 
     return frame;
 }
 
-Bytes BLECommunicationManager::GetCommandBytes(uint8_t command, uint8_t readWrite, std::span<const uint8_t> data) {
+Bytes BLECommunicationManager::GetCommandBytes(uint8_t command, uint8_t readWrite,
+                                               std::span<const uint8_t> data) {
     return MakeFrame(command, readWrite, Bytes(data.begin(), data.end())).ToBytes();
 }
 
@@ -104,7 +117,9 @@ std::string BLECommunicationManager::GetCommandHexString(uint8_t command, uint8_
     return WireFormat::ToHex(GetCommandBytes(command, readWrite, data), "-");
 }
 
-Bytes BLECommunicationManager::GetFrameBytes(const BLEFrame& frame) { return frame.ToBytes(); }
+Bytes BLECommunicationManager::GetFrameBytes(const BLEFrame& frame) {
+    return frame.ToBytes();
+}
 
 // --- lifecycle ----------------------------------------------------------------------------------
 
@@ -117,7 +132,8 @@ void BLECommunicationManager::Awake() {
 }
 
 void BLECommunicationManager::Start() {
-    if (!_registered) return;
+    if (!_registered)
+        return;
     Log("[BLECommunicationManager.Start] 开始执行...");
     auto* bm = _link.Get();
     if (!bm) {
@@ -132,16 +148,19 @@ void BLECommunicationManager::Start() {
     Log("[BLECommunicationManager.Start] 事件订阅完成");
     if (bm->IsConnected()) {
         Log("[BLECommunicationManager.Start] 检测到蓝牙已连接，立即初始化通信...");
-        if (AutoInitialize) InitializeCommunication();
+        if (AutoInitialize)
+            InitializeCommunication();
     } else {
         Log("[BLECommunicationManager.Start] 蓝牙未连接，等待连接事件...");
     }
 }
 
 void BLECommunicationManager::Update() {
-    if (!IsWaitingResponse) return;
+    if (!IsWaitingResponse)
+        return;
     _responseTimer -= static_cast<float>(Runtime::Time::deltaTime());
-    if (_responseTimer <= 0.0f) OnResponseTimeout();
+    if (_responseTimer <= 0.0f)
+        OnResponseTimeout();
 }
 
 void BLECommunicationManager::OnDestroy() {
@@ -150,8 +169,12 @@ void BLECommunicationManager::OnDestroy() {
 
 // --- logging ------------------------------------------------------------------------------------
 
-void BLECommunicationManager::Log(std::string_view message) { _log.Info(message); }
-void BLECommunicationManager::LogWarning(std::string_view message) { _log.Warning(message); }
+void BLECommunicationManager::Log(std::string_view message) {
+    _log.Info(message);
+}
+void BLECommunicationManager::LogWarning(std::string_view message) {
+    _log.Warning(message);
+}
 void BLECommunicationManager::LogError(std::string_view message) {
     _log.Error(message);
     OnCommunicationError.Raise(std::string(message));
@@ -196,7 +219,8 @@ void BLECommunicationManager::SendFrame(BLEFrame frame, ResponseCallback callbac
     Complete(callback, BLEResponse{BLEConstants::STATUS_DEVICE_ERROR, {}});
 }
 
-void BLECommunicationManager::EnqueueCommand(BLEFrame frame, ResponseCallback callback, std::string description) {
+void BLECommunicationManager::EnqueueCommand(BLEFrame frame, ResponseCallback callback,
+                                             std::string description) {
     size_t length = 0;
     {
         _commandQueue.emplace_back(std::move(frame), std::move(callback), description);
@@ -208,7 +232,8 @@ void BLECommunicationManager::EnqueueCommand(BLEFrame frame, ResponseCallback ca
 
 void BLECommunicationManager::ProcessCommandQueue() {
     {
-        if (_isProcessingQueue) return;
+        if (_isProcessingQueue)
+            return;
         _isProcessingQueue = true;
     }
     // Keeps sending until a reply is awaited: a write that failed at once (status 7) does not
@@ -218,7 +243,8 @@ void BLECommunicationManager::ProcessCommandQueue() {
         size_t remaining = 0;
         bool waiting = false;
         {
-            if (_commandQueue.empty() || _queueHeld) break;
+            if (_commandQueue.empty() || _queueHeld)
+                break;
             if (IsWaitingResponse) {
                 waiting = true;
             } else {
@@ -237,19 +263,20 @@ void BLECommunicationManager::ProcessCommandQueue() {
     _isProcessingQueue = false;
 }
 
-void BLECommunicationManager::HoldQueue() { _queueHeld = true; }
+void BLECommunicationManager::HoldQueue() {
+    _queueHeld = true;
+}
 
 void BLECommunicationManager::ReleaseQueue() {
-    if (!_queueHeld) return;
+    if (!_queueHeld)
+        return;
     _queueHeld = false;
     ProcessCommandQueue();
 }
 
 void BLECommunicationManager::ClearCommandQueue() {
     std::deque<CommandTask> dropped;
-    {
-        dropped.swap(_commandQueue);
-    }
+    { dropped.swap(_commandQueue); }
     Log(fmt::format("指令队列已清空，清除了 {} 个指令", dropped.size()));
 }
 
@@ -268,7 +295,8 @@ void BLECommunicationManager::SendFrameInternal(BLEFrame frame, ResponseCallback
 }
 
 void BLECommunicationManager::Complete(const ResponseCallback& callback, BLEResponse response) {
-    if (callback) callback(std::move(response));
+    if (callback)
+        callback(std::move(response));
 }
 
 void BLECommunicationManager::SendFrameDirect(const BLEFrame& frame, ResponseCallback callback) {
@@ -289,15 +317,13 @@ void BLECommunicationManager::SendFrameDirect(const BLEFrame& frame, ResponseCal
     _responseTimer = ResponseTimeout;
     _pendingCallback = std::move(callback);
     LastCommand = frame.Command;
-    {
-        _receiveBuffer.clear();
-    }
+    { _receiveBuffer.clear(); }
     RaiseRawSent(bytes);
 
     auto* bm = _link.Get();
     try {
-        bm->Central().Write(bm->ConnectedDeviceAddress(), Lower(ServiceUUID), Lower(WriteCharacteristicUUID), bytes,
-                            true, nullptr);
+        bm->Central().Write(bm->ConnectedDeviceAddress(), Lower(ServiceUUID), Lower(WriteCharacteristicUUID),
+                            bytes, true, nullptr);
     } catch (const std::exception& e) {
         LogError(std::string("发送帧异常: ") + e.what());
         IsWaitingResponse = false;
@@ -308,11 +334,13 @@ void BLECommunicationManager::SendFrameDirect(const BLEFrame& frame, ResponseCal
 }
 
 void BLECommunicationManager::SendFrameWithoutResponse(const BLEFrame& frame) {
-    if (!CheckConnection()) return;
+    if (!CheckConnection())
+        return;
     const Bytes bytes = frame.ToBytes();
     auto* bm = _link.Get();
     const std::string address = bm->ConnectedDeviceAddress();
-    Log("[BLE-DEBUG] SendFrame: 地址=" + address + ", 数据=" + WireFormat::ToHex(bytes, "-") + ", withResponse=false");
+    Log("[BLE-DEBUG] SendFrame: 地址=" + address + ", 数据=" + WireFormat::ToHex(bytes, "-") +
+        ", withResponse=false");
     try {
         bm->Central().Write(address, Lower(ServiceUUID), Lower(WriteCharacteristicUUID), bytes, false,
                             Guard([this](const std::string&) { Log("[BLE-DEBUG] SendFrame完成"); }));
@@ -324,19 +352,24 @@ void BLECommunicationManager::SendFrameWithoutResponse(const BLEFrame& frame) {
 void BLECommunicationManager::Disconnect(BoolCallback callback) {
     if (!CheckConnection()) {
         // The link manager drops the link on this callback, so it must come in every case.
-        if (callback) callback(false);
+        if (callback)
+            callback(false);
         return;
     }
     const BLEFrame frame = MakeFrame(BLEConstants::CMD_DISCONNECT, BLEConstants::RW_WRITE);
     Log("[BLE-DEBUG] Disconnect: 发送0x70命令: " + WireFormat::ToHex(frame.ToBytes(), "-"));
     SendFrameWithoutResponse(frame);
-    if (callback) callback(true);
+    if (callback)
+        callback(true);
 }
 
 void BLECommunicationManager::RaiseRawSent(const Bytes& bytes) {
-    if (OnRawDataSent.SubscriberCount() == 0) return;
-    if (bytes.size() > 2 && bytes[2] == BLEConstants::CMD_WIFI_CONTROL) OnRawDataSent.Raise(MaskedHex(bytes, 0));
-    else OnRawDataSent.Raise(WireFormat::ToHex(bytes, "-"));
+    if (OnRawDataSent.SubscriberCount() == 0)
+        return;
+    if (bytes.size() > 2 && bytes[2] == BLEConstants::CMD_WIFI_CONTROL)
+        OnRawDataSent.Raise(MaskedHex(bytes, 0));
+    else
+        OnRawDataSent.Raise(WireFormat::ToHex(bytes, "-"));
 }
 
 // --- receiving ----------------------------------------------------------------------------------
@@ -346,25 +379,30 @@ bool BLECommunicationManager::ReceiveBufferHoldsWifiFrame() const {
 }
 
 void BLECommunicationManager::RaiseRawReceived(const std::vector<uint8_t>& chunk) {
-    if (OnRawDataReceived.SubscriberCount() == 0) return;
+    if (OnRawDataReceived.SubscriberCount() == 0)
+        return;
     // The rest of a WiFi frame that began in an earlier chunk is hidden whole.
     if (ReceiveBufferHoldsWifiFrame()) {
         OnRawDataReceived.Raise("**");
         return;
     }
     const size_t wifi = FindWifiFrame(chunk);
-    OnRawDataReceived.Raise(wifi == std::string::npos ? WireFormat::ToHex(chunk, "-") : MaskedHex(chunk, wifi));
+    OnRawDataReceived.Raise(wifi == std::string::npos ? WireFormat::ToHex(chunk, "-")
+                                                      : MaskedHex(chunk, wifi));
 }
 
-void BLECommunicationManager::OnNotificationReceived(const std::string& address, const std::string& characteristic,
+void BLECommunicationManager::OnNotificationReceived(const std::string& address,
+                                                     const std::string& characteristic,
                                                      const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     // Only the connected device's subscribed characteristic feeds the stream; a stale
     // subscription would mix another device's bytes into it.
     auto* bm = _link.Get();
     if (!bm || !bm->IsConnected() || !SameText(address, bm->ConnectedDeviceAddress()) ||
         !SameText(characteristic, _subscribedCharacteristic)) {
-        LogWarning(fmt::format("[BLE-DEBUG] 忽略非当前连接的通知: 地址={}, 特征={}", address, characteristic));
+        LogWarning(
+            fmt::format("[BLE-DEBUG] 忽略非当前连接的通知: 地址={}, 特征={}", address, characteristic));
         return;
     }
     RaiseRawReceived(bytes);
@@ -373,7 +411,8 @@ void BLECommunicationManager::OnNotificationReceived(const std::string& address,
         _receiveBuffer.insert(_receiveBuffer.end(), bytes.begin(), bytes.end());
         frames = TryParseFrameInternal();
     }
-    for (auto& frame : frames) StartRoutine(HandleFrameAsync(std::move(frame)));
+    for (auto& frame : frames)
+        StartRoutine(HandleFrameAsync(std::move(frame)));
 }
 
 std::vector<BLEFrame> BLECommunicationManager::TryParseFrameInternal() {
@@ -383,11 +422,14 @@ std::vector<BLEFrame> BLECommunicationManager::TryParseFrameInternal() {
     while (p < buf.size()) {
         bool found = false;
         for (size_t i = p; i + 1 < buf.size(); ++i) {
-            if (buf[i] != BLEConstants::FRAME_HEADER_1 || buf[i + 1] != BLEConstants::FRAME_HEADER_2) continue;
-            if (i + 4 >= buf.size()) continue;
+            if (buf[i] != BLEConstants::FRAME_HEADER_1 || buf[i + 1] != BLEConstants::FRAME_HEADER_2)
+                continue;
+            if (i + 4 >= buf.size())
+                continue;
             const size_t length = buf[i + 4];
             const size_t end = i + length + BLEFrame::OVERHEAD;
-            if (end > buf.size()) continue; // still incomplete
+            if (end > buf.size())
+                continue; // still incomplete
             BLEFrame frame;
             if (BLEFrame::TryParse(std::span(buf).subspan(i, end - i), frame)) {
                 frames.push_back(std::move(frame));
@@ -397,16 +439,19 @@ std::vector<BLEFrame> BLECommunicationManager::TryParseFrameInternal() {
             }
             LogWarning("帧解析失败 (CRC校验可能失败)");
         }
-        if (!found) break;
+        if (!found)
+            break;
     }
-    if (p > 0) _receiveBuffer.erase(_receiveBuffer.begin(), _receiveBuffer.begin() + static_cast<std::ptrdiff_t>(p));
+    if (p > 0)
+        _receiveBuffer.erase(_receiveBuffer.begin(), _receiveBuffer.begin() + static_cast<std::ptrdiff_t>(p));
     TrimReceiveBuffer();
     return frames;
 }
 
 void BLECommunicationManager::TrimReceiveBuffer() {
     auto& buf = _receiveBuffer;
-    if (buf.size() <= BUFFER_TRIM_THRESHOLD) return;
+    if (buf.size() <= BUFFER_TRIM_THRESHOLD)
+        return;
     // Keep a frame that may still be arriving: the earliest header within the last frame's length.
     const size_t from = buf.size() > MAX_FRAME_LENGTH ? buf.size() - MAX_FRAME_LENGTH : 0;
     for (size_t i = from; i + 1 < buf.size(); ++i) {
@@ -428,7 +473,8 @@ void BLECommunicationManager::HandleReceivedFrame(const BLEFrame& frame) {
         HandleNotification(frame.Data);
         return;
     }
-    if (!IsWaitingResponse) return;
+    if (!IsWaitingResponse)
+        return;
     if (frame.Command != LastCommand) {
         // A late or stray reply must not be taken as the answer to the command now in flight.
         LogWarning(fmt::format("忽略不匹配的应答: 命令={:02X}, 等待={:02X}", frame.Command, LastCommand));
@@ -469,7 +515,8 @@ void BLECommunicationManager::OnResponseTimeout() {
 
 void BLECommunicationManager::InitializeCommunication() {
     auto* bm = _link.Get();
-    if (bm && bm->IsConnected()) SubscribeToNotifications();
+    if (bm && bm->IsConnected())
+        SubscribeToNotifications();
 }
 
 void BLECommunicationManager::SubscribeToNotifications() {
@@ -493,16 +540,15 @@ void BLECommunicationManager::SubscribeToNotifications() {
 }
 
 void BLECommunicationManager::OnBluetoothConnected() {
-    if (AutoInitialize) InitializeCommunication();
+    if (AutoInitialize)
+        InitializeCommunication();
 }
 
 void BLECommunicationManager::ForgetPendingWork() {
     IsWaitingResponse = false;
     _responseTimer = 0.0f;
     _pendingCallback = nullptr;
-    {
-        _receiveBuffer.clear();
-    }
+    { _receiveBuffer.clear(); }
     ClearCommandQueue();
     _subscribedCharacteristic.clear();
 }

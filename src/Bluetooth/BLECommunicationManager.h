@@ -38,7 +38,8 @@ class BluetoothManager;
 // frames and handed over one frame later, everything pending forgotten when the link drops.
 // The frame-building operations are static and need no link: the cloud relay builds the very
 // same frames with them.
-class BLECommunicationManager : public Runtime::Component, public Runtime::SingleInstance<BLECommunicationManager> {
+class BLECommunicationManager : public Runtime::Component,
+                                public Runtime::SingleInstance<BLECommunicationManager> {
 public:
     using ResponseCallback = std::function<void(Protocol::BLEResponse)>;
     template <typename T> using Callback = std::function<void(T)>;
@@ -47,7 +48,8 @@ public:
     using BoolCallback = std::function<void(bool)>;
 
     // Largest legal frame: 255 data bytes plus the 7 around them.
-    static constexpr size_t MAX_FRAME_LENGTH = Protocol::BLEFrame::MAX_DATA_LENGTH + Protocol::BLEFrame::OVERHEAD;
+    static constexpr size_t MAX_FRAME_LENGTH =
+        Protocol::BLEFrame::MAX_DATA_LENGTH + Protocol::BLEFrame::OVERHEAD;
     static constexpr size_t MAX_SCHEDULE_COUNT = 5;
 
     // The link it sends over and listens to; without one every command is refused (logged).
@@ -152,7 +154,8 @@ public:
     void UserLogin(const std::string& username, Callback<Protocol::UserLoginResponse> callback);
     void SetFingerprintEnable(const std::string& username, bool enable,
                               Callback<Protocol::FingerprintEnableResponse> callback);
-    void StartFingerprintRecord(const std::string& username, Callback<Protocol::FingerprintRecordResponse> callback);
+    void StartFingerprintRecord(const std::string& username,
+                                Callback<Protocol::FingerprintRecordResponse> callback);
     void QueryUserList(Callback<Protocol::UserListResponse> callback);
     void UnregisterUser(const std::string& username, Callback<Protocol::UnregisterUserResponse> callback);
 
@@ -210,7 +213,9 @@ public:
     void FactoryReset(BoolCallback callback);
     void ReadWorkMode(ReadCallback<Protocol::WorkModeSetting> callback);
     void WriteWorkMode(Protocol::WorkModeSetting setting, BoolCallback callback);
-    void WriteWorkMode(Protocol::WorkMode mode, BoolCallback callback) { WriteWorkMode(Protocol::WorkModeSetting{mode}, std::move(callback)); }
+    void WriteWorkMode(Protocol::WorkMode mode, BoolCallback callback) {
+        WriteWorkMode(Protocol::WorkModeSetting{mode}, std::move(callback));
+    }
     void ReadHardwareStatus(ReadCallback<Protocol::HardwareStatus> callback);
     void ReadDeviceInfo(ReadCallback<Protocol::DeviceInfo> callback);
     void WriteDeviceInfo(Protocol::DeviceInfoWrite deviceInfo, BoolCallback callback);
@@ -284,17 +289,21 @@ private:
 
 // The common path of the typed reads (here, as both the commands and the kill records use it).
 template <typename Record>
-void BLECommunicationManager::ReadRecord(uint8_t command, ReadCallback<Record> callback, Runtime::Event<Record>* event,
-                                         const char* logPrefix) {
-    if (!CheckConnection()) return;
+void BLECommunicationManager::ReadRecord(uint8_t command, ReadCallback<Record> callback,
+                                         Runtime::Event<Record>* event, const char* logPrefix) {
+    if (!CheckConnection())
+        return;
     SendFrame(
         MakeFrame(command, Protocol::BLEConstants::RW_READ),
         [this, callback = std::move(callback), event, logPrefix](Protocol::BLEResponse response) {
             const Record record = Record::FromBytes(response.Data);
-            if (callback) callback(Protocol::ReadReply<Record>{record, response.Status});
-            if (event) event->Raise(record);
+            if (callback)
+                callback(Protocol::ReadReply<Record>{record, response.Status});
+            if (event)
+                event->Raise(record);
             if constexpr (requires { record.ToString(); }) {
-                if (logPrefix) Log(std::string(logPrefix) + record.ToString());
+                if (logPrefix)
+                    Log(std::string(logPrefix) + record.ToString());
             } else {
                 (void)this;
                 (void)logPrefix;

@@ -15,12 +15,13 @@ using Protocol::WireFormat;
 // --- kill records -------------------------------------------------------------------------------
 
 void BLECommunicationManager::ReadStatisticsData(ReadCallback<Protocol::StatisticsData> callback) {
-    ReadRecord(BLEConstants::CMD_STATISTICS_DATA, std::move(callback), &OnStatisticsDataReceived, "查询统计数据: ");
+    ReadRecord(BLEConstants::CMD_STATISTICS_DATA, std::move(callback), &OnStatisticsDataReceived,
+               "查询统计数据: ");
 }
 
 void BLECommunicationManager::ReadMosquitoDataCount(ReadCallback<Protocol::MosquitoDataCount> callback) {
-    ReadRecord<Protocol::MosquitoDataCount>(BLEConstants::CMD_MOSQUITO_DATA_QUERY, std::move(callback), nullptr,
-                                            "查询蚊虫数据数量: ");
+    ReadRecord<Protocol::MosquitoDataCount>(BLEConstants::CMD_MOSQUITO_DATA_QUERY, std::move(callback),
+                                            nullptr, "查询蚊虫数据数量: ");
 }
 
 void BLECommunicationManager::QueryMosquitoData(Protocol::MosquitoDataQuery query, BoolCallback callback) {
@@ -29,7 +30,8 @@ void BLECommunicationManager::QueryMosquitoData(Protocol::MosquitoDataQuery quer
 }
 
 void BLECommunicationManager::RequestMosquitoData(uint32_t count, BoolCallback callback) {
-    if (!CheckConnection()) return;
+    if (!CheckConnection())
+        return;
     Bytes payload;
     WireFormat::PutU32(payload, count);
     SendFrame(
@@ -43,13 +45,15 @@ void BLECommunicationManager::RequestMosquitoData(uint32_t count, BoolCallback c
             } else {
                 LogError(StatusFailure("蚊虫数据请求失败", response.Status));
             }
-            if (callback) callback(ok);
+            if (callback)
+                callback(ok);
         },
         "");
 }
 
 void BLECommunicationManager::HandleMosquitoDataNotification(const Bytes& notifyData) {
-    if (mosquitoDataCount <= 0) return;
+    if (mosquitoDataCount <= 0)
+        return;
     if (notifyData.size() < Protocol::MosquitoData::MIN_DATA_LENGTH) {
         LogError("蚊虫数据通知格式错误，数据长度不足20字节");
         return;

@@ -26,7 +26,9 @@ constexpr float PENDING_CONNECT_SCAN_SECONDS = 999.0f;
 constexpr double GO_HOME_DELAY = 1.0;
 constexpr double REINIT_DELAY = 1.0;
 
-const char* TrueFalse(bool v) { return v ? "True" : "False"; }
+const char* TrueFalse(bool v) {
+    return v ? "True" : "False";
+}
 } // namespace
 
 BluetoothManager::BluetoothManager(std::shared_ptr<Platform::IBleCentral> central,
@@ -35,7 +37,8 @@ BluetoothManager::BluetoothManager(std::shared_ptr<Platform::IBleCentral> centra
 
 std::string BluetoothManager::Upper(std::string_view text) {
     std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -53,18 +56,22 @@ void BluetoothManager::Awake() {
     }
     _registered = true;
     // Subscribed first, so it runs before every other handler of the link loss.
-    _ownDisconnected = OnDisconnected.Subscribe(Guard([this](const std::string&) { OwnDisconnectedHandler(); }));
+    _ownDisconnected =
+        OnDisconnected.Subscribe(Guard([this](const std::string&) { OwnDisconnectedHandler(); }));
     _adapterWatch = StartRoutine(AdapterWatch());
 }
 
 void BluetoothManager::Start() {
-    if (_registered) Initialize();
+    if (_registered)
+        Initialize();
 }
 
 void BluetoothManager::Update() {
-    if (!_registered || !_isConnecting) return;
+    if (!_registered || !_isConnecting)
+        return;
     _connectionTimer -= static_cast<float>(Runtime::Time::deltaTime());
-    if (_connectionTimer > 0.0f) return;
+    if (_connectionTimer > 0.0f)
+        return;
     const std::string address = _connectingAddress;
     _isConnecting = false;
     _connectingAddress.clear();
@@ -74,7 +81,8 @@ void BluetoothManager::Update() {
 }
 
 void BluetoothManager::OnDestroy() {
-    if (!_registered) return;
+    if (!_registered)
+        return;
     _ownDisconnected.Reset();
     StopRoutine(_adapterWatch);
 }
@@ -92,7 +100,8 @@ void BluetoothManager::Schedule(Runtime::Task<>& slot, double seconds, std::func
 }
 
 void BluetoothManager::Cancel(Runtime::Task<>& slot) {
-    if (slot.IsValid()) StopRoutine(slot);
+    if (slot.IsValid())
+        StopRoutine(slot);
     slot = {};
 }
 
@@ -131,8 +140,10 @@ void BluetoothManager::CheckAdapter() {
         }
     } else if (!on && _wasBtOn) {
         Log("检测到蓝牙已关闭，清理状态...");
-        if (_isConnected) Disconnect(false);
-        if (_isScanning) StopScan();
+        if (_isConnected)
+            Disconnect(false);
+        if (_isScanning)
+            StopScan();
         AbandonAttempt();
         ForgetPending();
         _isInitialized = false;
@@ -168,19 +179,20 @@ void BluetoothManager::Initialize() {
         OnError.Raise("蓝牙未开启");
         OnInitialized.Raise(false);
         return;
-    case Platform::AdapterState::On: break;
+    case Platform::AdapterState::On:
+        break;
     }
     Log("蓝牙已开启");
     _isFullyInitialized = false;
-    _central->Initialize(
-        true, false, Guard([this] { OnPluginInitialized(true); }),
-        Guard([this](const std::string& text) { OnPluginError(text); }), true);
+    _central->Initialize(true, false, Guard([this] { OnPluginInitialized(true); }),
+                         Guard([this](const std::string& text) { OnPluginError(text); }), true);
 }
 
 void BluetoothManager::OnPluginInitialized(bool logSuccess) {
     _isInitialized = true;
     _isFullyInitialized = true;
-    if (logSuccess) Log("蓝牙初始化成功");
+    if (logSuccess)
+        Log("蓝牙初始化成功");
     OnInitialized.Raise(true);
     if (_pendingStartScan) {
         _pendingStartScan = false;
@@ -254,7 +266,8 @@ void BluetoothManager::BeginScan() {
 }
 
 void BluetoothManager::StopScan() {
-    if (!_isScanning) return;
+    if (!_isScanning)
+        return;
     _isScanning = false;
     OnStopScan.Raise();
     Cancel(_stopScanCall);
@@ -264,16 +277,18 @@ void BluetoothManager::StopScan() {
 }
 
 void BluetoothManager::OnScanReport(const Platform::BleScanReport& report) {
-    if (!_isScanning) return;
+    if (!_isScanning)
+        return;
     const auto mac = BluetoothDevice::ParseMacFromBytes(report.manufacturerData);
     const std::string effective = Upper(mac ? *mac : report.address);
-    auto known = std::find_if(_discoveredDevices.begin(), _discoveredDevices.end(), [&](const BluetoothDevice& d) {
-        return Upper(d.GetEffectiveAddress()) == effective;
-    });
+    auto known =
+        std::find_if(_discoveredDevices.begin(), _discoveredDevices.end(),
+                     [&](const BluetoothDevice& d) { return Upper(d.GetEffectiveAddress()) == effective; });
     if (known != _discoveredDevices.end()) {
         known->Rssi = report.rssi;
     } else {
-        if (report.name.empty() || report.name == "No Name" || report.name == "Unknown") return;
+        if (report.name.empty() || report.name == "No Name" || report.name == "Unknown")
+            return;
         _discoveredDevices.emplace_back(report.address, report.name, report.rssi, report.manufacturerData);
         OnDeviceFound.Raise(_discoveredDevices.back());
     }
@@ -298,7 +313,8 @@ void BluetoothManager::Connect(const std::string& deviceAddress) {
         OnError.Raise("已连接到设备，请先断开连接");
         return;
     }
-    if (_isConnecting) Log("取消之前的连接尝试: " + _connectingAddress);
+    if (_isConnecting)
+        Log("取消之前的连接尝试: " + _connectingAddress);
     // Whatever attempt is still open at the central (in progress or timed out) is cancelled there.
     AbandonAttempt();
     Log("正在连接设备: " + deviceAddress);
@@ -309,17 +325,20 @@ void BluetoothManager::Connect(const std::string& deviceAddress) {
     _pendingAttempt = attempt;
     _pendingAttemptAddress = deviceAddress;
     _central->Connect(
-        deviceAddress,
-        Guard([this, attempt](const std::string& address) {
-            if (attempt == _pendingAttempt) Log("设备连接成功: " + address);
+        deviceAddress, Guard([this, attempt](const std::string& address) {
+            if (attempt == _pendingAttempt)
+                Log("设备连接成功: " + address);
         }),
         Guard([this, attempt](const std::string&, const std::string& service) {
-            if (attempt == _pendingAttempt) Log("[BLE-DEBUG] 发现服务: " + service);
+            if (attempt == _pendingAttempt)
+                Log("[BLE-DEBUG] 发现服务: " + service);
         }),
-        Guard([this, attempt](const std::string& address, const std::string& service, const std::string& chr) {
-            if (attempt == _pendingAttempt) Log("[BLE-DEBUG] 发现特征: Service=" + service + ", Char=" + chr);
-            OnAttemptCharacteristic(attempt, address);
-        }),
+        Guard(
+            [this, attempt](const std::string& address, const std::string& service, const std::string& chr) {
+                if (attempt == _pendingAttempt)
+                    Log("[BLE-DEBUG] 发现特征: Service=" + service + ", Char=" + chr);
+                OnAttemptCharacteristic(attempt, address);
+            }),
         Guard([this, attempt](const std::string& address) { OnAttemptDisconnected(attempt, address); }));
 }
 
@@ -335,7 +354,8 @@ void BluetoothManager::AbandonAttempt() {
 }
 
 void BluetoothManager::OnAttemptCharacteristic(uint64_t attempt, const std::string& address) {
-    if (attempt != _pendingAttempt) return; // abandoned, or a later characteristic of the live link
+    if (attempt != _pendingAttempt)
+        return; // abandoned, or a later characteristic of the live link
     if (_isConnected) {
         // Never two links: a completion while another link is up is dropped at the central.
         _pendingAttempt = 0;
@@ -363,12 +383,14 @@ void BluetoothManager::CompleteConnection(uint64_t attempt, const std::string& a
     }
     OnConnected.Raise(address);
     isSwitchingDevice = false;
-    _central->RequestMtu(address, REQUESTED_MTU,
-                         Guard([this](const std::string&, int granted) { Log(fmt::format("MTU 协商完成: {} 字节", granted)); }));
+    _central->RequestMtu(address, REQUESTED_MTU, Guard([this](const std::string&, int granted) {
+                             Log(fmt::format("MTU 协商完成: {} 字节", granted));
+                         }));
     _central->RequestHighConnectionPriority();
     Log("已请求高优先级 BLE 连接");
     Schedule(_readyCall, READY_DELAY, [this, attempt] {
-        if (!_isConnected || _linkAttempt != attempt) return; // the link went away meanwhile
+        if (!_isConnected || _linkAttempt != attempt)
+            return; // the link went away meanwhile
         Log("蓝牙连接已就绪，可以开始通信");
         OnConnectedSuccess.Raise();
     });
@@ -396,7 +418,8 @@ void BluetoothManager::OnAttemptDisconnected(uint64_t attempt, const std::string
         CleanupAfterDisconnect();
         return;
     }
-    Log(fmt::format("收到未处理的断开回调: {}, 当前连接状态: IsConnected={}", address, TrueFalse(_isConnected)));
+    Log(fmt::format("收到未处理的断开回调: {}, 当前连接状态: IsConnected={}", address,
+                    TrueFalse(_isConnected)));
 }
 
 // --- disconnecting ------------------------------------------------------------------------------
@@ -417,7 +440,8 @@ void BluetoothManager::Disconnect(bool backHome) {
     }
     const std::string address = _connectedDeviceAddress;
     Log("正在断开连接: " + address);
-    if (_isScanning) StopScan();
+    if (_isScanning)
+        StopScan();
     AbandonAttempt();
     auto* comm = BLECommunicationManager::Instance();
     Log(std::string("检查BLECommunicationManager: Instance=") + (comm ? "存在" : "null"));
@@ -434,9 +458,11 @@ void BluetoothManager::Disconnect(bool backHome) {
 }
 
 void BluetoothManager::PerformBLEDisconnect(const std::string& address) {
-    if (!_isConnected) return;
+    if (!_isConnected)
+        return;
     Log("执行BLE断开: " + address);
-    _central->Disconnect(_connectedPluginAddress, Guard([this](const std::string& a) { Log("BLE断开连接回调: " + a); }));
+    _central->Disconnect(_connectedPluginAddress,
+                         Guard([this](const std::string& a) { Log("BLE断开连接回调: " + a); }));
     ClearLink();
     OnDisconnected.Raise(address);
     Schedule(_cleanupCall, CLEANUP_DELAY, [this] { CleanupAfterDisconnect(); });
@@ -448,7 +474,8 @@ void BluetoothManager::CleanupAfterDisconnect() {
     Cancel(_stopScanCall);
     _discoveredDevices.clear();
     Log("断开连接清理完成，可以开始新的扫描");
-    if (!aimMac.empty() && !_isConnected) StartScan(RECONNECT_SCAN_SECONDS);
+    if (!aimMac.empty() && !_isConnected)
+        StartScan(RECONNECT_SCAN_SECONDS);
 }
 
 void BluetoothManager::OwnDisconnectedHandler() {
@@ -461,7 +488,8 @@ void BluetoothManager::OwnDisconnectedHandler() {
     if (needBackHome) {
         Schedule(_goHomeCall, GO_HOME_DELAY, [] {
             auto* ui = UI::UIManager::Instance();
-            if (!ui) return;
+            if (!ui)
+                return;
             if (ui->nowPageName != UI::UIManager::PageName::homePage || !ui->nowPage)
                 ui->OpenMainPage(UI::UIManager::PageName::homePage);
         });
@@ -473,10 +501,13 @@ void BluetoothManager::OwnDisconnectedHandler() {
 
 bool BluetoothManager::ChangeAimMac(const std::string& mac) {
     aimMac = mac;
-    if (mac.empty()) return false;
+    if (mac.empty())
+        return false;
     if (_isConnected) {
-        const std::string& linked = _connectedDeviceMacAddress.empty() ? _connectedDeviceAddress : _connectedDeviceMacAddress;
-        if (Upper(mac) == Upper(linked)) return true;
+        const std::string& linked =
+            _connectedDeviceMacAddress.empty() ? _connectedDeviceAddress : _connectedDeviceMacAddress;
+        if (Upper(mac) == Upper(linked))
+            return true;
         isSwitchingDevice = true;
         Disconnect(false);
     }
@@ -486,13 +517,15 @@ bool BluetoothManager::ChangeAimMac(const std::string& mac) {
 
 void BluetoothManager::ResetBluetooth() {
     Log("开始完全重置蓝牙...");
-    if (_isScanning) StopScan();
+    if (_isScanning)
+        StopScan();
     auto* comm = BLECommunicationManager::Instance();
     if (_isConnected) {
         const std::string pluginAddress = _connectedPluginAddress;
         Log("重置蓝牙: 正在断开连接 " + _connectedDeviceAddress);
         auto drop = [this, pluginAddress] {
-            _central->Disconnect(pluginAddress, Guard([this](const std::string& a) { Log("BLE断开连接回调: " + a); }));
+            _central->Disconnect(pluginAddress,
+                                 Guard([this](const std::string& a) { Log("BLE断开连接回调: " + a); }));
         };
         if (comm) {
             Log("重置蓝牙: 发送断开命令(0x70)到设备...");
@@ -506,38 +539,38 @@ void BluetoothManager::ResetBluetooth() {
         ClearLink();
     }
     // The transport forgets its work as on a link loss, though no link-loss event is raised.
-    if (comm) comm->ForgetPendingWork();
+    if (comm)
+        comm->ForgetPendingWork();
     AbandonAttempt();
     CancelAllScheduled();
     _discoveredDevices.clear();
     _central->Deinitialize(Guard([this] {
         _isInitialized = false;
         Log("蓝牙已反初始化，准备重新初始化...");
-        Core::Loom::QueueOnMainThread(Guard([this] { Schedule(_reinitCall, REINIT_DELAY, [this] { Reinitialize(); }); }));
+        Core::Loom::QueueOnMainThread(
+            Guard([this] { Schedule(_reinitCall, REINIT_DELAY, [this] { Reinitialize(); }); }));
     }));
 }
 
 void BluetoothManager::Reinitialize() {
     Log("重新初始化蓝牙...");
-    _central->Initialize(
-        true, false,
-        Guard([this] {
-            _isInitialized = true;
-            Log("蓝牙重新初始化成功，现在可以扫描设备了");
-            OnInitialized.Raise(true);
-        }),
-        Guard([this](const std::string& text) {
-            if (text.find("Service not found") != std::string::npos) {
-                Log("蓝牙重新初始化警告，继续...");
-                _isInitialized = true;
-                Log("蓝牙重新初始化成功，现在可以扫描设备了");
-                OnInitialized.Raise(true);
-                return;
-            }
-            Log("蓝牙重新初始化失败: " + text);
-            OnError.Raise("重新初始化失败: " + text);
-        }),
-        false);
+    _central->Initialize(true, false, Guard([this] {
+                             _isInitialized = true;
+                             Log("蓝牙重新初始化成功，现在可以扫描设备了");
+                             OnInitialized.Raise(true);
+                         }),
+                         Guard([this](const std::string& text) {
+                             if (text.find("Service not found") != std::string::npos) {
+                                 Log("蓝牙重新初始化警告，继续...");
+                                 _isInitialized = true;
+                                 Log("蓝牙重新初始化成功，现在可以扫描设备了");
+                                 OnInitialized.Raise(true);
+                                 return;
+                             }
+                             Log("蓝牙重新初始化失败: " + text);
+                             OnError.Raise("重新初始化失败: " + text);
+                         }),
+                         false);
 }
 
 } // namespace Zove::Bluetooth

@@ -17,7 +17,8 @@ std::string OTAVersionInfo::ToString() const {
 
 OTAVersionInfo OTAVersionInfo::FromBytes(std::span<const uint8_t> data) {
     OTAVersionInfo info;
-    if (data.size() < WIRE_LENGTH) return info;
+    if (data.size() < WIRE_LENGTH)
+        return info;
     info.FirmwareVersion = Protocol::WireFormat::ReadU32(data, 0);
     info.HardwareVersion = Protocol::WireFormat::ReadU32(data, 4);
     info.OTAVersion = Protocol::WireFormat::ReadU32(data, 8);

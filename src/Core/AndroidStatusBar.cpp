@@ -25,7 +25,8 @@ StatusBarState& S() {
 } // namespace
 
 void AndroidStatusBar::EnsureInitialised() {
-    if (S().initialised) return;
+    if (S().initialised)
+        return;
     S().initialised = true;
     ApplyStates();
     ApplyColor();
@@ -38,7 +39,8 @@ AndroidStatusBar::States AndroidStatusBar::statusBarState() {
 
 void AndroidStatusBar::statusBarState(States value) {
     EnsureInitialised();
-    if (S().state == value) return;
+    if (S().state == value)
+        return;
     S().state = value;
     ApplyStates();
 }
@@ -50,7 +52,8 @@ bool AndroidStatusBar::dimmed() {
 
 void AndroidStatusBar::dimmed(bool value) {
     EnsureInitialised();
-    if (S().dimmed == value) return;
+    if (S().dimmed == value)
+        return;
     S().dimmed = value;
     ApplyStates();
 }
@@ -62,16 +65,23 @@ uint32_t AndroidStatusBar::statusBarColor() {
 
 void AndroidStatusBar::statusBarColor(uint32_t value) {
     EnsureInitialised();
-    if (S().color == value) return;
+    if (S().color == value)
+        return;
     S().color = value;
     ApplyColor();
     ApplyStates();
 }
 
-int32_t AndroidStatusBar::flagsValue() { return S().flagsValue; }
-int32_t AndroidStatusBar::systemUiVisibilityValue() { return S().systemUiVisibilityValue; }
+int32_t AndroidStatusBar::flagsValue() {
+    return S().flagsValue;
+}
+int32_t AndroidStatusBar::systemUiVisibilityValue() {
+    return S().systemUiVisibilityValue;
+}
 
-void AndroidStatusBar::Reset() { S() = StatusBarState{}; }
+void AndroidStatusBar::Reset() {
+    S() = StatusBarState{};
+}
 
 void AndroidStatusBar::ApplyStates() {
     auto& s = S();
@@ -89,17 +99,20 @@ void AndroidStatusBar::ApplyStates() {
         break;
     case States::TranslucentOverContent:
         s.isStatusBarTranslucent = true;
-        flags |= WINDOW_FLAG_FORCE_NOT_FULLSCREEN | WINDOW_FLAG_LAYOUT_IN_SCREEN | WINDOW_FLAG_TRANSLUCENT_STATUS;
+        flags |=
+            WINDOW_FLAG_FORCE_NOT_FULLSCREEN | WINDOW_FLAG_LAYOUT_IN_SCREEN | WINDOW_FLAG_TRANSLUCENT_STATUS;
         bits |= VIEW_SYSTEM_UI_FLAG_LAYOUT_FULLSCREEN;
         break;
     case States::Hidden:
         flags |= WINDOW_FLAG_FULLSCREEN | WINDOW_FLAG_LAYOUT_IN_SCREEN;
-        if (s.isStatusBarTranslucent) flags |= WINDOW_FLAG_TRANSLUCENT_STATUS;
+        if (s.isStatusBarTranslucent)
+            flags |= WINDOW_FLAG_TRANSLUCENT_STATUS;
         break;
     case States::Unknown:
         break;
     }
-    if (auto* app = Runtime::Application::Current(); app && app->fullScreen) app->fullScreen = false;
+    if (auto* app = Runtime::Application::Current(); app && app->fullScreen)
+        app->fullScreen = false;
     SetFlags(static_cast<int32_t>(flags));
     SetSystemUiVisibility(static_cast<int32_t>(bits));
 }
@@ -110,7 +123,8 @@ void AndroidStatusBar::ApplyColor() {
 }
 
 void AndroidStatusBar::SetFlags(int32_t value) {
-    if (value == S().flagsValue) return;
+    if (value == S().flagsValue)
+        return;
     S().flagsValue = value;
     // The posted call reads the stored value when it runs.
     Platform::WindowHost::Instance().RunOnUiThread(
@@ -118,7 +132,8 @@ void AndroidStatusBar::SetFlags(int32_t value) {
 }
 
 void AndroidStatusBar::SetSystemUiVisibility(int32_t value) {
-    if (value == S().systemUiVisibilityValue) return;
+    if (value == S().systemUiVisibilityValue)
+        return;
     S().systemUiVisibilityValue = value;
     Platform::WindowHost::Instance().RunOnUiThread(
         [] { Platform::WindowHost::Instance().SetSystemUiVisibility(S().systemUiVisibilityValue); });

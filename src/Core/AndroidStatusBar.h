@@ -8,7 +8,13 @@ namespace Zove::Core {
 // system-UI bits and the bar colour, and hands only changed values to the window host.
 class AndroidStatusBar {
 public:
-    enum class States : int32_t { Unknown = 0, Visible = 1, VisibleOverContent = 2, TranslucentOverContent = 3, Hidden = 4 };
+    enum class States : int32_t {
+        Unknown = 0,
+        Visible = 1,
+        VisibleOverContent = 2,
+        TranslucentOverContent = 3,
+        Hidden = 4
+    };
 
     static constexpr uint32_t WINDOW_FLAG_FULLSCREEN = 0x400;
     static constexpr uint32_t WINDOW_FLAG_FORCE_NOT_FULLSCREEN = 0x800;

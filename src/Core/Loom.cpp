@@ -30,7 +30,8 @@ LoomState& State() {
 
 void RunGuarded(const std::function<void()>& action, const char* where) {
     try {
-        if (action) action();
+        if (action)
+            action();
     } catch (const std::exception& e) {
         log.Error("{}: 动作执行异常: {}", where, e.what());
     } catch (...) {
@@ -66,13 +67,16 @@ public:
             _stopping = true;
         }
         _work.notify_all();
-        for (auto& t : _threads) t.join();
+        for (auto& t : _threads)
+            t.join();
     }
 
 private:
     void EnsureWorkers() {
-        if (!_threads.empty()) return;
-        for (int i = 0; i < Loom::maxThreads; ++i) _threads.emplace_back([this] { Work(); });
+        if (!_threads.empty())
+            return;
+        for (int i = 0; i < Loom::maxThreads; ++i)
+            _threads.emplace_back([this] { Work(); });
     }
 
     void Work() {
@@ -81,7 +85,8 @@ private:
             {
                 std::unique_lock lock(_mutex);
                 _work.wait(lock, [&] { return _stopping || !_queue.empty(); });
-                if (_queue.empty()) return;
+                if (_queue.empty())
+                    return;
                 action = std::move(_queue.front());
                 _queue.pop_front();
             }
@@ -114,29 +119,37 @@ Loom* Loom::Current() {
 void Loom::Initialize() {
     auto* app = Runtime::Application::Current();
     // Creating the screen object is main-thread work; other threads rely on an earlier use.
-    if (!app || !Runtime::Application::IsMainThread()) return;
+    if (!app || !Runtime::Application::IsMainThread())
+        return;
     {
         std::lock_guard lock(State().mutex);
-        if (State().initializedFor == app) return;
+        if (State().initializedFor == app)
+            return;
         State().initializedFor = app;
     }
     auto* object = Runtime::Object::Create("Loom");
-    if (!object) return;
+    if (!object)
+        return;
     auto* loom = object->AddComponent<Loom>();
     std::lock_guard lock(State().mutex);
     State().current = loom->WeakAs<Loom>();
 }
 
-void Loom::QueueOnMainThread(std::function<void()> action) { QueueOnMainThread(std::move(action), 0.0f); }
+void Loom::QueueOnMainThread(std::function<void()> action) {
+    QueueOnMainThread(std::move(action), 0.0f);
+}
 
 void Loom::QueueOnMainThread(std::function<void()> action, float time) {
-    if (!action) return;
+    if (!action)
+        return;
     // Only the main thread can create the dispatcher; other threads rely on an earlier use.
-    if (Runtime::Application::IsMainThread()) Initialize();
+    if (Runtime::Application::IsMainThread())
+        Initialize();
     // Held while appending: the dispatcher cannot be destroyed under a producer on another thread.
     std::lock_guard state(State().mutex);
     Loom* loom = State().current.Get();
-    if (!loom) return;
+    if (!loom)
+        return;
     if (time == 0.0f) {
         std::lock_guard lock(loom->_actionsLock);
         loom->_actions.push_back(std::move(action));
@@ -151,9 +164,13 @@ void Loom::RunAsync(std::function<void()> action) {
     Pool::Instance().Run(std::move(action));
 }
 
-int Loom::RunningThreads() { return Pool::Instance().Running(); }
+int Loom::RunningThreads() {
+    return Pool::Instance().Running();
+}
 
-void Loom::RunAction(const std::function<void()>& action) { RunGuarded(action, "RunAction"); }
+void Loom::RunAction(const std::function<void()>& action) {
+    RunGuarded(action, "RunAction");
+}
 
 void Loom::Update() {
     {
@@ -161,7 +178,8 @@ void Loom::Update() {
         _currentActions.clear();
         _currentActions.swap(_actions);
     }
-    for (auto& action : _currentActions) RunAction(action);
+    for (auto& action : _currentActions)
+        RunAction(action);
     _currentActions.clear();
 
     {
@@ -170,19 +188,26 @@ void Loom::Update() {
         const double now = Runtime::Time::time();
         auto due = [&](const DelayedQueueItem& item) { return item.time <= now + Runtime::Time::EPSILON; };
         for (auto& item : _delayed)
-            if (due(item)) _currentDelayed.push_back(std::move(item));
+            if (due(item))
+                _currentDelayed.push_back(std::move(item));
         std::erase_if(_delayed, [&](const DelayedQueueItem& item) { return !item.action || due(item); });
     }
-    for (auto& item : _currentDelayed) RunAction(item.action);
+    for (auto& item : _currentDelayed)
+        RunAction(item.action);
     _currentDelayed.clear();
 }
 
 void Loom::Forget() {
     std::lock_guard lock(State().mutex);
-    if (State().current.Get() == this) State().current.Reset();
+    if (State().current.Get() == this)
+        State().current.Reset();
 }
 
-void Loom::OnDisable() { Forget(); }
-void Loom::OnDestroy() { Forget(); }
+void Loom::OnDisable() {
+    Forget();
+}
+void Loom::OnDestroy() {
+    Forget();
+}
 
 } // namespace Zove::Core

@@ -19,9 +19,11 @@ Runtime::WeakRef<MainThread> g_instance;
 } // namespace
 
 void MainThread::Initialize() {
-    if (Instance()) return;
+    if (Instance())
+        return;
     auto* object = Runtime::Object::Create("MainThread");
-    if (!object) return;
+    if (!object)
+        return;
     auto* component = object->AddComponent<MainThread>();
     std::lock_guard lock(g_lock);
     g_instance = component->WeakAs<MainThread>();
@@ -33,7 +35,8 @@ MainThread* MainThread::Instance() {
 }
 
 void MainThread::Enqueue(std::function<void()> action) {
-    if (!action) return;
+    if (!action)
+        return;
     {
         std::lock_guard lock(g_lock);
         if (g_instance.Get()) {
@@ -45,7 +48,8 @@ void MainThread::Enqueue(std::function<void()> action) {
 }
 
 void MainThread::Run(std::function<void()> action) {
-    if (!action) return;
+    if (!action)
+        return;
     if (Runtime::Time::frameCount() <= 0) {
         Enqueue(std::move(action));
         return;
@@ -59,7 +63,8 @@ void MainThread::Update() {
         auto action = std::move(g_actions.front());
         g_actions.pop_front();
         try {
-            if (action) action();
+            if (action)
+                action();
         } catch (const std::exception& e) {
             log.Error("动作执行异常: {}", e.what());
         } catch (...) {
@@ -71,7 +76,8 @@ void MainThread::Update() {
 // What was queued for a screen that is gone must not run on the next one.
 void MainThread::OnDestroy() {
     std::lock_guard lock(g_lock);
-    if (g_instance.Get() == this) g_actions.clear();
+    if (g_instance.Get() == this)
+        g_actions.clear();
 }
 
 } // namespace Zove::Core

@@ -16,7 +16,8 @@ const Runtime::Logger log("LanguageManager");
 
 std::optional<std::string> TextField(const nlohmann::json& entry, const char* key) {
     auto it = entry.find(key);
-    if (it == entry.end() || !it->is_string()) return std::nullopt;
+    if (it == entry.end() || !it->is_string())
+        return std::nullopt;
     return it->get<std::string>();
 }
 
@@ -24,11 +25,13 @@ std::optional<std::string> TextField(const nlohmann::json& entry, const char* ke
 template <typename Record, typename Read>
 std::optional<std::vector<Record>> ParseTable(std::string_view json, Read read) {
     auto parsed = Platform::Json::Parse(json);
-    if (!parsed || !parsed->is_array()) return std::nullopt;
+    if (!parsed || !parsed->is_array())
+        return std::nullopt;
     std::vector<Record> records;
     records.reserve(parsed->size());
     for (const auto& entry : *parsed) {
-        if (!entry.is_object()) return std::nullopt;
+        if (!entry.is_object())
+            return std::nullopt;
         records.push_back(read(entry));
     }
     return records;
@@ -66,8 +69,10 @@ void LanguageManager::SetLanguage(LanguageType type) {
 
 std::string_view LanguageManager::TypeName(LanguageType type) {
     switch (type) {
-    case LanguageType::Chinese: return "Chinese";
-    case LanguageType::English: return "English";
+    case LanguageType::Chinese:
+        return "Chinese";
+    case LanguageType::English:
+        return "English";
     }
     return "Unknown";
 }
@@ -80,22 +85,28 @@ Runtime::Task<> LanguageManager::Init() {
     }
     auto languages = co_await res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, LANGUAGE_FILE);
     auto languageTable = languages ? ParseLanguages(languages->text) : std::nullopt;
-    if (languageTable) languageList = std::move(*languageTable);
-    else log.Error("语言表读取失败: {}/{}", BUNDLE, LANGUAGE_FILE);
+    if (languageTable)
+        languageList = std::move(*languageTable);
+    else
+        log.Error("语言表读取失败: {}/{}", BUNDLE, LANGUAGE_FILE);
 
     auto countries = co_await res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, COUNTRY_FILE);
     auto countryTable = countries ? ParseCountries(countries->text) : std::nullopt;
-    if (countryTable) countryList = std::move(*countryTable);
-    else log.Error("国家表读取失败: {}/{}", BUNDLE, COUNTRY_FILE);
+    if (countryTable)
+        countryList = std::move(*countryTable);
+    else
+        log.Error("国家表读取失败: {}/{}", BUNDLE, COUNTRY_FILE);
 
     if (!countryList.empty()) {
         const auto& first = countryList.front();
-        log.Info("第一个国家: {} {} {}", first.code.value_or(""), first.name_zh.value_or(""), first.name_en.value_or(""));
+        log.Info("第一个国家: {} {} {}", first.code.value_or(""), first.name_zh.value_or(""),
+                 first.name_en.value_or(""));
     }
 }
 
 std::string LanguageManager::GetLanguage(std::string_view key) const {
-    if (languageList.empty()) return std::string(key);
+    if (languageList.empty())
+        return std::string(key);
     const Language* found = &languageList.front();
     for (const auto& entry : languageList)
         if (entry.key == key) {
@@ -107,7 +118,8 @@ std::string LanguageManager::GetLanguage(std::string_view key) const {
 
 LanguageManager::Country LanguageManager::GetCountry(std::string_view code) const {
     for (const auto& entry : countryList)
-        if (entry.code && *entry.code == code) return entry;
+        if (entry.code && *entry.code == code)
+            return entry;
     return {};
 }
 

@@ -28,7 +28,8 @@ void LoadRes::Awake() {
 void LoadRes::InstallBundleLookup() {
     Runtime::Template::SetBundleLookup([](std::string_view name) -> std::shared_ptr<Runtime::AssetBundle> {
         const std::string bundleName(name);
-        if (auto* self = Instance()) return self->LoadBundle(bundleName);
+        if (auto* self = Instance())
+            return self->LoadBundle(bundleName);
         auto bundle = Runtime::AssetBundle::Open(BundleFile(bundleName));
         return bundle ? bundle : OpenShippedInstead(bundleName);
     });
@@ -38,7 +39,8 @@ std::filesystem::path LoadRes::BundleFile(const std::string& bundleName) {
     const std::string file = bundleName + ".ab";
     std::error_code ec;
     auto downloaded = Platform::Folders::DataFolder() / file;
-    if (std::filesystem::is_regular_file(downloaded, ec)) return downloaded;
+    if (std::filesystem::is_regular_file(downloaded, ec))
+        return downloaded;
     return ShippedBundleFile(bundleName);
 }
 
@@ -59,10 +61,13 @@ Runtime::Task<> LoadRes::Init() {
     if (resPosition == ResPosition::资源包) {
         UnloadAllBundles(true);
         const auto names = commonList;
-        for (const auto& name : names) co_await LoadBundleAsync(name);
+        for (const auto& name : names)
+            co_await LoadBundleAsync(name);
     }
-    if (auto* languages = LanguageManager::Instance()) co_await languages->Init();
-    else log.Warning("没有语言管理器，跳过语言表");
+    if (auto* languages = LanguageManager::Instance())
+        co_await languages->Init();
+    else
+        log.Warning("没有语言管理器，跳过语言表");
 }
 
 std::shared_ptr<Runtime::AssetBundle> LoadRes::Cached(const std::string& bundleName) const {
@@ -78,7 +83,8 @@ std::shared_ptr<Runtime::AssetBundle> LoadRes::Admit(const std::string& bundleNa
     }
     // Two loads of one bundle raced: the first one in the cache stays.
     if (auto cached = Cached(bundleName)) {
-        if (cached != bundle) bundle->Unload(true);
+        if (cached != bundle)
+            bundle->Unload(true);
         return cached;
     }
     loadedBundles.emplace(bundleName, bundle);
@@ -86,8 +92,10 @@ std::shared_ptr<Runtime::AssetBundle> LoadRes::Admit(const std::string& bundleNa
 }
 
 Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadRes::LoadBundleAsync(std::string bundleName) {
-    if (resPosition == ResPosition::本地) co_return nullptr;
-    if (auto cached = Cached(bundleName)) co_return cached;
+    if (resPosition == ResPosition::本地)
+        co_return nullptr;
+    if (auto cached = Cached(bundleName))
+        co_return cached;
     std::shared_ptr<Runtime::AssetBundle> bundle;
     try {
         auto request = Runtime::AssetBundle::OpenAsync(BundleFile(bundleName));
@@ -105,8 +113,10 @@ Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadRes::LoadBundleAsync(st
 }
 
 std::shared_ptr<Runtime::AssetBundle> LoadRes::LoadBundle(const std::string& bundleName) {
-    if (resPosition == ResPosition::本地) return nullptr;
-    if (auto cached = Cached(bundleName)) return cached;
+    if (resPosition == ResPosition::本地)
+        return nullptr;
+    if (auto cached = Cached(bundleName))
+        return cached;
     try {
         auto bundle = Runtime::AssetBundle::Open(BundleFile(bundleName));
         if (!bundle)
@@ -121,28 +131,33 @@ std::shared_ptr<Runtime::AssetBundle> LoadRes::LoadBundle(const std::string& bun
 Runtime::Task<LoadRes::Raw> LoadRes::LoadRawAsync(std::string bundleName, std::string assetName,
                                                   Runtime::AssetType type) {
     auto bundle = co_await LoadBundleAsync(bundleName);
-    if (!bundle) co_return Raw{};
+    if (!bundle)
+        co_return Raw{};
     auto request = bundle->LoadAssetAsync(assetName, type);
     Runtime::WaitUntil loaded([request] { return request->IsDone(); });
     co_await loaded;
     co_return Raw{request->Result(), bundle};
 }
 
-LoadRes::Raw LoadRes::LoadRaw(const std::string& bundleName, const std::string& assetName, Runtime::AssetType type) {
+LoadRes::Raw LoadRes::LoadRaw(const std::string& bundleName, const std::string& assetName,
+                              Runtime::AssetType type) {
     auto bundle = LoadBundle(bundleName);
-    if (!bundle) return {};
+    if (!bundle)
+        return {};
     return Raw{bundle->LoadAsset(assetName, type), bundle};
 }
 
 void LoadRes::UnloadBundle(const std::string& bundleName) {
     auto it = loadedBundles.find(bundleName);
-    if (it == loadedBundles.end()) return;
+    if (it == loadedBundles.end())
+        return;
     it->second->Unload(false);
     loadedBundles.erase(it);
 }
 
 void LoadRes::UnloadAllBundles(bool unloadLoadedAssets) {
-    for (auto& [name, bundle] : loadedBundles) bundle->Unload(unloadLoadedAssets);
+    for (auto& [name, bundle] : loadedBundles)
+        bundle->Unload(unloadLoadedAssets);
     loadedBundles.clear();
 }
 
@@ -156,8 +171,9 @@ std::shared_ptr<Runtime::Sprite> LoadRes::ToSprite(const Runtime::Asset& asset,
     return bundle ? Runtime::Template::LoadSprite(*bundle, asset.Name()) : Runtime::Sprite::FromAsset(asset);
 }
 
-std::shared_ptr<LoadRes::TextAsset> LoadRes::As<LoadRes::TextAsset>::From(const Runtime::Asset& asset,
-                                                                          const std::shared_ptr<Runtime::AssetBundle>&) {
+std::shared_ptr<LoadRes::TextAsset>
+LoadRes::As<LoadRes::TextAsset>::From(const Runtime::Asset& asset,
+                                      const std::shared_ptr<Runtime::AssetBundle>&) {
     return std::make_shared<TextAsset>(TextAsset{std::string(asset.Text())});
 }
 

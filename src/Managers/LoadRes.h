@@ -53,7 +53,8 @@ public:
     // Nothing when the bundle is missing (logged), or the asset is missing or of another type.
     template <typename T>
     Runtime::Task<std::shared_ptr<T>> LoadAssetAsync(std::string bundleName, std::string assetName);
-    template <typename T> std::shared_ptr<T> LoadAsset(const std::string& bundleName, const std::string& assetName);
+    template <typename T>
+    std::shared_ptr<T> LoadAsset(const std::string& bundleName, const std::string& assetName);
 
     // Closes a cached bundle; assets already taken from it stay usable.
     void UnloadBundle(const std::string& bundleName);
@@ -94,19 +95,22 @@ private:
 
 template <> struct LoadRes::As<Runtime::Template> {
     static constexpr Runtime::AssetType TYPE = Runtime::AssetType::Template;
-    static std::shared_ptr<Runtime::Template> From(const Runtime::Asset& a, const std::shared_ptr<Runtime::AssetBundle>& b) {
+    static std::shared_ptr<Runtime::Template> From(const Runtime::Asset& a,
+                                                   const std::shared_ptr<Runtime::AssetBundle>& b) {
         return ToTemplate(a, b);
     }
 };
 template <> struct LoadRes::As<Runtime::Sprite> {
     static constexpr Runtime::AssetType TYPE = Runtime::AssetType::Sprite;
-    static std::shared_ptr<Runtime::Sprite> From(const Runtime::Asset& a, const std::shared_ptr<Runtime::AssetBundle>& b) {
+    static std::shared_ptr<Runtime::Sprite> From(const Runtime::Asset& a,
+                                                 const std::shared_ptr<Runtime::AssetBundle>& b) {
         return ToSprite(a, b);
     }
 };
 template <> struct LoadRes::As<LoadRes::TextAsset> {
     static constexpr Runtime::AssetType TYPE = Runtime::AssetType::Text;
-    static std::shared_ptr<TextAsset> From(const Runtime::Asset& a, const std::shared_ptr<Runtime::AssetBundle>&);
+    static std::shared_ptr<TextAsset> From(const Runtime::Asset& a,
+                                           const std::shared_ptr<Runtime::AssetBundle>&);
 };
 
 template <typename T>

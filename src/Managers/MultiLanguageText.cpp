@@ -7,7 +7,8 @@
 namespace Zove::Managers {
 
 void MultiLanguageText::Awake() {
-    if (auto* text = GetComponent<Runtime::Text>()) textComponent = text->WeakAs<Runtime::Text>();
+    if (auto* text = GetComponent<Runtime::Text>())
+        textComponent = text->WeakAs<Runtime::Text>();
     UpdateText();
 }
 
@@ -16,7 +17,8 @@ void MultiLanguageText::UpdateText() {
         auto* languages = LanguageManager::Instance();
         text->text = languages ? languages->GetLanguage(textKey) : textKey;
     }
-    if (callback) callback(callbackStr);
+    if (callback)
+        callback(callbackStr);
 }
 
 void MultiLanguageText::SetCallBack(std::function<void(const std::string&)> action, std::string str) {

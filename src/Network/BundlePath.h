@@ -15,7 +15,8 @@ public:
 
     static bool IsSafeName(std::string_view name);
     // `folder` joined with `name`; nothing when the name is not safe.
-    static std::optional<std::filesystem::path> Resolve(const std::filesystem::path& folder, std::string_view name);
+    static std::optional<std::filesystem::path> Resolve(const std::filesystem::path& folder,
+                                                        std::string_view name);
 };
 
 } // namespace Zove::Network

@@ -32,10 +32,14 @@ inline void from_json(const nlohmann::json& j, BundleVersionData& d) {
 }
 
 inline void from_json(const nlohmann::json& j, BundleVersionResponse& r) {
-    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "the reply is not an object", &j);
-    if (const auto it = j.find("code"); it != j.end() && it->is_number_integer()) r.code = it->get<int32_t>();
-    if (const auto it = j.find("message"); it != j.end() && it->is_string()) r.message = it->get<std::string>();
-    if (const auto it = j.find("data"); it != j.end() && it->is_object()) r.data = it->get<BundleVersionData>();
+    if (!j.is_object())
+        throw nlohmann::json::type_error::create(302, "the reply is not an object", &j);
+    if (const auto it = j.find("code"); it != j.end() && it->is_number_integer())
+        r.code = it->get<int32_t>();
+    if (const auto it = j.find("message"); it != j.end() && it->is_string())
+        r.message = it->get<std::string>();
+    if (const auto it = j.find("data"); it != j.end() && it->is_object())
+        r.data = it->get<BundleVersionData>();
 }
 
 } // namespace Zove::Network

@@ -17,7 +17,9 @@ struct DeviceControlRequest {
 
 // Every field is written; an absent value as null.
 inline void to_json(nlohmann::json& j, const DeviceControlRequest& r) {
-    auto value = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
+    auto value = [](const std::optional<std::string>& v) {
+        return v ? nlohmann::json(*v) : nlohmann::json();
+    };
     j = nlohmann::json{{"device_sn", value(r.device_sn)}, {"command", value(r.command)}};
 }
 

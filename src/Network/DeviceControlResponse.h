@@ -33,17 +33,25 @@ struct DeviceControlResponse {
 
 // Read field by field: a missing or mistyped field keeps its default.
 inline void from_json(const nlohmann::json& j, DeviceControlResponseData& d) {
-    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "the relay result is not an object", &j);
-    if (const auto it = j.find("seq"); it != j.end() && it->is_number_integer()) d.seq = it->get<int32_t>();
-    if (const auto it = j.find("success"); it != j.end() && it->is_boolean()) d.success = it->get<bool>();
-    if (const auto it = j.find("message"); it != j.end() && it->is_string()) d.message = it->get<std::string>();
+    if (!j.is_object())
+        throw nlohmann::json::type_error::create(302, "the relay result is not an object", &j);
+    if (const auto it = j.find("seq"); it != j.end() && it->is_number_integer())
+        d.seq = it->get<int32_t>();
+    if (const auto it = j.find("success"); it != j.end() && it->is_boolean())
+        d.success = it->get<bool>();
+    if (const auto it = j.find("message"); it != j.end() && it->is_string())
+        d.message = it->get<std::string>();
 }
 
 inline void from_json(const nlohmann::json& j, DeviceControlResponse& r) {
-    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "the reply is not an object", &j);
-    if (const auto it = j.find("code"); it != j.end() && it->is_number_integer()) r.code = it->get<int32_t>();
-    if (const auto it = j.find("message"); it != j.end() && it->is_string()) r.message = it->get<std::string>();
-    if (const auto it = j.find("data"); it != j.end() && it->is_object()) r.data = it->get<DeviceControlResponseData>();
+    if (!j.is_object())
+        throw nlohmann::json::type_error::create(302, "the reply is not an object", &j);
+    if (const auto it = j.find("code"); it != j.end() && it->is_number_integer())
+        r.code = it->get<int32_t>();
+    if (const auto it = j.find("message"); it != j.end() && it->is_string())
+        r.message = it->get<std::string>();
+    if (const auto it = j.find("data"); it != j.end() && it->is_object())
+        r.data = it->get<DeviceControlResponseData>();
 }
 
 } // namespace Zove::Network

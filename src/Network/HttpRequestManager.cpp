@@ -19,17 +19,21 @@ namespace {
 const Runtime::Logger log("HttpRequestManager");
 
 bool SameHeaderName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 const char* MethodText(HttpMethod method) {
     switch (method) {
-    case HttpMethod::POST: return "POST";
-    case HttpMethod::PUT: return "PUT";
-    case HttpMethod::DELETE: return "DELETE";
-    default: return "GET";
+    case HttpMethod::POST:
+        return "POST";
+    case HttpMethod::PUT:
+        return "PUT";
+    case HttpMethod::DELETE:
+        return "DELETE";
+    default:
+        return "GET";
     }
 }
 
@@ -52,11 +56,13 @@ int64_t ParseLength(std::string_view text) {
 } // namespace
 
 void HttpRequestManager::Awake() {
-    if (!RegisterInstance(this)) Runtime::Object::Destroy(&GetObject());
+    if (!RegisterInstance(this))
+        Runtime::Object::Destroy(&GetObject());
 }
 
 void HttpRequestManager::SetBaseUrl(std::string_view baseUrl) {
-    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.remove_suffix(1);
+    while (!baseUrl.empty() && baseUrl.back() == '/')
+        baseUrl.remove_suffix(1);
     BaseUrl = std::string(baseUrl);
 }
 
@@ -83,13 +89,15 @@ Runtime::Subscription HttpRequestManager::AddResponseIntercept(ResponseIntercept
     _intercepts->push_back({id, std::move(handler)});
     std::weak_ptr<std::vector<InterceptEntry>> weak = _intercepts;
     return Runtime::Subscription([weak, id] {
-        if (auto list = weak.lock()) std::erase_if(*list, [id](const InterceptEntry& e) { return e.id == id; });
+        if (auto list = weak.lock())
+            std::erase_if(*list, [id](const InterceptEntry& e) { return e.id == id; });
     });
 }
 
 HttpRequestConfig HttpRequestManager::MergeConfig(const std::optional<HttpRequestConfig>& custom) const {
     const HttpRequestConfig& defaults = *_defaultConfig;
-    if (!custom) return defaults;
+    if (!custom)
+        return defaults;
     HttpRequestConfig merged;
     merged.Timeout = custom->Timeout > 0 ? custom->Timeout : defaults.Timeout;
     merged.MaxRetries = custom->MaxRetries >= 0 ? custom->MaxRetries : defaults.MaxRetries;
@@ -103,24 +111,31 @@ HttpRequestConfig HttpRequestManager::MergeConfig(const std::optional<HttpReques
 }
 
 std::string HttpRequestManager::GetFullUrl(std::string_view url) const {
-    if (BaseUrl.empty() || url.starts_with("http://") || url.starts_with("https://")) return std::string(url);
-    while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+    if (BaseUrl.empty() || url.starts_with("http://") || url.starts_with("https://"))
+        return std::string(url);
+    while (!url.empty() && url.front() == '/')
+        url.remove_prefix(1);
     return BaseUrl + "/" + std::string(url);
 }
 
-std::string HttpRequestManager::BuildUrl(std::string_view url, const std::optional<Platform::HttpFields>& queryParams) const {
+std::string HttpRequestManager::BuildUrl(std::string_view url,
+                                         const std::optional<Platform::HttpFields>& queryParams) const {
     std::string full = GetFullUrl(url);
-    if (!queryParams || queryParams->empty()) return full;
+    if (!queryParams || queryParams->empty())
+        return full;
     full += full.find('?') != std::string::npos ? '&' : '?';
     full += Platform::UrlText::EncodePairs(*queryParams);
     return full;
 }
 
-std::string HttpRequestManager::CredentialOrigin() const { return Platform::UrlText::Origin(BaseUrl); }
+std::string HttpRequestManager::CredentialOrigin() const {
+    return Platform::UrlText::Origin(BaseUrl);
+}
 
-Platform::HttpRequestSpec HttpRequestManager::CreateWebRequest(const std::string& url, HttpMethod method,
-                                                               const std::optional<std::string>& data,
-                                                               const std::optional<std::string>& contentType) const {
+Platform::HttpRequestSpec
+HttpRequestManager::CreateWebRequest(const std::string& url, HttpMethod method,
+                                     const std::optional<std::string>& data,
+                                     const std::optional<std::string>& contentType) const {
     Platform::HttpRequestSpec spec;
     spec.url = url;
     spec.method = MethodText(method);
@@ -144,11 +159,13 @@ Platform::HttpRequestSpec HttpRequestManager::CreateWebRequest(const std::string
     return spec;
 }
 
-std::vector<Platform::HttpHeader> HttpRequestManager::MergeHeaders(std::vector<Platform::HttpHeader> headers,
-                                                                   const std::optional<Platform::HttpFields>& customHeaders,
-                                                                   bool keepContentType) const {
+std::vector<Platform::HttpHeader>
+HttpRequestManager::MergeHeaders(std::vector<Platform::HttpHeader> headers,
+                                 const std::optional<Platform::HttpFields>& customHeaders,
+                                 bool keepContentType) const {
     auto set = [&](const std::string& name, const std::string& value) {
-        if (keepContentType && SameHeaderName(name, "Content-Type")) return;
+        if (keepContentType && SameHeaderName(name, "Content-Type"))
+            return;
         const bool bound = SameHeaderName(name, CREDENTIAL_HEADER);
         for (auto& h : headers) {
             if (SameHeaderName(h.name, name)) {
@@ -159,9 +176,11 @@ std::vector<Platform::HttpHeader> HttpRequestManager::MergeHeaders(std::vector<P
         }
         headers.push_back({name, value, bound});
     };
-    for (const auto& [name, value] : _globalHeaders) set(name, value);
+    for (const auto& [name, value] : _globalHeaders)
+        set(name, value);
     if (customHeaders) {
-        for (const auto& [name, value] : *customHeaders) set(name, value);
+        for (const auto& [name, value] : *customHeaders)
+            set(name, value);
     }
     return headers;
 }
@@ -176,11 +195,14 @@ Platform::HttpFields HttpRequestManager::GetResponseHeaders(const Platform::Http
     return request.ResponseHeaders();
 }
 
-bool HttpRequestManager::ShouldRetry(int64_t status) { return status == 0 || status == 408 || status >= 500; }
+bool HttpRequestManager::ShouldRetry(int64_t status) {
+    return status == 0 || status == 408 || status >= 500;
+}
 
 int64_t HttpRequestManager::RetryDelay(const HttpRequestConfig& config, int retryCount) {
     const int64_t base = std::max<int64_t>(config.RetryDelayMs, 0);
-    if (!config.UseExponentialBackoff) return base;
+    if (!config.UseExponentialBackoff)
+        return base;
     const int exponent = std::clamp(retryCount - 1, 0, 30);
     return std::min(base << exponent, std::max(base, MAX_RETRY_DELAY_MS));
 }
@@ -203,7 +225,8 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::RunAttempts(Atte
         Platform::HttpRequest request;
         try {
             // Not a web address (a path with no base URL, another scheme): no request can be made.
-            if (!Platform::UrlText::IsHttp(plan.fullUrl)) throw std::invalid_argument("invalid address: " + shownUrl);
+            if (!Platform::UrlText::IsHttp(plan.fullUrl))
+                throw std::invalid_argument("invalid address: " + shownUrl);
             auto spec = CreateWebRequest(plan.fullUrl, plan.method, plan.data, plan.contentType);
             // Headers are read anew for every attempt: a token set during a back-off applies.
             AddHeadersToRequest(spec, config.Headers, plan.form);
@@ -223,12 +246,14 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::RunAttempts(Atte
             }
         }
         const int64_t elapsed = ElapsedMs(started);
-        if (!plan.form) log.Info("{}", shownUrl);
+        if (!plan.form)
+            log.Info("{}", shownUrl);
 
         if (!exception && request.Succeeded()) {
             Exchange done{true, request.Status(), request.Body(), GetResponseHeaders(request), elapsed, {}};
             request = {};
-            if (plan.form) co_return done;
+            if (plan.form)
+                co_return done;
             co_return co_await Intercept(std::move(done));
         }
 
@@ -245,7 +270,8 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::RunAttempts(Atte
                 ++retryCount;
                 const int64_t wait = RetryDelay(config, retryCount);
                 if (!plan.form) {
-                    log.Info("请求失败，{}ms后重试({}/{}): {}", wait, retryCount, config.MaxRetries, shownUrl);
+                    log.Info("请求失败，{}ms后重试({}/{}): {}", wait, retryCount, config.MaxRetries,
+                             shownUrl);
                 }
                 co_await Runtime::WaitSeconds(static_cast<double>(wait) / 1000.0);
                 continue;
@@ -278,14 +304,16 @@ Runtime::Task<HttpRequestManager::Exchange> HttpRequestManager::Intercept(Exchan
             failure = e.what();
         }
         // The server has carried the request out: report, do not send again.
-        if (failure) co_return Exchange{false, 0, {}, {}, exchange.elapsedMs, std::string(EXCEPTION_PREFIX) + *failure};
+        if (failure)
+            co_return Exchange{
+                false, 0, {}, {}, exchange.elapsedMs, std::string(EXCEPTION_PREFIX) + *failure};
     }
     co_return exchange;
 }
 
-Runtime::Task<HttpResponse<std::string>> HttpRequestManager::DownloadFile(std::string url, std::string savePath,
-                                                                          ProgressCallback onProgress,
-                                                                          std::optional<HttpRequestConfig> config) {
+Runtime::Task<HttpResponse<std::string>>
+HttpRequestManager::DownloadFile(std::string url, std::string savePath, ProgressCallback onProgress,
+                                 std::optional<HttpRequestConfig> config) {
     const HttpRequestConfig options = MergeConfig(config);
     const double started = Runtime::Time::time();
     std::optional<std::string> exception;
@@ -332,14 +360,15 @@ Runtime::Task<HttpResponse<std::string>> HttpRequestManager::DownloadFile(std::s
         co_return response;
     }
     if (request.FileError()) {
-        co_return HttpResponse<std::string>::Failure(std::string(DOWNLOAD_EXCEPTION_PREFIX) + request.ErrorText(), 0);
+        co_return HttpResponse<std::string>::Failure(
+            std::string(DOWNLOAD_EXCEPTION_PREFIX) + request.ErrorText(), 0);
     }
     co_return HttpResponse<std::string>::Failure(request.ErrorText(), request.Status());
 }
 
 Runtime::Task<> HttpRequestManager::StartSSE(std::string url, std::optional<Platform::HttpFields> queryParams,
-                                             std::optional<Platform::HttpFields> headers, TextCallback onEventData,
-                                             TextCallback onError) {
+                                             std::optional<Platform::HttpFields> headers,
+                                             TextCallback onEventData, TextCallback onError) {
     auto handler = std::make_shared<SSEDownloadHandler>(std::move(onEventData), Limits);
     Platform::HttpRequestSpec spec;
     spec.url = BuildUrl(url, queryParams);
@@ -359,7 +388,8 @@ Runtime::Task<> HttpRequestManager::StartSSE(std::string url, std::optional<Plat
     }
     // An HTTP error status and a stream closed by the server end quietly.
     if (!handler->Error().empty()) {
-        if (onError) onError(handler->Error());
+        if (onError)
+            onError(handler->Error());
     } else if (!request.Succeeded() && request.Status() == 0 && onError) {
         onError(request.ErrorText());
     }

@@ -74,36 +74,43 @@ public:
 
     // ---- JSON verbs ----
     template <typename T = std::string>
-    Runtime::Task<HttpResponse<T>> Get(std::string url, std::optional<Platform::HttpFields> queryParams = std::nullopt,
+    Runtime::Task<HttpResponse<T>> Get(std::string url,
+                                       std::optional<Platform::HttpFields> queryParams = std::nullopt,
                                        std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendRequest<T>(BuildUrl(url, queryParams), HttpMethod::GET, std::nullopt, std::move(config), std::nullopt);
+        return SendRequest<T>(BuildUrl(url, queryParams), HttpMethod::GET, std::nullopt, std::move(config),
+                              std::nullopt);
     }
 
     template <typename T = std::string, typename D = std::nullptr_t>
     Runtime::Task<HttpResponse<T>> Post(std::string url, const D& data = nullptr,
                                         std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendRequest<T>(std::move(url), HttpMethod::POST, WriteBody(data), std::move(config), std::nullopt);
+        return SendRequest<T>(std::move(url), HttpMethod::POST, WriteBody(data), std::move(config),
+                              std::nullopt);
     }
 
     template <typename T = std::string, typename D = std::nullptr_t>
     Runtime::Task<HttpResponse<T>> Put(std::string url, const D& data = nullptr,
                                        std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendRequest<T>(std::move(url), HttpMethod::PUT, WriteBody(data), std::move(config), std::nullopt);
+        return SendRequest<T>(std::move(url), HttpMethod::PUT, WriteBody(data), std::move(config),
+                              std::nullopt);
     }
 
     // A DELETE without body and without content type.
     template <typename T = std::string>
-    Runtime::Task<HttpResponse<T>> Delete(std::string url, std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendRequest<T>(std::move(url), HttpMethod::DELETE, std::nullopt, std::move(config), std::nullopt);
+    Runtime::Task<HttpResponse<T>> Delete(std::string url,
+                                          std::optional<HttpRequestConfig> config = std::nullopt) {
+        return SendRequest<T>(std::move(url), HttpMethod::DELETE, std::nullopt, std::move(config),
+                              std::nullopt);
     }
 
     // A DELETE whose body is `data` written field by field (none when absent).
     template <typename T, typename D>
-        requires(!std::is_same_v<std::remove_cvref_t<D>, HttpRequestConfig> &&
-                 !std::is_same_v<std::remove_cvref_t<D>, std::optional<HttpRequestConfig>>)
-    Runtime::Task<HttpResponse<T>> Delete(std::string url, const D& data,
-                                          std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendRequest<T>(std::move(url), HttpMethod::DELETE, WriteBody(data), std::move(config), std::nullopt);
+    requires(!std::is_same_v<std::remove_cvref_t<D>, HttpRequestConfig> &&
+             !std::is_same_v<std::remove_cvref_t<D>, std::optional<HttpRequestConfig>>)
+        Runtime::Task<HttpResponse<T>> Delete(std::string url, const D& data,
+                                              std::optional<HttpRequestConfig> config = std::nullopt) {
+        return SendRequest<T>(std::move(url), HttpMethod::DELETE, WriteBody(data), std::move(config),
+                              std::nullopt);
     }
 
     // ---- forms ----
@@ -118,28 +125,32 @@ public:
         return SendRequestWithForm<T>(std::move(url), HttpMethod::PUT, form, std::move(config));
     }
     template <typename T = std::string>
-    Runtime::Task<HttpResponse<T>> PostFormData(std::string url, const std::vector<Platform::MultipartSection>& formData,
+    Runtime::Task<HttpResponse<T>> PostFormData(std::string url,
+                                                const std::vector<Platform::MultipartSection>& formData,
                                                 std::optional<HttpRequestConfig> config = std::nullopt) {
         return SendRequestWithFormData<T>(std::move(url), HttpMethod::POST, formData, std::move(config));
     }
     template <typename T = std::string>
-    Runtime::Task<HttpResponse<T>> SendRequestWithForm(std::string url, HttpMethod method, const Platform::HttpForm& form,
-                                                       std::optional<HttpRequestConfig> config = std::nullopt) {
+    Runtime::Task<HttpResponse<T>>
+    SendRequestWithForm(std::string url, HttpMethod method, const Platform::HttpForm& form,
+                        std::optional<HttpRequestConfig> config = std::nullopt) {
         return SendFormBody<T>(std::move(url), method, form.Encode(), std::move(config));
     }
     template <typename T = std::string>
-    Runtime::Task<HttpResponse<T>> SendRequestWithFormData(std::string url, HttpMethod method,
-                                                           const std::vector<Platform::MultipartSection>& formData,
-                                                           std::optional<HttpRequestConfig> config = std::nullopt) {
-        return SendFormBody<T>(std::move(url), method, Platform::MultipartEncoder::Encode(formData), std::move(config));
+    Runtime::Task<HttpResponse<T>>
+    SendRequestWithFormData(std::string url, HttpMethod method,
+                            const std::vector<Platform::MultipartSection>& formData,
+                            std::optional<HttpRequestConfig> config = std::nullopt) {
+        return SendFormBody<T>(std::move(url), method, Platform::MultipartEncoder::Encode(formData),
+                               std::move(config));
     }
 
     // ---- downloads and event streams ----
     // One attempt; `url` is used as given. The time-out is an inactivity limit: the download
     // fails only when no byte arrives for that long. The file appears only once complete.
-    Runtime::Task<HttpResponse<std::string>> DownloadFile(std::string url, std::string savePath,
-                                                          ProgressCallback onProgress = nullptr,
-                                                          std::optional<HttpRequestConfig> config = std::nullopt);
+    Runtime::Task<HttpResponse<std::string>>
+    DownloadFile(std::string url, std::string savePath, ProgressCallback onProgress = nullptr,
+                 std::optional<HttpRequestConfig> config = std::nullopt);
     // A routine that follows the stream until the server closes it, it fails, or 600 s pass.
     Runtime::Task<> StartSSE(std::string url, std::optional<Platform::HttpFields> queryParams = std::nullopt,
                              std::optional<Platform::HttpFields> headers = std::nullopt,
@@ -147,11 +158,12 @@ public:
 
     // ---- the pipeline ----
     template <typename T>
-    Runtime::Task<HttpResponse<T>> SendRequest(std::string url, HttpMethod method, std::optional<std::string> data,
-                                               std::optional<HttpRequestConfig> config,
-                                               std::optional<std::string> contentType) {
+    Runtime::Task<HttpResponse<T>>
+    SendRequest(std::string url, HttpMethod method, std::optional<std::string> data,
+                std::optional<HttpRequestConfig> config, std::optional<std::string> contentType) {
         static_assert(IsText<T> || JsonCodec<T>::CAN_READ, "no JSON reader for the reply type");
-        AttemptPlan plan{GetFullUrl(url), method, std::move(data), std::move(contentType), MergeConfig(config), false};
+        AttemptPlan plan{GetFullUrl(url),     method, std::move(data), std::move(contentType),
+                         MergeConfig(config), false};
         if (auto* network = NetworkStateManager::Instance(); network && !network->IsConnected()) {
             co_return HttpResponse<T>::Failure(std::string(NOT_CONNECTED_TEXT), 0);
         }
@@ -168,7 +180,8 @@ public:
                                                const std::optional<std::string>& contentType) const;
     // Global headers, then the per-call ones; a later value of a name replaces an earlier one.
     // A form's own content type (with its boundary) is kept when `keepContentType` is set.
-    void AddHeadersToRequest(Platform::HttpRequestSpec& request, const std::optional<Platform::HttpFields>& customHeaders,
+    void AddHeadersToRequest(Platform::HttpRequestSpec& request,
+                             const std::optional<Platform::HttpFields>& customHeaders,
                              bool keepContentType = false) const;
     static Platform::HttpFields GetResponseHeaders(const Platform::HttpRequest& request);
     // No reply (0), 408 and every status from 500 on.
@@ -209,8 +222,8 @@ private:
                                                 std::optional<HttpRequestConfig> config) {
         static_assert(IsText<T> || JsonCodec<T>::CAN_READ, "no JSON reader for the reply type");
         const HttpMethod verb = method == HttpMethod::PUT ? HttpMethod::PUT : HttpMethod::POST;
-        AttemptPlan plan{GetFullUrl(url), verb, std::move(body.bytes), std::move(body.contentType), MergeConfig(config),
-                         true};
+        AttemptPlan plan{GetFullUrl(url),     verb, std::move(body.bytes), std::move(body.contentType),
+                         MergeConfig(config), true};
         Exchange exchange = co_await RunAttempts(std::move(plan));
         co_return Complete<T>(std::move(exchange), true);
     }
@@ -219,8 +232,12 @@ private:
         using V = std::remove_cvref_t<D>;
         if constexpr (std::is_same_v<V, std::nullptr_t> || std::is_same_v<V, std::nullopt_t>) {
             return std::nullopt;
-        } else if constexpr (requires { data.has_value(); *data; }) {
-            if (!data.has_value()) return std::nullopt;
+        } else if constexpr (requires {
+                                 data.has_value();
+                                 *data;
+                             }) {
+            if (!data.has_value())
+                return std::nullopt;
             return WriteBody(*data);
         } else {
             return JsonCodec<V>::Write(data);
@@ -228,7 +245,8 @@ private:
     }
 
     template <typename T> HttpResponse<T> Complete(Exchange exchange, bool fieldsOnly) const {
-        if (!exchange.completed) return HttpResponse<T>::Failure(std::move(exchange.error), exchange.status);
+        if (!exchange.completed)
+            return HttpResponse<T>::Failure(std::move(exchange.error), exchange.status);
         std::optional<T> data;
         std::string error;
         // A 2xx reply was carried out by the server: a body we cannot read is reported, not sent again.
@@ -237,7 +255,8 @@ private:
         }
         auto response = HttpResponse<T>::Success(std::move(data), exchange.status);
         response.RawResponse = std::move(exchange.text);
-        if (!fieldsOnly) response.Headers = std::move(exchange.headers);
+        if (!fieldsOnly)
+            response.Headers = std::move(exchange.headers);
         response.ElapsedMilliseconds = exchange.elapsedMs;
         return response;
     }
@@ -259,7 +278,8 @@ private:
                     out = std::move(record);
                     return true;
                 }
-                if (value.is_discarded()) error = std::string(NOT_JSON_TEXT);
+                if (value.is_discarded())
+                    error = std::string(NOT_JSON_TEXT);
                 return false;
             }
             std::string strictError(NOT_JSON_TEXT);
@@ -286,7 +306,8 @@ private:
     }
 
     static constexpr std::string_view NOT_JSON_TEXT = "the reply is not JSON";
-    static constexpr std::string_view TYPE_ERROR_TEXT = "the reply text cannot be converted to the reply type";
+    static constexpr std::string_view TYPE_ERROR_TEXT =
+        "the reply text cannot be converted to the reply type";
 
     void LogDecodeWarning(bool strictStage, const std::string& reason) const;
     std::vector<Platform::HttpHeader> MergeHeaders(std::vector<Platform::HttpHeader> start,
@@ -300,7 +321,8 @@ private:
         int id;
         ResponseIntercept handler;
     };
-    std::shared_ptr<std::vector<InterceptEntry>> _intercepts = std::make_shared<std::vector<InterceptEntry>>();
+    std::shared_ptr<std::vector<InterceptEntry>> _intercepts =
+        std::make_shared<std::vector<InterceptEntry>>();
     int _nextInterceptId = 1;
 };
 

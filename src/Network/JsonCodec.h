@@ -19,11 +19,17 @@ concept HasFromJsonFields = requires(const nlohmann::json& j, T& v, std::string*
     { FromJsonFields(j, v, e) } -> std::convertible_to<bool>;
 };
 template <typename T>
-concept HasToJson = requires(const T& v) { ToJson(v).dump(); };
+concept HasToJson = requires(const T& v) {
+    ToJson(v).dump();
+};
 template <typename T>
-concept NlohmannReadable = requires(const nlohmann::json& j, T& v) { nlohmann::adl_serializer<T>::from_json(j, v); };
+concept NlohmannReadable = requires(const nlohmann::json& j, T& v) {
+    nlohmann::adl_serializer<T>::from_json(j, v);
+};
 template <typename T>
-concept NlohmannWritable = requires(nlohmann::json& j, const T& v) { nlohmann::adl_serializer<T>::to_json(j, v); };
+concept NlohmannWritable = requires(nlohmann::json& j, const T& v) {
+    nlohmann::adl_serializer<T>::to_json(j, v);
+};
 
 template <typename> inline constexpr bool ALWAYS_FALSE = false;
 
@@ -32,8 +38,8 @@ template <typename> inline constexpr bool ALWAYS_FALSE = false;
 // How the request pipeline reads and writes a record type T. It uses, when T offers them
 // (found by argument-dependent lookup in T's namespace):
 //   reading:         bool FromJson(const nlohmann::json&, T&, std::string* error), else nlohmann's from_json;
-//   field-wise read: bool FromJsonFields(const nlohmann::json&, T&, std::string* error), else the reading above;
-//   writing:         ToJson(const T&) returning a nlohmann json value, else nlohmann's to_json.
+//   field-wise read: bool FromJsonFields(const nlohmann::json&, T&, std::string* error), else the reading
+//   above; writing:         ToJson(const T&) returning a nlohmann json value, else nlohmann's to_json.
 // A layer may also specialise JsonCodec for a family of types. Readers report failure with a
 // reason that must not quote values, since bodies can carry credentials.
 template <typename T> struct JsonCodec {

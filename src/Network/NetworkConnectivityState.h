@@ -14,10 +14,14 @@ enum class NetworkConnectivityState : int32_t {
 
 constexpr std::string_view NetworkConnectivityStateName(NetworkConnectivityState state) {
     switch (state) {
-    case NetworkConnectivityState::Disconnected: return "Disconnected";
-    case NetworkConnectivityState::Wifi: return "Wifi";
-    case NetworkConnectivityState::Cellular: return "Cellular";
-    case NetworkConnectivityState::Unknown: return "Unknown";
+    case NetworkConnectivityState::Disconnected:
+        return "Disconnected";
+    case NetworkConnectivityState::Wifi:
+        return "Wifi";
+    case NetworkConnectivityState::Cellular:
+        return "Cellular";
+    case NetworkConnectivityState::Unknown:
+        return "Unknown";
     }
     return "Unknown";
 }

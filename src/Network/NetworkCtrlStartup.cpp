@@ -29,7 +29,8 @@ constexpr std::string_view PLATFORM = "ANDROID";
 constexpr float BACKDOOR_CORNER = 0.1f;
 
 template <typename T> T* FindOrCreate(const char* objectName) {
-    if (auto* existing = T::Instance()) return existing;
+    if (auto* existing = T::Instance())
+        return existing;
     return Runtime::Object::Create(objectName)->template AddComponent<T>();
 }
 
@@ -44,19 +45,25 @@ void NetworkCtrl::PrepareStartup() {
     }
 }
 
-void NetworkCtrl::Start() { platform = std::string(PLATFORM); }
+void NetworkCtrl::Start() {
+    platform = std::string(PLATFORM);
+}
 
-void NetworkCtrl::Update() { CheckBackdoorTap(); }
+void NetworkCtrl::Update() {
+    CheckBackdoorTap();
+}
 
 // ---- server environment ----
 
 std::string NetworkCtrl::TestServerUrl() const {
-    if (!serverBaseUrls.empty() && !serverBaseUrls[0].empty()) return serverBaseUrls[0];
+    if (!serverBaseUrls.empty() && !serverBaseUrls[0].empty())
+        return serverBaseUrls[0];
     return serverBaseUrl;
 }
 
 void NetworkCtrl::ApplySavedServerEnv() {
-    officialServerUrl = serverBaseUrls.size() >= 2 && !serverBaseUrls[1].empty() ? serverBaseUrls[1] : serverBaseUrl;
+    officialServerUrl =
+        serverBaseUrls.size() >= 2 && !serverBaseUrls[1].empty() ? serverBaseUrls[1] : serverBaseUrl;
     auto& preferences = Platform::Preferences::Instance();
     _currentServerEnv = preferences.GetInt(ServerEnvKey, EnvOfficial) != EnvTest ? EnvOfficial : EnvTest;
     if (!enableServerBackdoor) {
@@ -64,14 +71,17 @@ void NetworkCtrl::ApplySavedServerEnv() {
         preferences.SetInt(ServerEnvKey, EnvOfficial);
         preferences.Save();
     }
-    if (_currentServerEnv == EnvTest && !TestServerUrl().empty()) serverBaseUrl = TestServerUrl();
+    if (_currentServerEnv == EnvTest && !TestServerUrl().empty())
+        serverBaseUrl = TestServerUrl();
     log.Info("服务器环境: {} - {}", _currentServerEnv == EnvOfficial ? "正式" : "测试", serverBaseUrl);
     UpdateTestMaskVisibility();
 }
 
 void NetworkCtrl::ToggleServerEnvironment() {
-    if (_currentServerEnv == EnvOfficial) SwitchToTest();
-    else SwitchToOfficial();
+    if (_currentServerEnv == EnvOfficial)
+        SwitchToTest();
+    else
+        SwitchToOfficial();
 }
 
 void NetworkCtrl::SwitchToOfficial() {
@@ -120,7 +130,8 @@ void NetworkCtrl::SetServerUrl(std::string baseUrl) {
     const bool moved = !before.empty() && Platform::UrlText::Origin(baseUrl) != before;
     _baseServerUrl = std::move(baseUrl);
     if (http) {
-        if (moved) http->RemoveGlobalHeader(HttpRequestManager::CREDENTIAL_HEADER);
+        if (moved)
+            http->RemoveGlobalHeader(HttpRequestManager::CREDENTIAL_HEADER);
         http->SetBaseUrl(_baseServerUrl);
     }
     if (moved) {
@@ -130,7 +141,8 @@ void NetworkCtrl::SetServerUrl(std::string baseUrl) {
 }
 
 void NetworkCtrl::UpdateTestMaskVisibility() {
-    if (testMask) testMask->SetActive(_currentServerEnv == EnvTest);
+    if (testMask)
+        testMask->SetActive(_currentServerEnv == EnvTest);
 }
 
 bool NetworkCtrl::IsTapPressed() {
@@ -145,7 +157,8 @@ Runtime::Vector2 NetworkCtrl::GetTapPosition() {
 }
 
 void NetworkCtrl::CheckBackdoorTap() {
-    if (!enableServerBackdoor || !IsTapPressed()) return;
+    if (!enableServerBackdoor || !IsTapPressed())
+        return;
     const Runtime::Vector2 position = GetTapPosition();
     // A touch outside the corner neither counts nor breaks the series.
     if (position.x > BACKDOOR_CORNER * static_cast<float>(Runtime::Input::ScreenWidth()) ||
@@ -170,7 +183,8 @@ void NetworkCtrl::CheckBackdoorTap() {
 
 Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
     co_await GetNowBundleList();
-    if (!resourceVersion) co_return;
+    if (!resourceVersion)
+        co_return;
     const auto cloudVersion = Runtime::DottedVersion::Parse(*resourceVersion);
     if (!cloudVersion) {
         // Not comparable, so not newer.
@@ -178,7 +192,8 @@ Runtime::Task<> NetworkCtrl::UpdateBundlesWhenNewer() {
         co_return;
     }
     const bool refetch = Platform::Files::Exists(localPath / REFETCH_MARKER);
-    if (!(nowResVersion < *cloudVersion) && !refetch) co_return;
+    if (!(nowResVersion < *cloudVersion) && !refetch)
+        co_return;
     UI::Components::LoadingUI::Show();
     co_await GetBundleList();
     UI::Components::LoadingUI::Hide();
@@ -200,7 +215,8 @@ void NetworkCtrl::InitializeNetworkManagers() {
         http->SetDefaultConfig(std::move(config));
         http->Limits = replyLimits;
         for (const auto& header : globalHeaders) {
-            if (!header.key.empty()) http->AddGlobalHeader(header.key, header.value);
+            if (!header.key.empty())
+                http->AddGlobalHeader(header.key, header.value);
         }
     }
     if (!RequestQueueManager::Instance()) {

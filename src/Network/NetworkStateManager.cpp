@@ -20,7 +20,8 @@ void NetworkStateManager::Awake() {
 }
 
 void NetworkStateManager::OnDestroy() {
-    if (_registered) StopMonitoring();
+    if (_registered)
+        StopMonitoring();
 }
 
 Runtime::Task<> NetworkStateManager::Init() {
@@ -31,7 +32,8 @@ Runtime::Task<> NetworkStateManager::Init() {
 }
 
 void NetworkStateManager::StartMonitoring() {
-    if (_isMonitoring) return;
+    if (_isMonitoring)
+        return;
     _isMonitoring = true;
     StartRoutine(PollRoutine());
     log.Info("开始监控网络状态");
@@ -53,16 +55,20 @@ Runtime::Task<> NetworkStateManager::PollRoutine() {
 NetworkConnectivityState NetworkStateManager::GetCurrentNetworkState() const {
     using Status = Platform::Reachability::Status;
     switch (Platform::Reachability::Query()) {
-    case Status::NotReachable: return NetworkConnectivityState::Disconnected;
-    case Status::ReachableViaLocalAreaNetwork: return NetworkConnectivityState::Wifi;
-    case Status::ReachableViaCarrierDataNetwork: return NetworkConnectivityState::Cellular;
+    case Status::NotReachable:
+        return NetworkConnectivityState::Disconnected;
+    case Status::ReachableViaLocalAreaNetwork:
+        return NetworkConnectivityState::Wifi;
+    case Status::ReachableViaCarrierDataNetwork:
+        return NetworkConnectivityState::Cellular;
     }
     return NetworkConnectivityState::Unknown;
 }
 
 void NetworkStateManager::CheckNetworkState() {
     const NetworkConnectivityState now = GetCurrentNetworkState();
-    if (now == _lastState) return;
+    if (now == _lastState)
+        return;
     NetworkStateChangedEventArgs args;
     args.PreviousState = _lastState;
     args.CurrentState = now;
@@ -81,7 +87,8 @@ void NetworkStateManager::CheckNetworkState() {
 }
 
 bool NetworkStateManager::CanUseNetwork(bool allowCellular) const {
-    if (CurrentState == NetworkConnectivityState::Disconnected) return false;
+    if (CurrentState == NetworkConnectivityState::Disconnected)
+        return false;
     return CurrentState != NetworkConnectivityState::Cellular || allowCellular;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -80,7 +81,10 @@ private:
             return CodeOf(static_cast<std::underlying_type_t<V>>(code));
         } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
             return ParseCodeText(std::string_view(code)).value_or(SUCCESS_CODE);
-        } else if constexpr (requires { code.has_value(); *code; }) {
+        } else if constexpr (requires {
+                                 code.has_value();
+                                 *code;
+                             }) {
             return code.has_value() ? CodeOf(*code) : SUCCESS_CODE;
         } else {
             return SUCCESS_CODE;
@@ -93,7 +97,10 @@ private:
             return std::string(std::string_view(message));
         } else if constexpr (std::is_arithmetic_v<V>) {
             return fmt::format("{}", message);
-        } else if constexpr (requires { message.has_value(); *message; }) {
+        } else if constexpr (requires {
+                                 message.has_value();
+                                 *message;
+                             }) {
             return message.has_value() ? TextOf(*message) : std::nullopt;
         } else {
             return std::nullopt;

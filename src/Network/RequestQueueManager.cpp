@@ -16,7 +16,8 @@ const Runtime::Logger log("RequestQueueManager");
 } // namespace
 
 void RequestQueueManager::Awake() {
-    if (!RegisterInstance(this)) Runtime::Object::Destroy(&GetObject());
+    if (!RegisterInstance(this))
+        Runtime::Object::Destroy(&GetObject());
 }
 
 std::string RequestQueueManager::Add(RequestPriority priority, std::function<Runtime::Task<bool>()> execute) {
@@ -29,12 +30,14 @@ std::string RequestQueueManager::Add(RequestPriority priority, std::function<Run
         std::lock_guard lock(_queueLock);
         _requestQueue.push_back(request);
         std::stable_sort(_requestQueue.begin(), _requestQueue.end(), [](const auto& a, const auto& b) {
-            if (a->Priority != b->Priority) return a->Priority > b->Priority;
+            if (a->Priority != b->Priority)
+                return a->Priority > b->Priority;
             return a->CreateTime < b->CreateTime;
         });
     }
     RaiseStatus();
-    if (!_isProcessing) StartRoutine(ProcessQueue());
+    if (!_isProcessing)
+        StartRoutine(ProcessQueue());
     return request->Id;
 }
 
@@ -98,12 +101,14 @@ bool RequestQueueManager::CancelRequest(const std::string& requestId) {
             _requestQueue.erase(queued);
             found = dropped = true;
         } else if (auto running = _activeRequests.find(requestId); running != _activeRequests.end()) {
-            if (running->second->CancellationToken) running->second->CancellationToken->Cancel();
+            if (running->second->CancellationToken)
+                running->second->CancellationToken->Cancel();
             found = true;
         }
     }
     // Raised after the lock is released: a handler may call back into the queue.
-    if (dropped) RaiseStatus();
+    if (dropped)
+        RaiseStatus();
     return found;
 }
 
@@ -112,7 +117,8 @@ void RequestQueueManager::CancelAllRequests() {
         std::lock_guard lock(_queueLock);
         _requestQueue.clear();
         for (auto& [id, request] : _activeRequests) {
-            if (request->CancellationToken) request->CancellationToken->Cancel();
+            if (request->CancellationToken)
+                request->CancellationToken->Cancel();
         }
     }
     OnQueueStatusChanged.Raise(0, 0);
@@ -123,7 +129,9 @@ std::pair<int, int> RequestQueueManager::GetQueueStatus() const {
     return {static_cast<int>(_requestQueue.size()), static_cast<int>(_activeRequests.size())};
 }
 
-void RequestQueueManager::SetMaxConcurrentRequests(int max) { maxConcurrentRequests = max < 2 ? 1 : max; }
+void RequestQueueManager::SetMaxConcurrentRequests(int max) {
+    maxConcurrentRequests = max < 2 ? 1 : max;
+}
 
 void RequestQueueManager::RaiseStatus() {
     const auto [queued, active] = GetQueueStatus();

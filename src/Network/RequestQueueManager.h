@@ -56,7 +56,8 @@ private:
     static Runtime::Task<bool> RunAndReport(std::function<Runtime::Task<HttpResponse<T>>()> requestFunc,
                                             std::function<void(const HttpResponse<T>&)> onComplete) {
         HttpResponse<T> response = co_await requestFunc();
-        if (onComplete) onComplete(response);
+        if (onComplete)
+            onComplete(response);
         co_return response.IsSuccess;
     }
 

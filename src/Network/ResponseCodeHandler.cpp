@@ -70,7 +70,8 @@ void ResponseCodeHandler::ClearAuthData() {
 }
 
 void ResponseCodeHandler::JumpToLoginPage() {
-    if (auto* ui = UI::UIManager::Instance()) ui->OpenPage(UI::UIManager::PageName::loginPage, {}, false);
+    if (auto* ui = UI::UIManager::Instance())
+        ui->OpenPage(UI::UIManager::PageName::loginPage, {}, false);
     log.Info("跳转到登录页");
 }
 

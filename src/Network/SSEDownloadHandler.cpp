@@ -13,13 +13,16 @@ namespace {
 const Runtime::Logger log("SSEDownloadHandler");
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
     return text;
 }
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
     return line;
 }
 
@@ -38,12 +41,14 @@ bool SSEDownloadHandler::Fail(const char* what, const char* limitName, int64_t l
 }
 
 bool SSEDownloadHandler::ReceiveData(const uint8_t* data, size_t dataLength) {
-    if (!data || dataLength == 0) return false;
+    if (!data || dataLength == 0)
+        return false;
     return ReceiveData(std::string_view(reinterpret_cast<const char*>(data), dataLength));
 }
 
 bool SSEDownloadHandler::ReceiveData(std::string_view chunk) {
-    if (chunk.empty() || !_error.empty()) return false;
+    if (chunk.empty() || !_error.empty())
+        return false;
     _buffer.append(chunk);
     const auto lineLimit = static_cast<size_t>(_limits.eventLineBytes);
 
@@ -53,9 +58,11 @@ bool SSEDownloadHandler::ReceiveData(std::string_view chunk) {
     size_t consumed = 0;
     while (true) {
         const size_t lineEnd = _buffer.find('\n', lineStart);
-        if (lineEnd == std::string::npos) break;
+        if (lineEnd == std::string::npos)
+            break;
         const std::string_view line(_buffer.data() + lineStart, lineEnd - lineStart);
-        if (lineLimit > 0 && line.size() > lineLimit) return Fail("event-stream line", "eventLineBytes", _limits.eventLineBytes);
+        if (lineLimit > 0 && line.size() > lineLimit)
+            return Fail("event-stream line", "eventLineBytes", _limits.eventLineBytes);
         if (WithoutCarriageReturn(line).empty()) {
             DeliverBlock(std::string_view(_buffer.data() + blockStart, lineStart - blockStart));
             blockStart = lineEnd + 1;
@@ -77,11 +84,13 @@ void SSEDownloadHandler::DeliverBlock(std::string_view block) {
     size_t start = 0;
     while (start < block.size()) {
         size_t end = block.find('\n', start);
-        if (end == std::string_view::npos) end = block.size();
+        if (end == std::string_view::npos)
+            end = block.size();
         const std::string_view line = Trim(block.substr(start, end - start));
         if (line.starts_with("data:")) {
             const std::string_view payload = Trim(line.substr(5));
-            if (!payload.empty() && payload != "[DONE]" && _onEventData) _onEventData(std::string(payload));
+            if (!payload.empty() && payload != "[DONE]" && _onEventData)
+                _onEventData(std::string(payload));
         }
         start = end + 1;
     }

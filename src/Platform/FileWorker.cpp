@@ -12,7 +12,8 @@ FileWorker::~FileWorker() {
         _stopping = true;
     }
     _wake.notify_all();
-    if (_thread.joinable()) _thread.join();
+    if (_thread.joinable())
+        _thread.join();
 }
 
 FileWorker& FileWorker::Shared() {
@@ -21,12 +22,15 @@ FileWorker& FileWorker::Shared() {
 }
 
 void FileWorker::Submit(std::function<void()> job) {
-    if (!job) return;
+    if (!job)
+        return;
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) return;
+        if (_stopping)
+            return;
         _jobs.push_back(std::move(job));
-        if (!_thread.joinable()) _thread = std::thread([this] { Loop(); });
+        if (!_thread.joinable())
+            _thread = std::thread([this] { Loop(); });
     }
     _wake.notify_one();
 }
@@ -41,7 +45,8 @@ void FileWorker::Loop() {
     for (;;) {
         _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
         // Jobs still queued at shutdown run first: a pending write must not be lost.
-        if (_jobs.empty()) return;
+        if (_jobs.empty())
+            return;
         auto job = std::move(_jobs.front());
         _jobs.pop_front();
         ++_running;
@@ -55,7 +60,8 @@ void FileWorker::Loop() {
         }
         lock.lock();
         --_running;
-        if (_jobs.empty() && _running == 0) _idle.notify_all();
+        if (_jobs.empty() && _running == 0)
+            _idle.notify_all();
     }
 }
 

@@ -32,7 +32,8 @@ struct Descriptor {
     int fd = -1;
     explicit Descriptor(int f) : fd(f) {}
     ~Descriptor() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -48,7 +49,8 @@ bool WriteFully(int fd, std::span<const uint8_t> data) {
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -58,7 +60,8 @@ bool WriteFully(int fd, std::span<const uint8_t> data) {
 
 bool EnsureParent(const fs::path& file) {
     fs::path parent = file.parent_path();
-    if (parent.empty()) return true;
+    if (parent.empty())
+        return true;
     return Files::CreateFolders(parent);
 }
 
@@ -67,7 +70,8 @@ bool EnsureParent(const fs::path& file) {
 std::optional<Bytes> Files::Read(const fs::path& file) {
     Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) {
-        if (errno != ENOENT) log.Warning("cannot open {}: {}", file.string(), std::strerror(errno));
+        if (errno != ENOENT)
+            log.Warning("cannot open {}: {}", file.string(), std::strerror(errno));
         return std::nullopt;
     }
     struct stat st {};
@@ -80,9 +84,11 @@ std::optional<Bytes> Files::Read(const fs::path& file) {
     uint8_t buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             log.Warning("cannot read {}: {}", file.string(), std::strerror(errno));
             return std::nullopt;
         }
@@ -93,12 +99,14 @@ std::optional<Bytes> Files::Read(const fs::path& file) {
 
 std::optional<std::string> Files::ReadText(const fs::path& file) {
     auto data = Read(file);
-    if (!data) return std::nullopt;
+    if (!data)
+        return std::nullopt;
     return std::string(data->begin(), data->end());
 }
 
 bool Files::Write(const fs::path& file, std::span<const uint8_t> data) {
-    if (!EnsureParent(file)) return false;
+    if (!EnsureParent(file))
+        return false;
     Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.fd < 0 || !WriteFully(out.fd, data)) {
         log.Error("cannot write {}: {}", file.string(), std::strerror(errno));
@@ -111,10 +119,13 @@ bool Files::Write(const fs::path& file, std::span<const uint8_t> data) {
     return true;
 }
 
-bool Files::Write(const fs::path& file, std::string_view text) { return Write(file, AsBytes(text)); }
+bool Files::Write(const fs::path& file, std::string_view text) {
+    return Write(file, AsBytes(text));
+}
 
 bool Files::WriteAtomic(const fs::path& file, std::span<const uint8_t> data) {
-    if (!EnsureParent(file)) return false;
+    if (!EnsureParent(file))
+        return false;
     std::string temp = file.string() + ".tmp-XXXXXX";
     Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.fd < 0) {
@@ -142,7 +153,8 @@ bool Files::WriteAtomic(const fs::path& file, std::string_view text) {
 void Files::ReadAsync(const fs::path& file, ReadDone done) {
     FileWorker::Shared().Submit([file, done = std::move(done)]() mutable {
         auto data = std::make_shared<std::optional<Bytes>>(Read(file));
-        if (!done) return;
+        if (!done)
+            return;
         Runtime::Dispatcher::Post([done = std::move(done), data] { done(std::move(*data)); });
     });
 }
@@ -150,16 +162,20 @@ void Files::ReadAsync(const fs::path& file, ReadDone done) {
 void Files::WriteAsync(const fs::path& file, Bytes data, WriteDone done) {
     FileWorker::Shared().Submit([file, data = std::move(data), done = std::move(done)]() mutable {
         bool ok = WriteAtomic(file, data);
-        if (!done) return;
+        if (!done)
+            return;
         Runtime::Dispatcher::Post([done = std::move(done), ok] { done(ok); });
     });
 }
 
-bool Files::WaitForWorker(std::chrono::milliseconds timeout) { return FileWorker::Shared().WaitIdle(timeout); }
+bool Files::WaitForWorker(std::chrono::milliseconds timeout) {
+    return FileWorker::Shared().WaitIdle(timeout);
+}
 
 void Files::SyncFolder(const fs::path& folder) {
     Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
 }
 
 bool Files::Replace(const fs::path& from, const fs::path& to) {
@@ -188,7 +204,8 @@ bool Files::Exists(const fs::path& path) {
 
 bool Files::CreateFolders(const fs::path& folder) {
     std::error_code ec;
-    if (fs::is_directory(folder, ec)) return true;
+    if (fs::is_directory(folder, ec))
+        return true;
     fs::create_directories(folder, ec);
     if (ec) {
         log.Error("cannot create folder {}: {}", folder.string(), ec.message());
@@ -200,7 +217,8 @@ bool Files::CreateFolders(const fs::path& folder) {
 std::optional<uint64_t> Files::Size(const fs::path& file) {
     std::error_code ec;
     auto size = fs::file_size(file, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     return static_cast<uint64_t>(size);
 }
 
@@ -211,9 +229,11 @@ std::vector<fs::path> Files::Find(const fs::path& folder, std::string_view nameP
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::error_code typeEc;
-        if (!it->is_regular_file(typeEc)) continue;
+        if (!it->is_regular_file(typeEc))
+            continue;
         const std::string name = it->path().filename().string();
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0) found.push_back(it->path());
+        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0)
+            found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -24,8 +24,10 @@ std::string_view Env(const char* name) {
 }
 
 fs::path HomeFolder() {
-    if (auto home = Env("HOME"); !home.empty()) return fs::path(home);
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
+    if (auto home = Env("HOME"); !home.empty())
+        return fs::path(home);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return fs::path(pw->pw_dir);
     return fs::current_path();
 }
 
@@ -60,7 +62,8 @@ fs::path Folders::DataFolder() {
 }
 
 fs::path Folders::ShippedFolder() {
-    if (auto custom = Env("ZOVE_SHIPPED_DIR"); !custom.empty()) return fs::path(custom);
+    if (auto custom = Env("ZOVE_SHIPPED_DIR"); !custom.empty())
+        return fs::path(custom);
     return ShippedFolderOf(ExecutableFolder());
 }
 
@@ -78,7 +81,8 @@ fs::path Folders::ShippedFolderOf(const fs::path& exe) {
 fs::path Folders::ExecutableFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return fs::current_path(ec);
+    if (ec || exe.empty())
+        return fs::current_path(ec);
     return exe.parent_path();
 }
 

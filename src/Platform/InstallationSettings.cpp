@@ -24,43 +24,55 @@ public:
     const std::string& Error() const { return _error; }
 
     void String(const std::string& key, std::string& out) {
-        if (const Node* n = Find(key, "a string", &Node::is_string)) out = n->get<std::string>();
+        if (const Node* n = Find(key, "a string", &Node::is_string))
+            out = n->get<std::string>();
     }
     void Bool(const std::string& key, bool& out) {
-        if (const Node* n = Find(key, "true or false", &Node::is_boolean)) out = n->get<bool>();
+        if (const Node* n = Find(key, "true or false", &Node::is_boolean))
+            out = n->get<bool>();
     }
     void Seconds(const std::string& key, float& out) {
-        if (const Node* n = Find(key, "a number", &Node::is_number)) out = n->get<float>();
+        if (const Node* n = Find(key, "a number", &Node::is_number))
+            out = n->get<float>();
     }
     void Int(const std::string& key, int& out, int minimum = std::numeric_limits<int>::min()) {
         const Node* n = Find(key, "an integer", &Node::is_number_integer);
-        if (!n) return;
+        if (!n)
+            return;
         const bool fits = n->is_number_unsigned()
                               ? n->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
                               : n->get<int64_t>() >= std::numeric_limits<int>::min() &&
                                     n->get<int64_t>() <= std::numeric_limits<int>::max();
-        if (!fits) return Fail(key, "must be a 32-bit integer");
+        if (!fits)
+            return Fail(key, "must be a 32-bit integer");
         const int value = n->get<int>();
-        if (value < minimum) return Fail(key, fmt::format("must be at least {}", minimum));
+        if (value < minimum)
+            return Fail(key, fmt::format("must be at least {}", minimum));
         out = value;
     }
     // Left out: the default stays.
     void OptionalCount(const std::string& key, int64_t& out) {
-        if (!_error.empty() || !Has(key)) return;
+        if (!_error.empty() || !Has(key))
+            return;
         const Node* n = Find(key, "an integer", &Node::is_number_integer);
-        if (!n) return;
-        if (n->is_number_unsigned() ? n->get<uint64_t>() < 1 : n->get<int64_t>() < 1) return Fail(key, "must be at least 1");
-        if (n->is_number_unsigned() && n->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        if (!n)
+            return;
+        if (n->is_number_unsigned() ? n->get<uint64_t>() < 1 : n->get<int64_t>() < 1)
+            return Fail(key, "must be at least 1");
+        if (n->is_number_unsigned() &&
+            n->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
             return Fail(key, "must be a 64-bit integer");
         }
         out = n->get<int64_t>();
     }
     void StringList(const std::string& key, std::vector<std::string>& out) {
         const Node* n = Find(key, "a list of strings", &Node::is_array);
-        if (!n) return;
+        if (!n)
+            return;
         std::vector<std::string> items;
         for (size_t i = 0; i < n->size(); ++i) {
-            if (!(*n)[i].is_string()) return Fail(fmt::format("{}[{}]", key, i), "must be a string");
+            if (!(*n)[i].is_string())
+                return Fail(fmt::format("{}[{}]", key, i), "must be a string");
             items.push_back((*n)[i].get<std::string>());
         }
         out = std::move(items);
@@ -68,14 +80,17 @@ public:
     // [{"key": ..., "value": ...}, ...], in order.
     void Headers(const std::string& key, std::vector<std::pair<std::string, std::string>>& out) {
         const Node* n = Find(key, "a list of {\"key\", \"value\"} objects", &Node::is_array);
-        if (!n) return;
+        if (!n)
+            return;
         std::vector<std::pair<std::string, std::string>> items;
         for (size_t i = 0; i < n->size(); ++i) {
             const std::string at = fmt::format("{}[{}]", key, i);
             const Node& entry = (*n)[i];
-            if (!entry.is_object()) return Fail(at, "must be an object");
+            if (!entry.is_object())
+                return Fail(at, "must be an object");
             std::string name, value;
-            if (!Field(entry, at, "key", name) || !Field(entry, at, "value", value)) return;
+            if (!Field(entry, at, "key", name) || !Field(entry, at, "value", value))
+                return;
             items.emplace_back(std::move(name), std::move(value));
         }
         out = std::move(items);
@@ -83,10 +98,12 @@ public:
     // {"pageName": "bundleName", ...}, in file order.
     void Table(const std::string& key, std::vector<std::pair<std::string, std::string>>& out) {
         const Node* n = Find(key, "an object of strings", &Node::is_object);
-        if (!n) return;
+        if (!n)
+            return;
         std::vector<std::pair<std::string, std::string>> items;
         for (const auto& [name, value] : n->items()) {
-            if (!value.is_string()) return Fail(key + "." + name, "must be a string");
+            if (!value.is_string())
+                return Fail(key + "." + name, "must be a string");
             items.emplace_back(name, value.get<std::string>());
         }
         out = std::move(items);
@@ -98,22 +115,28 @@ private:
         size_t start = 0;
         while (true) {
             const size_t dot = key.find('.', start);
-            if (!node->is_object()) return true; // Find names the problem
-            auto it = node->find(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-            if (it == node->end()) return false;
+            if (!node->is_object())
+                return true; // Find names the problem
+            auto it =
+                node->find(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (it == node->end())
+                return false;
             node = &*it;
-            if (dot == std::string::npos) return true;
+            if (dot == std::string::npos)
+                return true;
             start = dot + 1;
         }
     }
 
     const Node* Find(const std::string& key, const char* kind, bool (Node::*isKind)() const noexcept) {
-        if (!_error.empty()) return nullptr;
+        if (!_error.empty())
+            return nullptr;
         const Node* node = &_root;
         size_t start = 0;
         while (true) {
             const size_t dot = key.find('.', start);
-            const std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            const std::string part =
+                key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (!node->is_object()) {
                 Fail(key.substr(0, start == 0 ? 0 : start - 1), "must be an object");
                 return nullptr;
@@ -124,7 +147,8 @@ private:
                 return nullptr;
             }
             node = &*it;
-            if (dot == std::string::npos) break;
+            if (dot == std::string::npos)
+                break;
             start = dot + 1;
         }
         if (!(node->*isKind)()) {
@@ -149,7 +173,8 @@ private:
     }
 
     void Fail(const std::string& key, const std::string& problem) {
-        if (_error.empty()) _error = fmt::format("{}: key \"{}\" {}", _file, key, problem);
+        if (_error.empty())
+            _error = fmt::format("{}: key \"{}\" {}", _file, key, problem);
     }
 
     const Node& _root;
@@ -161,7 +186,8 @@ private:
 
 InstallationSettingsLoad InstallationSettings::Load(const std::filesystem::path& file) {
     auto text = Files::ReadText(file);
-    if (!text) return {std::nullopt, fmt::format("{}: cannot be read", file.string())};
+    if (!text)
+        return {std::nullopt, fmt::format("{}: cannot be read", file.string())};
     return Parse(*text, file.string());
 }
 
@@ -179,8 +205,10 @@ std::filesystem::path InstallationSettings::ShippedFile() {
 InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std::string_view fileName) {
     std::string parseError;
     auto root = Json::ParseOrdered(text, &parseError);
-    if (!root) return {std::nullopt, fmt::format("{}: not valid JSON: {}", fileName, parseError)};
-    if (!root->is_object()) return {std::nullopt, fmt::format("{}: must hold a JSON object", fileName)};
+    if (!root)
+        return {std::nullopt, fmt::format("{}: not valid JSON: {}", fileName, parseError)};
+    if (!root->is_object())
+        return {std::nullopt, fmt::format("{}: must hold a JSON object", fileName)};
 
     InstallationSettings s;
     Reader r(*root, fileName);
@@ -222,14 +250,16 @@ InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std:
     r.OptionalCount("limits.eventBytes", limits.eventBytes);
     r.OptionalCount("limits.pictureMaxPixels", limits.pictureMaxPixels);
 
-    if (!r.Error().empty()) return {std::nullopt, r.Error()};
+    if (!r.Error().empty())
+        return {std::nullopt, r.Error()};
     s.serverBaseUrls = {testUrl, officialUrl};
     return {std::move(s), {}};
 }
 
 std::optional<std::string> InstallationSettings::BundleOfPage(std::string_view pageName) const {
     for (const auto& [page, bundle] : pages)
-        if (page == pageName) return bundle;
+        if (page == pageName)
+            return bundle;
     return std::nullopt;
 }
 

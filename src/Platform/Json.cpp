@@ -10,7 +10,8 @@ template <typename J> std::optional<J> ParseAs(std::string_view text, std::strin
     try {
         return J::parse(text.begin(), text.end());
     } catch (const typename J::exception& e) {
-        if (error) *error = e.what();
+        if (error)
+            *error = e.what();
     }
     return std::nullopt;
 }
@@ -32,13 +33,18 @@ std::optional<nlohmann::ordered_json> Json::ParseOrdered(std::string_view text, 
 std::optional<nlohmann::json> Json::ParseFile(const std::filesystem::path& file, std::string* error) {
     auto text = Files::ReadText(file);
     if (!text) {
-        if (error) *error = "cannot read the file";
+        if (error)
+            *error = "cannot read the file";
         return std::nullopt;
     }
     return Parse(*text, error);
 }
 
-std::string Json::Dump(const nlohmann::json& value, int indent) { return DumpAs(value, indent); }
-std::string Json::Dump(const nlohmann::ordered_json& value, int indent) { return DumpAs(value, indent); }
+std::string Json::Dump(const nlohmann::json& value, int indent) {
+    return DumpAs(value, indent);
+}
+std::string Json::Dump(const nlohmann::ordered_json& value, int indent) {
+    return DumpAs(value, indent);
+}
 
 } // namespace Platform

@@ -38,7 +38,8 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error code (logged).
     int Step() {
         int rc = sqlite3_step(_stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) log.Error("storage error: {}", sqlite3_errmsg(_db));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            log.Error("storage error: {}", sqlite3_errmsg(_db));
         return rc;
     }
 
@@ -49,10 +50,13 @@ private:
 
 // Binds text; an empty view without storage still binds "" (a null pointer would bind NULL).
 void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-    sqlite3_bind_text(stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
 }
 
-void Statement::BindKey(std::string_view key) { BindText(_stmt, 1, key); }
+void Statement::BindKey(std::string_view key) {
+    BindText(_stmt, 1, key);
+}
 
 bool Execute(sqlite3* db, const char* sql) {
     char* message = nullptr;
@@ -68,10 +72,12 @@ bool Execute(sqlite3* db, const char* sql) {
 // Writes one row; `bind` binds parameter 2, the value.
 bool Put(sqlite3* db, std::string_view key, const std::function<void(sqlite3_stmt*)>& bind) {
     Statement stmt(db, "INSERT OR REPLACE INTO preferences(key, value) VALUES(?1, ?2)");
-    if (!stmt) return false;
+    if (!stmt)
+        return false;
     stmt.BindKey(key);
     bind(stmt.Get());
-    if (stmt.Step() == SQLITE_DONE) return true;
+    if (stmt.Step() == SQLITE_DONE)
+        return true;
     log.Error("cannot store \"{}\"", key);
     return false;
 }
@@ -79,9 +85,11 @@ bool Put(sqlite3* db, std::string_view key, const std::function<void(sqlite3_stm
 // Runs `read` on the stored value when the key exists.
 void Get(sqlite3* db, std::string_view key, const std::function<void(sqlite3_stmt*)>& read) {
     Statement stmt(db, "SELECT value FROM preferences WHERE key = ?1");
-    if (!stmt) return;
+    if (!stmt)
+        return;
     stmt.BindKey(key);
-    if (stmt.Step() == SQLITE_ROW) read(stmt.Get());
+    if (stmt.Step() == SQLITE_ROW)
+        read(stmt.Get());
 }
 
 std::string ColumnText(sqlite3_stmt* stmt) {
@@ -101,7 +109,8 @@ int Setup(sqlite3* db) {
     sqlite3_busy_timeout(db, 5000);
     for (const char* sql : steps) {
         int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK)
+            return rc;
     }
     return SQLITE_OK;
 }
@@ -111,30 +120,37 @@ std::unique_ptr<Preferences> g_instance;
 
 } // namespace
 
-void Preferences::DatabaseClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void Preferences::DatabaseClose::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 Preferences::Preferences(Database db, fs::path folder) : _db(std::move(db)), _folder(std::move(folder)) {}
 
 Preferences::~Preferences() = default;
 
 std::unique_ptr<Preferences> Preferences::Open(const fs::path& folder) {
-    if (!Files::CreateFolders(folder)) return nullptr;
+    if (!Files::CreateFolders(folder))
+        return nullptr;
     const fs::path file = folder / DATABASE_FILE;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Create the file private before SQLite does; its journal files copy this mode.
         int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
 
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         Database db(raw);
-        if (rc == SQLITE_OK) rc = Setup(db.get());
-        if (rc == SQLITE_OK) return std::unique_ptr<Preferences>(new Preferences(std::move(db), folder));
+        if (rc == SQLITE_OK)
+            rc = Setup(db.get());
+        if (rc == SQLITE_OK)
+            return std::unique_ptr<Preferences>(new Preferences(std::move(db), folder));
 
         log.Error("cannot open {}: {}", file.string(), sqlite3_errstr(rc));
         db.reset();
-        if ((rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) || attempt > 0) break;
+        if ((rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) || attempt > 0)
+            break;
         // A damaged store is kept aside for inspection; the app goes on with an empty one.
         std::error_code ec;
         fs::rename(file, fs::path(file.string() + ".damaged"), ec);
@@ -147,11 +163,13 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& folder) {
 
 std::unique_ptr<Preferences> Preferences::OpenInMemory() {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(":memory:", &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Database db(raw);
-    if (rc == SQLITE_OK) rc = Setup(db.get());
-    if (rc != SQLITE_OK) return nullptr;
+    if (rc == SQLITE_OK)
+        rc = Setup(db.get());
+    if (rc != SQLITE_OK)
+        return nullptr;
     return std::unique_ptr<Preferences>(new Preferences(std::move(db), fs::path()));
 }
 
@@ -186,7 +204,8 @@ std::string Preferences::GetString(std::string_view key, std::string_view fallba
     std::lock_guard lock(_mutex);
     std::string result(fallback);
     Get(_db.get(), key, [&](sqlite3_stmt* s) {
-        if (sqlite3_column_type(s, 0) == SQLITE_TEXT) result = ColumnText(s);
+        if (sqlite3_column_type(s, 0) == SQLITE_TEXT)
+            result = ColumnText(s);
     });
     return result;
 }
@@ -195,7 +214,8 @@ int Preferences::GetInt(std::string_view key, int fallback) const {
     std::lock_guard lock(_mutex);
     int result = fallback;
     Get(_db.get(), key, [&](sqlite3_stmt* s) {
-        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER) result = sqlite3_column_int(s, 0);
+        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER)
+            result = sqlite3_column_int(s, 0);
     });
     return result;
 }
@@ -222,13 +242,16 @@ std::string Preferences::GetSealedString(std::string_view key, std::string_view 
             result = ColumnText(s); // left in clear by older code
             return;
         }
-        if (type != SQLITE_BLOB) return;
+        if (type != SQLITE_BLOB)
+            return;
         std::span<const uint8_t> bytes(static_cast<const uint8_t*>(sqlite3_column_blob(s, 0)),
                                        static_cast<size_t>(sqlite3_column_bytes(s, 0)));
         const SecretBox* box = Box();
         auto plain = box ? box->Open(bytes, key) : std::nullopt;
-        if (plain) result = std::move(*plain);
-        else log.Warning("sealed value of \"{}\" does not open", key);
+        if (plain)
+            result = std::move(*plain);
+        else
+            log.Warning("sealed value of \"{}\" does not open", key);
     });
     return result;
 }
@@ -243,7 +266,8 @@ bool Preferences::HasKey(std::string_view key) const {
 bool Preferences::DeleteKey(std::string_view key) {
     std::lock_guard lock(_mutex);
     Statement stmt(_db.get(), "DELETE FROM preferences WHERE key = ?1");
-    if (!stmt) return false;
+    if (!stmt)
+        return false;
     stmt.BindKey(key);
     return stmt.Step() == SQLITE_DONE;
 }
@@ -255,14 +279,17 @@ bool Preferences::DeleteAll() {
 
 bool Preferences::Save() {
     std::lock_guard lock(_mutex);
-    if (_folder.empty()) return true;
+    if (_folder.empty())
+        return true;
     return Execute(_db.get(), "PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 const SecretBox* Preferences::Box() const {
     if (!_box) {
-        if (_folder.empty()) _box = SecretBox::Ephemeral();
-        else _box = SecretBox::LoadOrCreate(_folder / KEY_FILE);
+        if (_folder.empty())
+            _box = SecretBox::Ephemeral();
+        else
+            _box = SecretBox::LoadOrCreate(_folder / KEY_FILE);
     }
     return _box ? &*_box : nullptr;
 }

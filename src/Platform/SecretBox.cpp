@@ -30,7 +30,9 @@ bool InitSodium() {
     return ok;
 }
 
-const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* Bytes(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 enum class KeyFile { Read, Missing, Unusable };
 
@@ -38,7 +40,8 @@ enum class KeyFile { Read, Missing, Unusable };
 // wrong size means it is damaged.
 KeyFile ReadKey(const fs::path& file, uint8_t* key, size_t size) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+    if (fd < 0)
+        return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == size &&
               ::read(fd, key, size) == static_cast<ssize_t>(size);
@@ -56,15 +59,19 @@ KeyFile ReadKey(const fs::path& file, uint8_t* key, size_t size) {
 bool WriteKey(const fs::path& file, const uint8_t* key, size_t size, bool replace) {
     std::string temp = file.string() + ".tmp-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key, size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
+    if (fd < 0)
+        return false;
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, key, size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = replace ? ::rename(temp.c_str(), file.c_str()) == 0 : ::link(temp.c_str(), file.c_str()) == 0;
+    if (ok)
+        ok = replace ? ::rename(temp.c_str(), file.c_str()) == 0 : ::link(temp.c_str(), file.c_str()) == 0;
     int saved = errno;
     ::unlink(temp.c_str());
     errno = saved;
     if (ok) {
-        int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+        int dir =
+            ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
@@ -77,7 +84,9 @@ bool WriteKey(const fs::path& file, const uint8_t* key, size_t size, bool replac
 
 SecretBox::SecretBox() = default;
 
-SecretBox::SecretBox(SecretBox&& other) noexcept : _key(other._key) { sodium_memzero(other._key.data(), KEY_SIZE); }
+SecretBox::SecretBox(SecretBox&& other) noexcept : _key(other._key) {
+    sodium_memzero(other._key.data(), KEY_SIZE);
+}
 
 SecretBox& SecretBox::operator=(SecretBox&& other) noexcept {
     if (this != &other) {
@@ -87,7 +96,9 @@ SecretBox& SecretBox::operator=(SecretBox&& other) noexcept {
     return *this;
 }
 
-SecretBox::~SecretBox() { sodium_memzero(_key.data(), KEY_SIZE); }
+SecretBox::~SecretBox() {
+    sodium_memzero(_key.data(), KEY_SIZE);
+}
 
 std::optional<SecretBox> SecretBox::LoadOrCreate(const fs::path& keyFile) {
     if (!InitSodium()) {
@@ -96,13 +107,17 @@ std::optional<SecretBox> SecretBox::LoadOrCreate(const fs::path& keyFile) {
     }
     SecretBox box;
     const KeyFile found = ReadKey(keyFile, box._key.data(), KEY_SIZE);
-    if (found == KeyFile::Read) return box;
+    if (found == KeyFile::Read)
+        return box;
 
     const bool broken = found == KeyFile::Unusable;
-    if (broken) log.Warning("key file {} is unusable; making a new key", keyFile.string());
+    if (broken)
+        log.Warning("key file {} is unusable; making a new key", keyFile.string());
     crypto_aead_xchacha20poly1305_ietf_keygen(box._key.data());
-    if (WriteKey(keyFile, box._key.data(), KEY_SIZE, broken)) return box;
-    if (errno == EEXIST && ReadKey(keyFile, box._key.data(), KEY_SIZE) == KeyFile::Read) return box; // another won
+    if (WriteKey(keyFile, box._key.data(), KEY_SIZE, broken))
+        return box;
+    if (errno == EEXIST && ReadKey(keyFile, box._key.data(), KEY_SIZE) == KeyFile::Read)
+        return box; // another won
     log.Error("cannot create key file {}: {}", keyFile.string(), std::strerror(errno));
     return std::nullopt;
 }
@@ -127,13 +142,14 @@ std::vector<uint8_t> SecretBox::Seal(std::string_view plain, std::string_view co
 }
 
 std::optional<std::string> SecretBox::Open(std::span<const uint8_t> sealed, std::string_view context) const {
-    if (!IsSealed(sealed) || sealed.size() < HEADER_SIZE + TAG_SIZE) return std::nullopt;
+    if (!IsSealed(sealed) || sealed.size() < HEADER_SIZE + TAG_SIZE)
+        return std::nullopt;
     std::string plain(sealed.size() - HEADER_SIZE - TAG_SIZE, '\0');
     unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr,
-                                                   sealed.data() + HEADER_SIZE, sealed.size() - HEADER_SIZE,
-                                                   Bytes(context), context.size(), sealed.data() + sizeof MAGIC,
-                                                   _key.data()) != 0) {
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, sealed.data() + HEADER_SIZE,
+            sealed.size() - HEADER_SIZE, Bytes(context), context.size(), sealed.data() + sizeof MAGIC,
+            _key.data()) != 0) {
         return std::nullopt;
     }
     plain.resize(length);

@@ -10,8 +10,22 @@ namespace Platform {
 class SystemLanguage {
 public:
     enum class Kind {
-        Unknown, Chinese, ChineseSimplified, ChineseTraditional, English, Japanese, Korean,
-        French, German, Spanish, Portuguese, Italian, Russian, Arabic, Thai, Vietnamese,
+        Unknown,
+        Chinese,
+        ChineseSimplified,
+        ChineseTraditional,
+        English,
+        Japanese,
+        Korean,
+        French,
+        German,
+        Spanish,
+        Portuguese,
+        Italian,
+        Russian,
+        Arabic,
+        Thai,
+        Vietnamese,
     };
 
     static Kind Current();

@@ -17,7 +17,8 @@ template <typename F> void Each(std::string_view text, F f) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
-        if (!f(c, text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)))) return;
+        if (!f(c, text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start))))
+            return;
     }
 }
 
@@ -33,7 +34,8 @@ std::string UnicodeText::Prefix(std::string_view text, size_t count) {
     std::string out;
     size_t n = 0;
     Each(text, [&](UChar32, std::string_view bytes) {
-        if (n++ >= count) return false;
+        if (n++ >= count)
+            return false;
         out += bytes;
         return true;
     });
@@ -56,7 +58,8 @@ std::string UnicodeText::CodePointAt(std::string_view text, size_t index) {
 std::string UnicodeText::DecimalDigits(std::string_view text) {
     std::string out;
     Each(text, [&](UChar32 c, std::string_view bytes) {
-        if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) out += bytes;
+        if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
+            out += bytes;
         return true;
     });
     return out;

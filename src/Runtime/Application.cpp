@@ -26,7 +26,8 @@ Application::~Application() {
         root->MarkDestroying();
         root->RunDisable();
     }
-    for (auto& root : _roots) root->RunDestroy();
+    for (auto& root : _roots)
+        root->RunDestroy();
     while (!_roots.empty()) {
         auto last = std::move(_roots.back());
         _roots.pop_back();
@@ -38,9 +39,13 @@ Application::~Application() {
     Time::Reset();
 }
 
-Application* Application::Current() { return g_current; }
+Application* Application::Current() {
+    return g_current;
+}
 
-bool Application::IsMainThread() { return g_current && g_current->_mainThread == std::this_thread::get_id(); }
+bool Application::IsMainThread() {
+    return g_current && g_current->_mainThread == std::this_thread::get_id();
+}
 
 void Application::RunFrame() {
     const double now = _clock.Now();
@@ -66,24 +71,30 @@ void Application::RunFrame() {
         const size_t count = _fixedUpdaters.items.size();
         for (size_t i = 0; i < count; ++i) {
             Component* c = _fixedUpdaters.items[i];
-            if (!c || !c->_effective || !c->_started || c->_destroying) continue;
+            if (!c || !c->_effective || !c->_started || c->_destroying)
+                continue;
             c->RunCallback("FixedUpdate", &Component::FixedUpdate);
-            if (c->_noFixedUpdate && _fixedUpdaters.items[i] == c) _fixedUpdaters.Remove(c);
+            if (c->_noFixedUpdate && _fixedUpdaters.items[i] == c)
+                _fixedUpdaters.Remove(c);
         }
     }
-    if (steps == MAX_FIXED_STEPS) _fixedAccumulator = 0.0; // too far behind: drop the backlog
+    if (steps == MAX_FIXED_STEPS)
+        _fixedAccumulator = 0.0; // too far behind: drop the backlog
 
     const size_t count = _updaters.items.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _updaters.items[i];
-        if (!c || !c->_effective || c->_destroying) continue;
+        if (!c || !c->_effective || c->_destroying)
+            continue;
         if (!c->_started) {
             c->_started = true;
             c->RunCallback("Start", &Component::Start);
-            if (!c->_effective || c->_destroying) continue;
+            if (!c->_effective || c->_destroying)
+                continue;
         }
         c->RunCallback("Update", &Component::Update);
-        if (c->_noUpdate && _updaters.items[i] == c) _updaters.Remove(c);
+        if (c->_noUpdate && _updaters.items[i] == c)
+            _updaters.Remove(c);
     }
     _updaters.CompactIfSparse();
     _fixedUpdaters.CompactIfSparse();
@@ -94,18 +105,24 @@ void Application::RunFrame() {
         (*hook)();
     }
     ProcessDestroys();
-    if (_deadSlots > 64 && _deadSlots * 2 > _components.size()) CompactComponents();
+    if (_deadSlots > 64 && _deadSlots * 2 > _components.size())
+        CompactComponents();
 }
 
-Object* Application::Root(size_t index) const { return index < _roots.size() ? _roots[index].get() : nullptr; }
+Object* Application::Root(size_t index) const {
+    return index < _roots.size() ? _roots[index].get() : nullptr;
+}
 
 Object* Application::Find(std::string_view path) const {
     auto slash = path.find('/');
     auto head = path.substr(0, slash);
     for (const auto& root : _roots) {
-        if (root->Name() != head || root->IsDestroying()) continue;
-        if (slash == std::string_view::npos) return root.get();
-        if (auto* found = root->Find(path.substr(slash + 1))) return found;
+        if (root->Name() != head || root->IsDestroying())
+            continue;
+        if (slash == std::string_view::npos)
+            return root.get();
+        if (auto* found = root->Find(path.substr(slash + 1)))
+            return found;
     }
     return nullptr;
 }
@@ -115,7 +132,8 @@ void Application::SetPaused(bool paused) {
     const size_t count = _components.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _components[i];
-        if (!c || !c->_effective || c->_destroying) continue;
+        if (!c || !c->_effective || c->_destroying)
+            continue;
         try {
             c->OnApplicationPause(paused);
         } catch (const std::exception& e) {
@@ -125,13 +143,15 @@ void Application::SetPaused(bool paused) {
 }
 
 void Application::AddRoot(std::unique_ptr<Object> root, int index) {
-    if (index < 0 || index > static_cast<int>(_roots.size())) index = static_cast<int>(_roots.size());
+    if (index < 0 || index > static_cast<int>(_roots.size()))
+        index = static_cast<int>(_roots.size());
     _roots.insert(_roots.begin() + index, std::move(root));
 }
 
 std::unique_ptr<Object> Application::TakeRoot(Object* root) {
     auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& p) { return p.get() == root; });
-    if (it == _roots.end()) return nullptr;
+    if (it == _roots.end())
+        return nullptr;
     auto owned = std::move(*it);
     _roots.erase(it);
     return owned;
@@ -139,7 +159,8 @@ std::unique_ptr<Object> Application::TakeRoot(Object* root) {
 
 int Application::RootIndex(const Object* root) const {
     for (size_t i = 0; i < _roots.size(); ++i)
-        if (_roots[i].get() == root) return static_cast<int>(i);
+        if (_roots[i].get() == root)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -151,7 +172,9 @@ void Application::Register(Component* component) {
     ++_liveComponents;
 }
 
-size_t& Application::CallList::SlotOf(Component* c) const { return fixed ? c->_fixedSlot : c->_updateSlot; }
+size_t& Application::CallList::SlotOf(Component* c) const {
+    return fixed ? c->_fixedSlot : c->_updateSlot;
+}
 
 void Application::CallList::Add(Component* c) {
     SlotOf(c) = items.size();
@@ -160,16 +183,19 @@ void Application::CallList::Add(Component* c) {
 
 void Application::CallList::Remove(Component* c) {
     const size_t at = SlotOf(c);
-    if (at >= items.size() || items[at] != c) return;
+    if (at >= items.size() || items[at] != c)
+        return;
     items[at] = nullptr;
     SlotOf(c) = static_cast<size_t>(-1);
     ++dead;
 }
 
 void Application::CallList::CompactIfSparse() {
-    if (dead <= 64 || dead * 2 <= items.size()) return;
+    if (dead <= 64 || dead * 2 <= items.size())
+        return;
     std::erase(items, nullptr);
-    for (size_t i = 0; i < items.size(); ++i) SlotOf(items[i]) = i;
+    for (size_t i = 0; i < items.size(); ++i)
+        SlotOf(items[i]) = i;
     dead = 0;
 }
 
@@ -187,12 +213,17 @@ void Application::Unregister(Component* component) {
 
 void Application::CompactComponents() {
     std::erase(_components, nullptr);
-    for (size_t i = 0; i < _components.size(); ++i) _components[i]->_slot = i;
+    for (size_t i = 0; i < _components.size(); ++i)
+        _components[i]->_slot = i;
     _deadSlots = 0;
 }
 
-void Application::QueueDestroy(Object* object) { _destroyObjects.push_back(object->Weak()); }
-void Application::QueueDestroy(Component* component) { _destroyComponents.push_back(component->Weak()); }
+void Application::QueueDestroy(Object* object) {
+    _destroyObjects.push_back(object->Weak());
+}
+void Application::QueueDestroy(Component* component) {
+    _destroyComponents.push_back(component->Weak());
+}
 
 void Application::ProcessDestroys() {
     while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
@@ -200,7 +231,8 @@ void Application::ProcessDestroys() {
         _destroyComponents.clear();
         for (auto& weak : components) {
             Component* c = weak.Get();
-            if (!c || c->_destroyed) continue;
+            if (!c || c->_destroyed)
+                continue;
             if (c->_effective) {
                 c->_effective = false;
                 c->RunCallback("OnDisable", &Component::OnDisable);
@@ -217,7 +249,8 @@ void Application::ProcessDestroys() {
         _destroyObjects.clear();
         for (auto& weak : objects) {
             Object* o = weak.Get();
-            if (!o) continue;
+            if (!o)
+                continue;
             o->RunDisable();
             o->RunDestroy();
             auto owned = o->Detach();

@@ -17,9 +17,9 @@ class Object;
 class Component;
 
 // The frame loop and the tree of screen objects. One frame:
-//   sample the clock; run platform callbacks still due; run work posted from other threads; take in input; frame-start hooks;
-//   fixed steps (0.02 s); every component's Update in creation order; wake routines and tasks;
-//   frame-end hooks (drawing); destroy what was destroyed during the frame.
+//   sample the clock; run platform callbacks still due; run work posted from other threads; take in input;
+//   frame-start hooks; fixed steps (0.02 s); every component's Update in creation order; wake routines and
+//   tasks; frame-end hooks (drawing); destroy what was destroyed during the frame.
 class Application {
 public:
     static constexpr double FIXED_STEP = 0.02;
@@ -38,8 +38,12 @@ public:
 
     // Frame-start hooks run after input is taken in, frame-end hooks after the routines.
     // A hook may add hooks while it runs (a tap that starts the first tween adds the tween hook).
-    void AddFrameStartHook(std::function<void()> hook) { _startHooks.push_back(std::make_shared<Hook>(std::move(hook))); }
-    void AddFrameEndHook(std::function<void()> hook) { _endHooks.push_back(std::make_shared<Hook>(std::move(hook))); }
+    void AddFrameStartHook(std::function<void()> hook) {
+        _startHooks.push_back(std::make_shared<Hook>(std::move(hook)));
+    }
+    void AddFrameEndHook(std::function<void()> hook) {
+        _endHooks.push_back(std::make_shared<Hook>(std::move(hook)));
+    }
 
     size_t RootCount() const { return _roots.size(); }
     Object* Root(size_t index) const;

@@ -15,36 +15,46 @@ uint64_t g_treeVersion = 1;
 
 uint32_t Component::NewKindBit() {
     static uint32_t next = 0;
-    if (next >= 32) return 0; // out of bits: found by a cast instead
+    if (next >= 32)
+        return 0; // out of bits: found by a cast instead
     return 1u << next++;
 }
 
-uint64_t Component::TreeVersion() { return g_treeVersion; }
-void Component::TouchTree() { ++g_treeVersion; }
+uint64_t Component::TreeVersion() {
+    return g_treeVersion;
+}
+void Component::TouchTree() {
+    ++g_treeVersion;
+}
 
 Component::~Component() {
     _life.End();
     StopAllRoutines();
 }
 
-const std::string& Component::Name() const { return _object->Name(); }
+const std::string& Component::Name() const {
+    return _object->Name();
+}
 
 void Component::SetEnabled(bool enabled) {
-    if (_enabled == enabled) return;
+    if (_enabled == enabled)
+        return;
     _enabled = enabled;
     RefreshEffective();
 }
 
 void Component::RefreshEffective() {
     bool now = _awoken && _enabled && !_destroyed && _object && _object->ActiveInHierarchy();
-    if (now == _effective) return;
+    if (now == _effective)
+        return;
     _effective = now;
     TouchTree();
     if (now) {
         RunCallback("OnEnable", &Component::OnEnable);
     } else {
         RunCallback("OnDisable", &Component::OnDisable);
-        if (!_object->ActiveInHierarchy()) StopAllRoutines();
+        if (!_object->ActiveInHierarchy())
+            StopAllRoutines();
     }
 }
 
@@ -60,7 +70,8 @@ void Component::RunCallback(const char* what, void (Component::*callback)()) {
 
 Task<> Component::StartRoutine(Task<> routine) {
     std::erase_if(_routines, [](const Task<>& t) { return !t.IsRunning(); });
-    if (routine.IsRunning()) _routines.push_back(routine);
+    if (routine.IsRunning())
+        _routines.push_back(routine);
     return routine;
 }
 
@@ -72,14 +83,17 @@ void Component::StopRoutine(const Task<>& routine) {
 void Component::StopAllRoutines() {
     auto routines = std::move(_routines);
     _routines.clear();
-    for (auto& r : routines) r.Stop();
+    for (auto& r : routines)
+        r.Stop();
 }
 
 void Component::Destroy(Component* component) {
-    if (!component || component->_destroying) return;
+    if (!component || component->_destroying)
+        return;
     component->_destroying = true;
     TouchTree();
-    if (auto* app = Application::Current()) app->QueueDestroy(component);
+    if (auto* app = Application::Current())
+        app->QueueDestroy(component);
 }
 
 } // namespace Runtime

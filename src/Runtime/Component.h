@@ -35,14 +35,17 @@ public:
     template <typename T> T* GetComponent() const;
 
     WeakRef<Component> Weak() const { return {const_cast<Component*>(this), _life.Watch()}; }
-    template <typename T> WeakRef<T> WeakAs() const { return {static_cast<T*>(const_cast<Component*>(this)), _life.Watch()}; }
+    template <typename T> WeakRef<T> WeakAs() const {
+        return {static_cast<T*>(const_cast<Component*>(this)), _life.Watch()};
+    }
     // Read by Task: a member coroutine of a component is never resumed once it is gone.
     std::weak_ptr<void> Liveness() const { return _life.Watch(); }
 
     // Wraps a callback so that it does nothing once this component is gone.
     template <typename F> auto Guard(F f) const {
         return [token = Liveness(), f = std::move(f)](auto&&... args) mutable {
-            if (!token.expired()) f(std::forward<decltype(args)>(args)...);
+            if (!token.expired())
+                f(std::forward<decltype(args)>(args)...);
         };
     }
 

@@ -50,7 +50,8 @@ void Insert(double due, std::function<void()> action) {
 // The earliest delivery due by `now`, taken out of the queue.
 std::optional<Delivery> TakeDue(double now) {
     std::lock_guard lock(g_mutex);
-    if (g_deliveries.empty() || g_deliveries.front().due > now) return std::nullopt;
+    if (g_deliveries.empty() || g_deliveries.front().due > now)
+        return std::nullopt;
     Delivery d = std::move(g_deliveries.front());
     g_deliveries.erase(g_deliveries.begin());
     return d;
@@ -65,7 +66,8 @@ void RunDelivery(Delivery& d, double now) {
 } // namespace
 
 void Dispatcher::Post(std::function<void()> action) {
-    if (!action) return;
+    if (!action)
+        return;
     {
         std::lock_guard lock(g_mutex);
         g_pending.push_back(std::move(action));
@@ -77,10 +79,12 @@ void Dispatcher::RunPending() {
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard lock(g_mutex);
-        if (g_pending.empty()) return;
+        if (g_pending.empty())
+            return;
         batch.swap(g_pending);
     }
-    for (auto& action : batch) RunGuarded(action);
+    for (auto& action : batch)
+        RunGuarded(action);
 }
 
 size_t Dispatcher::PendingCount() {
@@ -89,15 +93,18 @@ size_t Dispatcher::PendingCount() {
 }
 
 void Dispatcher::Deliver(std::function<void()> action) {
-    if (action) Insert(-std::numeric_limits<double>::infinity(), std::move(action));
+    if (action)
+        Insert(-std::numeric_limits<double>::infinity(), std::move(action));
 }
 
 void Dispatcher::DeliverAt(double due, std::function<void()> action) {
-    if (action) Insert(due, std::move(action));
+    if (action)
+        Insert(due, std::move(action));
 }
 
 void Dispatcher::RunDeliveries(double now) {
-    while (auto d = TakeDue(now)) RunDelivery(*d, now);
+    while (auto d = TakeDue(now))
+        RunDelivery(*d, now);
 }
 
 void Dispatcher::WaitUntil(Clock& clock, double deadline) {
@@ -106,30 +113,38 @@ void Dispatcher::WaitUntil(Clock& clock, double deadline) {
             std::optional<double> next;
             {
                 std::lock_guard lock(g_mutex);
-                if (!g_deliveries.empty() && g_deliveries.front().due <= deadline) next = g_deliveries.front().due;
+                if (!g_deliveries.empty() && g_deliveries.front().due <= deadline)
+                    next = g_deliveries.front().due;
             }
-            if (!next) break;
-            if (*next > manual->Now()) manual->Set(*next);
+            if (!next)
+                break;
+            if (*next > manual->Now())
+                manual->Set(*next);
             RunDeliveries(manual->Now());
         }
-        if (deadline > manual->Now()) manual->Set(deadline);
+        if (deadline > manual->Now())
+            manual->Set(deadline);
         return;
     }
     for (;;) {
         RunDeliveries(clock.Now());
         const double now = clock.Now();
-        if (now >= deadline) return;
+        if (now >= deadline)
+            return;
         std::unique_lock lock(g_mutex);
         double until = deadline;
-        if (!g_deliveries.empty()) until = std::min(until, g_deliveries.front().due);
-        if (until <= now) continue;
-        g_arrived.wait_for(lock, std::chrono::duration<double>(until - now), [&] {
-            return !g_deliveries.empty() && g_deliveries.front().due <= clock.Now();
-        });
+        if (!g_deliveries.empty())
+            until = std::min(until, g_deliveries.front().due);
+        if (until <= now)
+            continue;
+        g_arrived.wait_for(lock, std::chrono::duration<double>(until - now),
+                           [&] { return !g_deliveries.empty() && g_deliveries.front().due <= clock.Now(); });
     }
 }
 
-std::optional<double> Dispatcher::DeliveryTime() { return g_deliveryTime; }
+std::optional<double> Dispatcher::DeliveryTime() {
+    return g_deliveryTime;
+}
 
 size_t Dispatcher::DeliveryCount() {
     std::lock_guard lock(g_mutex);

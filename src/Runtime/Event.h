@@ -11,7 +11,9 @@ class Subscription {
 public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : _cancel(std::move(cancel)) {}
-    Subscription(Subscription&& other) noexcept : _cancel(std::move(other._cancel)) { other._cancel = nullptr; }
+    Subscription(Subscription&& other) noexcept : _cancel(std::move(other._cancel)) {
+        other._cancel = nullptr;
+    }
     Subscription& operator=(Subscription&& other) noexcept {
         if (this != &other) {
             Reset();
@@ -55,7 +57,8 @@ public:
         std::weak_ptr<Entry> weakEntry = entry;
         return Subscription([weakState, weakEntry] {
             auto e = weakEntry.lock();
-            if (e) e->active = false;
+            if (e)
+                e->active = false;
             if (auto s = weakState.lock()) {
                 std::erase_if(s->entries, [&](const std::shared_ptr<Entry>& x) { return x == e; });
             }
@@ -65,7 +68,8 @@ public:
     void Raise(Args... args) const {
         auto snapshot = _state->entries;
         for (const auto& entry : snapshot) {
-            if (entry->active) entry->handler(args...);
+            if (entry->active)
+                entry->handler(args...);
         }
     }
 

@@ -10,9 +10,13 @@ namespace Runtime {
 HeadlessDriver::HeadlessDriver(double frameSeconds)
     : _frameSeconds(frameSeconds), _app(std::make_unique<Application>(_clock)) {}
 
-HeadlessDriver::~HeadlessDriver() { _app.reset(); }
+HeadlessDriver::~HeadlessDriver() {
+    _app.reset();
+}
 
-void HeadlessDriver::Step(int frames) { Step(frames, _frameSeconds); }
+void HeadlessDriver::Step(int frames) {
+    Step(frames, _frameSeconds);
+}
 
 void HeadlessDriver::Step(int frames, double frameSeconds) {
     for (int i = 0; i < frames; ++i) {
@@ -24,12 +28,14 @@ void HeadlessDriver::Step(int frames, double frameSeconds) {
 
 void HeadlessDriver::StepSeconds(double seconds) {
     const double end = _clock.Now() + seconds;
-    while (_clock.Now() + Time::EPSILON < end) Step(1);
+    while (_clock.Now() + Time::EPSILON < end)
+        Step(1);
 }
 
 bool HeadlessDriver::RunUntil(const std::function<bool()>& condition, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
-        if (condition()) return true;
+        if (condition())
+            return true;
         Step(1);
     }
     return condition();
@@ -73,6 +79,8 @@ void HeadlessDriver::Tap(Vector2 screen, int finger) {
     TouchUp(screen, finger);
 }
 
-void HeadlessDriver::Pause(bool paused) { _app->SetPaused(paused); }
+void HeadlessDriver::Pause(bool paused) {
+    _app->SetPaused(paused);
+}
 
 } // namespace Runtime

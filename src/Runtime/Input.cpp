@@ -39,23 +39,47 @@ bool Input::GetKeyDown(Key key) {
     const auto& k = S().keysDown;
     return std::find(k.begin(), k.end(), key) != k.end();
 }
-int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
+int Input::TouchCount() {
+    return static_cast<int>(S().touches.size());
+}
 Touch Input::GetTouch(int index) {
     const auto& t = S().touches;
     return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : Touch{};
 }
-const std::vector<Touch>& Input::Touches() { return S().touches; }
-Vector2 Input::MouseScrollDelta() { return S().scroll; }
-const std::string& Input::TypedText() { return S().text; }
-int Input::ScreenWidth() { return S().width; }
-int Input::ScreenHeight() { return S().height; }
+const std::vector<Touch>& Input::Touches() {
+    return S().touches;
+}
+Vector2 Input::MouseScrollDelta() {
+    return S().scroll;
+}
+const std::string& Input::TypedText() {
+    return S().text;
+}
+int Input::ScreenWidth() {
+    return S().width;
+}
+int Input::ScreenHeight() {
+    return S().height;
+}
 
-void Input::QueueKeyDown(Key key) { S().queuedKeys.push_back(key); }
-void Input::QueuePointerDown(int id, Vector2 p) { S().queuedPointers.push_back({PointerKind::Down, id, p}); }
-void Input::QueuePointerMove(int id, Vector2 p) { S().queuedPointers.push_back({PointerKind::Move, id, p}); }
-void Input::QueuePointerUp(int id, Vector2 p) { S().queuedPointers.push_back({PointerKind::Up, id, p}); }
-void Input::QueueScroll(Vector2 d) { S().queuedScroll += d; }
-void Input::QueueText(const std::string& utf8) { S().queuedText += utf8; }
+void Input::QueueKeyDown(Key key) {
+    S().queuedKeys.push_back(key);
+}
+void Input::QueuePointerDown(int id, Vector2 p) {
+    S().queuedPointers.push_back({PointerKind::Down, id, p});
+}
+void Input::QueuePointerMove(int id, Vector2 p) {
+    S().queuedPointers.push_back({PointerKind::Move, id, p});
+}
+void Input::QueuePointerUp(int id, Vector2 p) {
+    S().queuedPointers.push_back({PointerKind::Up, id, p});
+}
+void Input::QueueScroll(Vector2 d) {
+    S().queuedScroll += d;
+}
+void Input::QueueText(const std::string& utf8) {
+    S().queuedText += utf8;
+}
 void Input::SetScreenSize(int width, int height) {
     S().width = width;
     S().height = height;
@@ -80,7 +104,8 @@ void Input::BeginFrame() {
         t.pressedThisFrame = false;
     }
     for (const auto& e : s.queuedPointers) {
-        auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.fingerId; });
+        auto it = std::find_if(s.touches.begin(), s.touches.end(),
+                               [&](const Touch& t) { return t.fingerId == e.fingerId; });
         switch (e.kind) {
         case PointerKind::Down:
             if (it == s.touches.end())
@@ -90,7 +115,8 @@ void Input::BeginFrame() {
             if (it != s.touches.end() && it->phase != TouchPhase::Ended) {
                 it->deltaPosition += e.position - it->position;
                 it->position = e.position;
-                if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+                if (it->phase != TouchPhase::Began)
+                    it->phase = TouchPhase::Moved;
             }
             break;
         case PointerKind::Up:

@@ -26,8 +26,7 @@ public:
     WeakRef() = default;
     WeakRef(T* target, std::weak_ptr<void> token) : _target(target), _token(std::move(token)) {}
 
-    template <typename U>
-    WeakRef(const WeakRef<U>& other) : _target(other.Raw()), _token(other.Token()) {}
+    template <typename U> WeakRef(const WeakRef<U>& other) : _target(other.Raw()), _token(other.Token()) {}
 
     T* Get() const { return _token.expired() ? nullptr : _target; }
     T* operator->() const { return Get(); }

@@ -20,8 +20,10 @@ struct LogState {
     LogState() {
         if (const char* env = std::getenv("ZOVE_LOG_LEVEL")) {
             std::string_view v(env);
-            if (v == "warning") consoleLevel = LogLevel::Warning;
-            else if (v == "error") consoleLevel = LogLevel::Error;
+            if (v == "warning")
+                consoleLevel = LogLevel::Warning;
+            else if (v == "error")
+                consoleLevel = LogLevel::Error;
         }
     }
 };
@@ -33,9 +35,12 @@ LogState& State() {
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "I";
-    case LogLevel::Warning: return "W";
-    case LogLevel::Error: return "E";
+    case LogLevel::Info:
+        return "I";
+    case LogLevel::Warning:
+        return "W";
+    case LogLevel::Error:
+        return "E";
     }
     return "?";
 }
@@ -49,7 +54,8 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (level >= s.consoleLevel) {
         std::fprintf(stderr, "%s %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     }
-    for (auto& [id, sink] : s.sinks) sink(entry);
+    for (auto& [id, sink] : s.sinks)
+        sink(entry);
 }
 
 int Log::AddSink(Sink sink) {
@@ -84,19 +90,24 @@ LogCapture::LogCapture() : _state(std::make_shared<State>()) {
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(_sink); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(_sink);
+}
 
 std::vector<LogEntry> LogCapture::Entries() const {
     std::lock_guard lock(_state->mutex);
     return _state->entries;
 }
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view fragment) const {
     std::lock_guard lock(_state->mutex);
     for (const auto& e : _state->entries)
-        if (e.level == level && e.text.find(fragment) != std::string::npos) return true;
+        if (e.level == level && e.text.find(fragment) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -104,7 +115,8 @@ size_t LogCapture::Count(std::string_view fragment) const {
     std::lock_guard lock(_state->mutex);
     size_t n = 0;
     for (const auto& e : _state->entries)
-        if (e.text.find(fragment) != std::string::npos) ++n;
+        if (e.text.find(fragment) != std::string::npos)
+            ++n;
     return n;
 }
 

@@ -14,19 +14,24 @@ std::vector<WeakRef<Component>> g_batched;
 
 } // namespace
 
-AwakeBatch::AwakeBatch() { ++g_batchDepth; }
+AwakeBatch::AwakeBatch() {
+    ++g_batchDepth;
+}
 
 AwakeBatch::~AwakeBatch() {
-    if (--g_batchDepth > 0) return;
+    if (--g_batchDepth > 0)
+        return;
     // Awake may add components (or open a batch of its own): take the list first.
     auto batched = std::move(g_batched);
     g_batched.clear();
     for (auto& weak : batched) {
         Component* c = weak.Get();
-        if (!c || c->_awoken) continue;
+        if (!c || c->_awoken)
+            continue;
         c->_awoken = true;
         c->RunCallback("Awake", &Component::Awake);
-        if (weak) c->RefreshEffective();
+        if (weak)
+            c->RefreshEffective();
     }
 }
 
@@ -37,7 +42,8 @@ Object::~Object() {
     // Children go first so that their components never see a half-gone parent.
     _children.clear();
     for (auto& c : _components) {
-        if (auto* app = Application::Current()) app->Unregister(c.get());
+        if (auto* app = Application::Current())
+            app->Unregister(c.get());
     }
     _components.clear();
 }
@@ -60,16 +66,20 @@ Object* Object::Create(std::string name, Object* parent) {
 }
 
 void Object::Destroy(Object* object) {
-    if (!object || object->_destroying) return;
+    if (!object || object->_destroying)
+        return;
     object->MarkDestroying();
     Component::TouchTree();
-    if (auto* app = Application::Current()) app->QueueDestroy(object);
+    if (auto* app = Application::Current())
+        app->QueueDestroy(object);
 }
 
 void Object::MarkDestroying() {
     _destroying = true;
-    for (auto& c : _components) c->_destroying = true;
-    for (auto& child : _children) child->MarkDestroying();
+    for (auto& c : _components)
+        c->_destroying = true;
+    for (auto& child : _children)
+        child->MarkDestroying();
 }
 
 std::string Object::Path() const {
@@ -80,7 +90,8 @@ std::unique_ptr<Object> Object::Detach() {
     Component::TouchTree();
     if (_parent) {
         auto& siblings = _parent->_children;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == this; });
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == this; });
         std::unique_ptr<Object> owned = std::move(*it);
         siblings.erase(it);
         _parent = nullptr;
@@ -98,11 +109,13 @@ void Object::SetParent(Object* parent, int index) {
         }
     }
     auto owned = Detach();
-    if (!owned) return;
+    if (!owned)
+        return;
     if (parent) {
         _parent = parent;
         auto& siblings = parent->_children;
-        if (index < 0 || index > static_cast<int>(siblings.size())) index = static_cast<int>(siblings.size());
+        if (index < 0 || index > static_cast<int>(siblings.size()))
+            index = static_cast<int>(siblings.size());
         siblings.insert(siblings.begin() + index, std::move(owned));
     } else if (auto* app = Application::Current()) {
         app->AddRoot(std::move(owned), index);
@@ -114,14 +127,17 @@ int Object::SiblingIndex() const {
     if (_parent) {
         const auto& siblings = _parent->_children;
         for (size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i].get() == this) return static_cast<int>(i);
+            if (siblings[i].get() == this)
+                return static_cast<int>(i);
         return -1;
     }
     auto* app = Application::Current();
     return app ? app->RootIndex(this) : -1;
 }
 
-void Object::SetSiblingIndex(int index) { SetParent(_parent, index); }
+void Object::SetSiblingIndex(int index) {
+    SetParent(_parent, index);
+}
 
 Object* Object::Find(std::string_view path) const {
     const Object* current = this;
@@ -129,7 +145,8 @@ Object* Object::Find(std::string_view path) const {
         auto slash = path.find('/');
         auto part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         const Object* next = nullptr;
         for (const auto& child : current->_children) {
             if (child->_name == part && !child->_destroying) {
@@ -143,7 +160,8 @@ Object* Object::Find(std::string_view path) const {
 }
 
 void Object::SetActive(bool active) {
-    if (_activeSelf == active) return;
+    if (_activeSelf == active)
+        return;
     _activeSelf = active;
     Component::TouchTree();
     RefreshActive();
@@ -153,12 +171,15 @@ void Object::RefreshActive() {
     bool now = _activeSelf && (!_parent || _parent->_activeInHierarchy);
     if (now == _activeInHierarchy) {
         // Still refresh children: a reparented subtree may differ below.
-        for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshActive();
+        for (size_t i = 0; i < _children.size(); ++i)
+            _children[i]->RefreshActive();
         return;
     }
     _activeInHierarchy = now;
-    for (size_t i = 0; i < _components.size(); ++i) _components[i]->RefreshEffective();
-    for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshActive();
+    for (size_t i = 0; i < _components.size(); ++i)
+        _components[i]->RefreshEffective();
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->RefreshActive();
 }
 
 void Object::Attach(std::unique_ptr<Component> component) {
@@ -168,7 +189,8 @@ void Object::Attach(std::unique_ptr<Component> component) {
     Component::TouchTree();
     raw->_destroying = _destroying;
     _components.push_back(std::move(component));
-    if (auto* app = Application::Current()) app->Register(raw);
+    if (auto* app = Application::Current())
+        app->Register(raw);
     if (g_batchDepth > 0) {
         g_batched.push_back(raw->Weak());
         return;
@@ -181,12 +203,14 @@ void Object::Attach(std::unique_ptr<Component> component) {
 void Object::RemoveComponent(const Component* component) {
     std::erase_if(_components, [&](const std::unique_ptr<Component>& p) { return p.get() == component; });
     _kinds = 0;
-    for (const auto& c : _components) _kinds |= c->_kinds;
+    for (const auto& c : _components)
+        _kinds |= c->_kinds;
     Component::TouchTree();
 }
 
 void Object::RunDisable() {
-    for (auto& child : _children) child->RunDisable();
+    for (auto& child : _children)
+        child->RunDisable();
     for (auto& c : _components) {
         if (c->_effective) {
             c->_effective = false;
@@ -204,7 +228,8 @@ void Object::RunDestroy() {
             c->_subscriptions.clear();
         }
     }
-    for (auto& child : _children) child->RunDestroy();
+    for (auto& child : _children)
+        child->RunDestroy();
 }
 
 } // namespace Runtime

@@ -24,7 +24,11 @@ public:
 
 // A component class with a kind bit of its own: a subclass without one is not found by its base's.
 template <typename T>
-concept OwnKindBit = requires { typename T::Kind; T::KIND_BIT; } && std::is_same_v<typename T::Kind, T>;
+concept OwnKindBit = requires {
+    typename T::Kind;
+    T::KIND_BIT;
+}
+&&std::is_same_v<typename T::Kind, T>;
 
 // A screen object: a name, a place in the tree, an active flag and components. Parents own
 // their children; root objects belong to the application.
@@ -69,16 +73,20 @@ public:
         return raw;
     }
     template <typename T> T* GetComponent() const {
-        if (!MayHold<T>()) return nullptr;
+        if (!MayHold<T>())
+            return nullptr;
         for (const auto& c : _components)
-            if (auto* t = As<T>(c.get()); t && !c->_destroying) return t;
+            if (auto* t = As<T>(c.get()); t && !c->_destroying)
+                return t;
         return nullptr;
     }
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (includeInactive || _activeInHierarchy)
-            if (auto* t = GetComponent<T>()) return t;
+            if (auto* t = GetComponent<T>())
+                return t;
         for (const auto& child : _children)
-            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -98,19 +106,24 @@ private:
 
     template <typename T> static T* As(Component* c) {
         if constexpr (OwnKindBit<T>)
-            if (T::KIND_BIT != 0) return (c->_kinds & T::KIND_BIT) ? static_cast<T*>(c) : nullptr;
+            if (T::KIND_BIT != 0)
+                return (c->_kinds & T::KIND_BIT) ? static_cast<T*>(c) : nullptr;
         return dynamic_cast<T*>(c);
     }
     template <typename T> bool MayHold() const {
-        if constexpr (OwnKindBit<T>) return T::KIND_BIT == 0 || (_kinds & T::KIND_BIT);
+        if constexpr (OwnKindBit<T>)
+            return T::KIND_BIT == 0 || (_kinds & T::KIND_BIT);
         return true;
     }
     template <typename T> void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
-        if (!includeInactive && !_activeInHierarchy) return;
+        if (!includeInactive && !_activeInHierarchy)
+            return;
         if (MayHold<T>())
             for (const auto& c : _components)
-                if (auto* t = As<T>(c.get()); t && !c->_destroying) found.push_back(t);
-        for (const auto& child : _children) child->CollectInChildren(found, includeInactive);
+                if (auto* t = As<T>(c.get()); t && !c->_destroying)
+                    found.push_back(t);
+        for (const auto& child : _children)
+            child->CollectInChildren(found, includeInactive);
     }
 
     void Attach(std::unique_ptr<Component> component);
@@ -132,6 +145,8 @@ private:
     Lifetime _life;
 };
 
-template <typename T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }
+template <typename T> T* Component::GetComponent() const {
+    return _object->GetComponent<T>();
+}
 
 } // namespace Runtime

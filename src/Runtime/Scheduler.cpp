@@ -7,7 +7,9 @@ Scheduler& Scheduler::Main() {
     return scheduler;
 }
 
-void Scheduler::Add(Entry entry) { _entries.push_back(std::move(entry)); }
+void Scheduler::Add(Entry entry) {
+    _entries.push_back(std::move(entry));
+}
 
 void Scheduler::AddAfterSeconds(std::coroutine_handle<> h, detail::PromiseCore& core, double seconds) {
     Add({h, &core, core.frameLife.Watch(), Time::time() + seconds, Time::frameCount(), nullptr});
@@ -17,7 +19,8 @@ void Scheduler::AddNextFrame(std::coroutine_handle<> h, detail::PromiseCore& cor
     Add({h, &core, core.frameLife.Watch(), 0.0, Time::frameCount(), nullptr});
 }
 
-void Scheduler::AddUntil(std::coroutine_handle<> h, detail::PromiseCore& core, std::function<bool()> condition) {
+void Scheduler::AddUntil(std::coroutine_handle<> h, detail::PromiseCore& core,
+                         std::function<bool()> condition) {
     Add({h, &core, core.frameLife.Watch(), 0.0, Time::frameCount(), std::move(condition)});
 }
 
@@ -28,7 +31,8 @@ void Scheduler::RunPass() {
     const double now = Time::time();
     const int64_t frame = Time::frameCount();
     for (auto& e : current) {
-        if (e.frame.expired()) continue;
+        if (e.frame.expired())
+            continue;
         if (e.core->OwnerGone() || e.core->stopRequested) {
             e.handle.destroy();
             continue;
@@ -50,7 +54,8 @@ void Scheduler::RunPass() {
         }
         e.handle.resume();
     }
-    kept.insert(kept.end(), std::make_move_iterator(_entries.begin()), std::make_move_iterator(_entries.end()));
+    kept.insert(kept.end(), std::make_move_iterator(_entries.begin()),
+                std::make_move_iterator(_entries.end()));
     _entries = std::move(kept);
 }
 
@@ -59,7 +64,8 @@ void Scheduler::Clear() {
         auto current = std::move(_entries);
         _entries.clear();
         for (auto& e : current) {
-            if (!e.frame.expired()) e.handle.destroy();
+            if (!e.frame.expired())
+                e.handle.destroy();
         }
     }
 }

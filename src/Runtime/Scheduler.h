@@ -43,12 +43,14 @@ template <typename Derived> struct SchedulerAwaiter {
     PromiseCore* core = nullptr;
     bool await_ready() const noexcept { return false; }
     template <OurPromise P> void await_suspend(std::coroutine_handle<P> h) {
-        if (!EnterSuspension(h)) return;
+        if (!EnterSuspension(h))
+            return;
         core = &h.promise();
         static_cast<Derived*>(this)->Register(h, h.promise());
     }
     void await_resume() noexcept {
-        if (core) core->suspended = false;
+        if (core)
+            core->suspended = false;
     }
 };
 } // namespace detail

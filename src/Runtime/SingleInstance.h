@@ -13,7 +13,8 @@ public:
 protected:
     // False when another live instance is already registered.
     bool RegisterInstance(T* self) {
-        if (auto* current = _instance.Get(); current && current != self) return false;
+        if (auto* current = _instance.Get(); current && current != self)
+            return false;
         _instance = self->template WeakAs<T>();
         return true;
     }

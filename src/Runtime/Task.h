@@ -49,7 +49,8 @@ struct TaskStateBase {
     std::coroutine_handle<> TakeContinuation() {
         auto c = continuation;
         continuation = nullptr;
-        if (!c || continuationFrame.expired()) return nullptr;
+        if (!c || continuationFrame.expired())
+            return nullptr;
         if (continuationCore->OwnerGone() || continuationCore->stopRequested) {
             c.destroy();
             return nullptr;
@@ -61,18 +62,18 @@ struct TaskStateBase {
     void Abandon() {
         auto c = continuation;
         continuation = nullptr;
-        if (c && !continuationFrame.expired()) c.destroy();
+        if (c && !continuationFrame.expired())
+            c.destroy();
     }
 
     void Complete() {
         done = true;
-        if (auto c = TakeContinuation()) c.resume();
+        if (auto c = TakeContinuation())
+            c.resume();
     }
 };
 
-template <typename T> struct TaskState : TaskStateBase {
-    std::optional<T> value;
-};
+template <typename T> struct TaskState : TaskStateBase { std::optional<T> value; };
 template <> struct TaskState<void> : TaskStateBase {};
 
 } // namespace detail
@@ -87,9 +88,9 @@ template <typename T> struct PromiseBase : PromiseCore {
     PromiseBase() = default;
     // A member coroutine of a component (or of anything with Liveness()) is owned by it.
     template <typename Self, typename... Args>
-        requires requires(Self& s) {
-            { s.Liveness() } -> std::convertible_to<std::weak_ptr<void>>;
-        }
+    requires requires(Self& s) {
+        { s.Liveness() } -> std::convertible_to<std::weak_ptr<void>>;
+    }
     explicit PromiseBase(Self& self, Args&&...) {
         owner = self.Liveness();
         hasOwner = true;
@@ -99,7 +100,8 @@ template <typename T> struct PromiseBase : PromiseCore {
     ~PromiseBase() {
         state->frame = nullptr;
         state->core = nullptr;
-        if (!state->done) state->Abandon();
+        if (!state->done)
+            state->Abandon();
     }
 
     std::suspend_never initial_suspend() noexcept { return {}; }
@@ -152,7 +154,8 @@ template <typename T> struct TaskAwaiterBase {
 
     bool await_ready() const noexcept { return !state || state->done; }
     template <OurPromise P> bool await_suspend(std::coroutine_handle<P> h) {
-        if (!EnterSuspension(h)) return true;
+        if (!EnterSuspension(h))
+            return true;
         state->Park(h, h.promise());
         parked = h;
         core = &h.promise();
@@ -161,20 +164,26 @@ template <typename T> struct TaskAwaiterBase {
     // Throws what the task threw.
     void Resumed() {
         parked = nullptr;
-        if (core) core->suspended = false;
-        if (!state) throw std::runtime_error("awaited an empty task");
-        if (state->error) std::rethrow_exception(state->error);
+        if (core)
+            core->suspended = false;
+        if (!state)
+            throw std::runtime_error("awaited an empty task");
+        if (state->error)
+            std::rethrow_exception(state->error);
     }
     ~TaskAwaiterBase() {
-        if (state && parked && state->continuation == parked) state->continuation = nullptr;
+        if (state && parked && state->continuation == parked)
+            state->continuation = nullptr;
     }
 };
 
 // Ends a task's frame at its current wait, or at its next one when it is running now.
 template <typename T> void StopTask(const std::shared_ptr<TaskState<T>>& state) {
-    if (!state || state->done || !state->core) return;
+    if (!state || state->done || !state->core)
+        return;
     state->core->stopRequested = true;
-    if (state->core->suspended) state->frame.destroy();
+    if (state->core->suspended)
+        state->frame.destroy();
 }
 
 } // namespace detail
@@ -264,13 +273,16 @@ public:
 
     template <typename... U> void SetResult(U&&... value) {
         auto& s = *_completer->state;
-        if (s.done) return;
-        if constexpr (!std::is_void_v<T>) s.value.emplace(std::forward<U>(value)...);
+        if (s.done)
+            return;
+        if constexpr (!std::is_void_v<T>)
+            s.value.emplace(std::forward<U>(value)...);
         s.Complete();
     }
     void SetException(std::exception_ptr error) {
         auto& s = *_completer->state;
-        if (s.done) return;
+        if (s.done)
+            return;
         s.error = std::move(error);
         s.Complete();
     }
@@ -279,7 +291,8 @@ private:
     struct Completer {
         std::shared_ptr<detail::TaskState<T>> state = std::make_shared<detail::TaskState<T>>();
         ~Completer() {
-            if (!state->done) state->Abandon();
+            if (!state->done)
+                state->Abandon();
         }
     };
     std::shared_ptr<Completer> _completer;

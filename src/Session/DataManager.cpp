@@ -139,8 +139,10 @@ Runtime::Task<bool> DataManager::TokenLogin() {
 void DataManager::SaveDeviceLists() {
     const std::string id = UserId();
     Platform::Preferences& prefs = Prefs();
-    prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
-    prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id, JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
+    prefs.SetString(OWNED_DEVICES_CACHE_PREFIX + id,
+                    JsonRecord::Serialize(DeviceInfoListWrapper(OwnedDevices)));
+    prefs.SetString(SHARED_DEVICES_CACHE_PREFIX + id,
+                    JsonRecord::Serialize(DeviceInfoListWrapper(SharedDevices)));
     if (!prefs.Save())
         log.Error("保存设备列表缓存失败: the preferences could not be written");
 }
@@ -258,7 +260,8 @@ Runtime::Task<bool> DataManager::UpdateFingerprintsToServer(std::string deviceSn
 }
 
 void DataManager::ForgetDeviceSnapshotUnlessFor(const std::string& deviceSn) {
-    if (deviceSn == _snapshotDeviceSn) return;
+    if (deviceSn == _snapshotDeviceSn)
+        return;
     deviceConfig = DeviceConfig{};
     _originalDeviceConfig.reset();
     scheduleTaskDatas.clear();

@@ -36,30 +36,37 @@ std::vector<std::string> EaseNames() {
 
 // A button with its "onClick" bindings, for as long as the toolkit does not register one.
 void RegisterButton(Runtime::ComponentRegistry& r) {
-    if (r.Find("Button")) return;
+    if (r.Find("Button"))
+        return;
     r.Register<Runtime::Button>(
         "Button",
         [](Runtime::Component& c, const nlohmann::json& s, const Runtime::ObjectMap& map) {
             auto& button = static_cast<Runtime::Button&>(c);
-            if (auto it = s.find("interactable"); it != s.end() && it->is_boolean()) button.interactable = it->get<bool>();
+            if (auto it = s.find("interactable"); it != s.end() && it->is_boolean())
+                button.interactable = it->get<bool>();
             auto it = s.find("onClick");
-            if (it == s.end()) return;
+            if (it == s.end())
+                return;
             for (auto& binding : Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map))
                 button.onClick.AddTemplateBinding(binding.call, [binding] { binding.Invoke(); });
         },
         [](const Runtime::Component& from, Runtime::Component& to, const Runtime::ObjectMap&) {
-            static_cast<Runtime::Button&>(to).interactable = static_cast<const Runtime::Button&>(from).interactable;
+            static_cast<Runtime::Button&>(to).interactable =
+                static_cast<const Runtime::Button&>(from).interactable;
         });
 }
 
 // {"name", "loop", "curves": [{"path", "property", "keys": [[time, value], ...]}]}
 std::optional<Runtime::AnimationClip> ReadClip(const nlohmann::json& j) {
-    if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) return std::nullopt;
+    if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
+        return std::nullopt;
     Runtime::AnimationClip clip(j["name"].get<std::string>(), j.value("loop", false));
     for (const auto& c : j.value("curves", nlohmann::json::array())) {
-        if (!c.is_object() || !c.contains("property") || !c["property"].is_string()) continue;
+        if (!c.is_object() || !c.contains("property") || !c["property"].is_string())
+            continue;
         auto property = Runtime::AnimationClip::PropertyFromName(c["property"].get<std::string>());
-        if (!property) continue;
+        if (!property)
+            continue;
         Runtime::AnimationCurve curve;
         curve.path = c.value("path", std::string());
         curve.property = *property;
@@ -73,16 +80,20 @@ std::optional<Runtime::AnimationClip> ReadClip(const nlohmann::json& j) {
 
 // A clip player with its clips, for as long as the toolkit does not register one.
 void RegisterClipPlayer(Runtime::ComponentRegistry& r) {
-    if (r.Find("ClipPlayer")) return;
+    if (r.Find("ClipPlayer"))
+        return;
     r.Register<Runtime::ClipPlayer>(
         "ClipPlayer",
         [](Runtime::Component& c, const nlohmann::json& s, const Runtime::ObjectMap&) {
             auto& player = static_cast<Runtime::ClipPlayer&>(c);
-            if (auto it = s.find("playAutomatically"); it != s.end() && it->is_boolean()) player.playAutomatically = it->get<bool>();
-            if (auto it = s.find("speed"); it != s.end() && it->is_number()) player.speed = it->get<float>();
+            if (auto it = s.find("playAutomatically"); it != s.end() && it->is_boolean())
+                player.playAutomatically = it->get<bool>();
+            if (auto it = s.find("speed"); it != s.end() && it->is_number())
+                player.speed = it->get<float>();
             if (auto it = s.find("clips"); it != s.end() && it->is_array())
                 for (const auto& j : *it)
-                    if (auto clip = ReadClip(j)) player.AddClip(std::move(*clip));
+                    if (auto clip = ReadClip(j))
+                        player.AddClip(std::move(*clip));
         },
         {});
 }
@@ -143,11 +154,13 @@ void AppComponents::RegisterAll(Runtime::ComponentRegistry& r) {
 
     // The top bar's back chevron does what the back key does.
     r.RegisterMethod("UIManager.OnBackPressed", [](Runtime::Object&, const nlohmann::json&) {
-        if (auto* ui = UIManager::Instance()) ui->OnBackPressed();
+        if (auto* ui = UIManager::Instance())
+            ui->OnBackPressed();
     });
     r.RegisterMethod("ToastUI.Hide", [](Runtime::Object&, const nlohmann::json&) { ToastUI::Hide(); });
     r.RegisterMethod("LoadingUI.OnHideAnimationComplete", [](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* loading = target.GetComponent<LoadingUI>()) loading->OnHideAnimationComplete();
+        if (auto* loading = target.GetComponent<LoadingUI>())
+            loading->OnHideAnimationComplete();
     });
 }
 

@@ -18,7 +18,6 @@
 #include "UI/Components/VerificationCodeInput.h"
 #include "UI/Components/VerticalScrollLoader.h"
 
-
 namespace Zove::UI {
 
 namespace {
@@ -60,7 +59,10 @@ void InputWidgetComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("labelDisabledColor", &ButtonLook::labelDisabledColor)
         .Field("pressedScale", &ButtonLook::pressedScale)
         .RegisterIn(r, "ButtonLook");
-    Runtime::ComponentFields<Switch>().Field("sprites", &Switch::sprites).Field("isOn", &Switch::isOn).RegisterIn(r, "Switch");
+    Runtime::ComponentFields<Switch>()
+        .Field("sprites", &Switch::sprites)
+        .Field("isOn", &Switch::isOn)
+        .RegisterIn(r, "Switch");
     Runtime::ComponentFields<MutiSelectPage>()
         .Field("options", &MutiSelectPage::options)
         .Field("textColors", &MutiSelectPage::textColors)

@@ -24,7 +24,8 @@ Runtime::Object* MainScreen::Build(const Platform::InstallationSettings& setting
     return Build(settings, Platform::Folders::ShippedFolder());
 }
 
-Runtime::Object* MainScreen::Build(const Platform::InstallationSettings& settings, const std::filesystem::path& shippedFolder) {
+Runtime::Object* MainScreen::Build(const Platform::InstallationSettings& settings,
+                                   const std::filesystem::path& shippedFolder) {
     Core::MainThread::Initialize();
     Core::Loom::Initialize();
     AppComponents::RegisterAll(Runtime::ComponentRegistry::Default());
@@ -39,8 +40,10 @@ Runtime::Object* MainScreen::Build(const Platform::InstallationSettings& setting
         log.Error("主界面无法创建: {}", file.string());
         return nullptr;
     }
-    if (auto* ui = UIManager::Instance()) ui->pages = UIManager::PagesFrom(settings.pages);
-    if (auto* res = Managers::LoadRes::Instance()) res->commonList = settings.commonList;
+    if (auto* ui = UIManager::Instance())
+        ui->pages = UIManager::PagesFrom(settings.pages);
+    if (auto* res = Managers::LoadRes::Instance())
+        res->commonList = settings.commonList;
     return root;
 }
 

@@ -24,7 +24,8 @@ public:
     // in every frame), builds the screen and hands the installation's page table and common
     // bundles to its managers. Nullptr, logged, when the screen cannot be read.
     static Runtime::Object* Build(const Platform::InstallationSettings& settings);
-    static Runtime::Object* Build(const Platform::InstallationSettings& settings, const std::filesystem::path& shippedFolder);
+    static Runtime::Object* Build(const Platform::InstallationSettings& settings,
+                                  const std::filesystem::path& shippedFolder);
 };
 
 } // namespace Zove::UI

@@ -27,20 +27,28 @@ namespace Runtime {
 //  "targetScale": [..], "targetRotation": 0, "targetAlpha": 1}
 template <> struct FieldCodec<::UIAnimator::UIAnimationStep> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, ::UIAnimator::UIAnimationStep& out) {
-        if (!v.is_object()) return;
+        if (!v.is_object())
+            return;
         static const char* types[] = {"Move", "Scale", "Rotate", "Alpha"};
         if (auto it = v.find("type"); it != v.end())
             for (int i = 0; i < 4; ++i)
                 if ((it->is_string() && *it == types[i]) || (it->is_number_integer() && *it == i))
                     out.type = static_cast<::UIAnimator::UIAnimationType>(i);
         if (auto it = v.find("ease"); it != v.end() && it->is_string())
-            if (auto ease = Easing::FromName(it->get<std::string>())) out.ease = *ease;
-        if (auto it = v.find("delay"); it != v.end()) FieldCodec<float>::Read(*it, m, out.delay);
-        if (auto it = v.find("duration"); it != v.end()) FieldCodec<float>::Read(*it, m, out.duration);
-        if (auto it = v.find("moveOffset"); it != v.end()) FieldCodec<Vector3>::Read(*it, m, out.moveOffset);
-        if (auto it = v.find("targetScale"); it != v.end()) FieldCodec<Vector3>::Read(*it, m, out.targetScale);
-        if (auto it = v.find("targetRotation"); it != v.end()) FieldCodec<float>::Read(*it, m, out.targetRotation);
-        if (auto it = v.find("targetAlpha"); it != v.end()) FieldCodec<float>::Read(*it, m, out.targetAlpha);
+            if (auto ease = Easing::FromName(it->get<std::string>()))
+                out.ease = *ease;
+        if (auto it = v.find("delay"); it != v.end())
+            FieldCodec<float>::Read(*it, m, out.delay);
+        if (auto it = v.find("duration"); it != v.end())
+            FieldCodec<float>::Read(*it, m, out.duration);
+        if (auto it = v.find("moveOffset"); it != v.end())
+            FieldCodec<Vector3>::Read(*it, m, out.moveOffset);
+        if (auto it = v.find("targetScale"); it != v.end())
+            FieldCodec<Vector3>::Read(*it, m, out.targetScale);
+        if (auto it = v.find("targetRotation"); it != v.end())
+            FieldCodec<float>::Read(*it, m, out.targetRotation);
+        if (auto it = v.find("targetAlpha"); it != v.end())
+            FieldCodec<float>::Read(*it, m, out.targetAlpha);
     }
 };
 
@@ -55,7 +63,8 @@ using Runtime::Object;
 
 template <typename C, typename F> void Method(Runtime::ComponentRegistry& r, const char* name, F call) {
     r.RegisterMethod(name, [call](Object& target, const nlohmann::json& arg) {
-        if (auto* c = target.GetComponent<C>()) call(*c, arg);
+        if (auto* c = target.GetComponent<C>())
+            call(*c, arg);
     });
 }
 
@@ -70,13 +79,18 @@ void RegisterToolkit(Runtime::ComponentRegistry& r) {
             "Slider",
             [](Runtime::Component& c, const nlohmann::json& s, const Runtime::ObjectMap& map) {
                 auto& slider = static_cast<Runtime::Slider&>(c);
-                if (auto it = s.find("minValue"); it != s.end() && it->is_number()) slider.minValue = it->get<float>();
-                if (auto it = s.find("maxValue"); it != s.end() && it->is_number()) slider.maxValue = it->get<float>();
+                if (auto it = s.find("minValue"); it != s.end() && it->is_number())
+                    slider.minValue = it->get<float>();
+                if (auto it = s.find("maxValue"); it != s.end() && it->is_number())
+                    slider.maxValue = it->get<float>();
                 if (auto it = s.find("fillRect"); it != s.end())
-                    if (Object* o = map.Resolve(*it)) slider.SetFillRect(o->GetComponent<Runtime::RectTransform>());
+                    if (Object* o = map.Resolve(*it))
+                        slider.SetFillRect(o->GetComponent<Runtime::RectTransform>());
                 if (auto it = s.find("handleRect"); it != s.end())
-                    if (Object* o = map.Resolve(*it)) slider.SetHandleRect(o->GetComponent<Runtime::RectTransform>());
-                if (auto it = s.find("value"); it != s.end() && it->is_number()) slider.SetValueWithoutNotify(it->get<float>());
+                    if (Object* o = map.Resolve(*it))
+                        slider.SetHandleRect(o->GetComponent<Runtime::RectTransform>());
+                if (auto it = s.find("value"); it != s.end() && it->is_number())
+                    slider.SetValueWithoutNotify(it->get<float>());
             },
             {});
     if (!r.Find("EventTrigger"))
@@ -84,13 +98,16 @@ void RegisterToolkit(Runtime::ComponentRegistry& r) {
             "EventTrigger",
             [](Runtime::Component& c, const nlohmann::json& s, const Runtime::ObjectMap& map) {
                 auto& trigger = static_cast<Runtime::EventTrigger&>(c);
-                static const char* events[] = {"PointerDown", "PointerUp", "PointerClick", "BeginDrag", "Drag", "EndDrag", "Scroll"};
+                static const char* events[] = {"PointerDown", "PointerUp", "PointerClick", "BeginDrag",
+                                               "Drag",        "EndDrag",   "Scroll"};
                 for (int i = 0; i < 7; ++i) {
                     auto it = s.find(events[i]);
-                    if (it == s.end()) continue;
+                    if (it == s.end())
+                        continue;
                     for (auto& binding : Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map))
                         trigger.On(static_cast<Runtime::EventTriggerType>(i))
-                            .AddTemplateBinding(binding.call, [binding](Runtime::PointerEventData&) { binding.Invoke(); });
+                            .AddTemplateBinding(binding.call,
+                                                [binding](Runtime::PointerEventData&) { binding.Invoke(); });
                 }
             },
             {});
@@ -176,17 +193,24 @@ void MediaWidgets::RegisterAll(Runtime::ComponentRegistry& r) {
     Method<VideoCtrl>(r, "VideoCtrl.RePlay", [](VideoCtrl& v, const nlohmann::json&) { v.RePlay(); });
     Method<VideoCtrl>(r, "VideoCtrl.PointDown", [](VideoCtrl& v, const nlohmann::json&) { v.PointDown(); });
     Method<VideoCtrl>(r, "VideoCtrl.Draging", [](VideoCtrl& v, const nlohmann::json&) { v.Draging(); });
-    Method<VideoCtrl>(r, "VideoCtrl.PointDownUp", [](VideoCtrl& v, const nlohmann::json&) { v.PointDownUp(); });
-    Method<VideoCtrl>(r, "VideoCtrl.SetFullScreen",
-                      [](VideoCtrl& v, const nlohmann::json& arg) { v.SetFullScreen(arg.is_boolean() && arg.get<bool>()); });
-    Method<QRCodeGenerator>(r, "QRCodeGenerator.SaveToGallery", [](QRCodeGenerator& q, const nlohmann::json& arg) {
-        if (arg.is_string()) q.SaveToGallery(arg.get<std::string>());
+    Method<VideoCtrl>(r, "VideoCtrl.PointDownUp",
+                      [](VideoCtrl& v, const nlohmann::json&) { v.PointDownUp(); });
+    Method<VideoCtrl>(r, "VideoCtrl.SetFullScreen", [](VideoCtrl& v, const nlohmann::json& arg) {
+        v.SetFullScreen(arg.is_boolean() && arg.get<bool>());
     });
+    Method<QRCodeGenerator>(r, "QRCodeGenerator.SaveToGallery",
+                            [](QRCodeGenerator& q, const nlohmann::json& arg) {
+                                if (arg.is_string())
+                                    q.SaveToGallery(arg.get<std::string>());
+                            });
     Method<ColorPicker>(r, "ColorPicker.Sure", [](ColorPicker& c, const nlohmann::json&) { c.Sure(); });
     Method<::UIAnimator>(r, "UIAnimator.Play", [](::UIAnimator& a, const nlohmann::json&) { a.Play(); });
-    Method<::UIAnimator>(r, "UIAnimator.PlayReverse", [](::UIAnimator& a, const nlohmann::json&) { a.PlayReverse(); });
-    Method<MultiAnimationPLay>(r, "MultiAnimationPLay.PlayAni", [](MultiAnimationPLay& m, const nlohmann::json&) { m.PlayAni(); });
-    Method<MultiAnimationPLay>(r, "MultiAnimationPLay.StopAni", [](MultiAnimationPLay& m, const nlohmann::json&) { m.StopAni(); });
+    Method<::UIAnimator>(r, "UIAnimator.PlayReverse",
+                         [](::UIAnimator& a, const nlohmann::json&) { a.PlayReverse(); });
+    Method<MultiAnimationPLay>(r, "MultiAnimationPLay.PlayAni",
+                               [](MultiAnimationPLay& m, const nlohmann::json&) { m.PlayAni(); });
+    Method<MultiAnimationPLay>(r, "MultiAnimationPLay.StopAni",
+                               [](MultiAnimationPLay& m, const nlohmann::json&) { m.StopAni(); });
     Method<ShowImageText>(r, "ShowImageText.Back", [](ShowImageText& s, const nlohmann::json&) { s.Back(); });
 }
 

@@ -19,8 +19,8 @@ namespace {
 const Runtime::Logger log("UIManager");
 
 constexpr std::array<std::string_view, 9> PAGE_NAMES = {
-    "nullPage", "loginPage", "safetylearningPage", "homePage", "connectDevicePage",
-    "deviceInfoPage", "selfPage", "videoPage", "rankPage",
+    "nullPage",       "loginPage", "safetylearningPage", "homePage", "connectDevicePage",
+    "deviceInfoPage", "selfPage",  "videoPage",          "rankPage",
 };
 
 } // namespace
@@ -31,18 +31,22 @@ UIManager::Services& UIManager::services() {
 }
 
 void UIManager::Awake() {
-    if (!RegisterInstance(this)) log.Warning("已有一个 UIManager，本实例不处理返回键");
+    if (!RegisterInstance(this))
+        log.Warning("已有一个 UIManager，本实例不处理返回键");
 }
 
 void UIManager::Update() {
-    if (Instance() != this) return;
+    if (Instance() != this)
+        return;
     if (Runtime::Input::GetKeyDown(Runtime::Key::Escape)) {
         log.Info("返回键被按下");
         OnBackPressed();
     }
 }
 
-void UIManager::OnApplicationPause(bool) { isFirstTime = true; }
+void UIManager::OnApplicationPause(bool) {
+    isFirstTime = true;
+}
 
 Runtime::Task<> UIManager::Init() {
     const auto& hooks = services();
@@ -52,9 +56,12 @@ Runtime::Task<> UIManager::Init() {
         co_return;
     }
     bool loggedIn = false;
-    if (hooks.tokenLogin) loggedIn = co_await hooks.tokenLogin();
-    if (loggedIn) OpenPage(PageName::homePage, {}, true);
-    else OpenPage(PageName::loginPage, {}, false);
+    if (hooks.tokenLogin)
+        loggedIn = co_await hooks.tokenLogin();
+    if (loggedIn)
+        OpenPage(PageName::homePage, {}, true);
+    else
+        OpenPage(PageName::loginPage, {}, false);
 }
 
 Runtime::Task<> UIManager::OpenPage(PageName pageName, BackAction action, bool mainPage) {
@@ -64,14 +71,18 @@ Runtime::Task<> UIManager::OpenPage(PageName pageName, BackAction action, bool m
     backAction = {};
     if (nowPageName != PageName::nullPage && !_currentPageLeft) {
         _currentPageLeft = true;
-        if (nowPageName == PageName::homePage && services().leavingHomePage) services().leavingHomePage();
-        if (auto* page = nowPage.Get()) Runtime::Object::Destroy(page);
+        if (nowPageName == PageName::homePage && services().leavingHomePage)
+            services().leavingHomePage();
+        if (auto* page = nowPage.Get())
+            Runtime::Object::Destroy(page);
     }
-    if (action) backAction = std::move(action);
+    if (action)
+        backAction = std::move(action);
     isMainPage = mainPage;
 
     // nullPage, or any value outside the page names: the old page is gone and none is made.
-    if (const auto value = static_cast<int32_t>(pageName); value < 1 || value > 8) co_return;
+    if (const auto value = static_cast<int32_t>(pageName); value < 1 || value > 8)
+        co_return;
     const Page* row = FindPage(pageName);
     if (!row) {
         log.Error("页面没有配置资源包: {}", templateName);
@@ -105,21 +116,25 @@ Runtime::Task<> UIManager::OpenPage(PageName pageName, BackAction action, bool m
     nowPage = page->Weak();
     nowPageName = pageName;
     _currentPageLeft = false;
-    if (pageName == PageName::homePage && isFirstTime && services().showLockPlane) services().showLockPlane(*page);
+    if (pageName == PageName::homePage && isFirstTime && services().showLockPlane)
+        services().showLockPlane(*page);
 }
 
 void UIManager::AddBackAction(BackAction action) {
-    if (backAction) lastBackAction = std::move(backAction);
+    if (backAction)
+        lastBackAction = std::move(backAction);
     backAction = std::move(action);
 }
 
 void UIManager::RecoverBackAction() {
-    if (lastBackAction) backAction = std::move(lastBackAction);
+    if (lastBackAction)
+        backAction = std::move(lastBackAction);
     lastBackAction = {};
 }
 
 void UIManager::OnBackPressed() {
-    if (Components::LoadingUI::IsShowing()) return;
+    if (Components::LoadingUI::IsShowing())
+        return;
     if (!backAction) {
         HandleMainPageBack();
         return;
@@ -134,7 +149,8 @@ void UIManager::HandleMainPageBack() {
     log.Info("执行退出");
     const double now = Runtime::Time::time();
     if (now - lastBackTime < DOUBLE_BACK_INTERVAL - Runtime::Time::EPSILON) {
-        if (auto* app = Runtime::Application::Current()) app->Quit();
+        if (auto* app = Runtime::Application::Current())
+            app->Quit();
         return;
     }
     lastBackTime = now;
@@ -143,7 +159,8 @@ void UIManager::HandleMainPageBack() {
 
 const UIManager::Page* UIManager::FindPage(PageName page) const {
     for (const auto& row : pages)
-        if (row.pageName == page) return &row;
+        if (row.pageName == page)
+            return &row;
     return nullptr;
 }
 
@@ -154,15 +171,19 @@ std::string_view UIManager::PageNameText(PageName page) {
 
 std::optional<UIManager::PageName> UIManager::ParsePageName(std::string_view text) {
     for (size_t i = 0; i < PAGE_NAMES.size(); ++i)
-        if (PAGE_NAMES[i] == text) return static_cast<PageName>(i);
+        if (PAGE_NAMES[i] == text)
+            return static_cast<PageName>(i);
     return std::nullopt;
 }
 
-std::vector<UIManager::Page> UIManager::PagesFrom(const std::vector<std::pair<std::string, std::string>>& table) {
+std::vector<UIManager::Page>
+UIManager::PagesFrom(const std::vector<std::pair<std::string, std::string>>& table) {
     std::vector<Page> rows;
     for (const auto& [name, bundle] : table) {
-        if (auto page = ParsePageName(name); page && *page != PageName::nullPage) rows.push_back({*page, bundle});
-        else log.Warning("页面表中有未知页面: {}", name);
+        if (auto page = ParsePageName(name); page && *page != PageName::nullPage)
+            rows.push_back({*page, bundle});
+        else
+            log.Warning("页面表中有未知页面: {}", name);
     }
     return rows;
 }

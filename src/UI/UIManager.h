@@ -97,7 +97,9 @@ public:
     // one wins: an earlier load that finishes after it is dropped.
     Runtime::Task<> OpenPage(PageName pageName, BackAction action = {}, bool mainPage = false);
     Runtime::Task<> OpenMainPage(PageName pageName) { return OpenPage(pageName, {}, true); }
-    Runtime::Task<> OpenSubPage(PageName pageName, BackAction action) { return OpenPage(pageName, std::move(action), false); }
+    Runtime::Task<> OpenSubPage(PageName pageName, BackAction action) {
+        return OpenPage(pageName, std::move(action), false);
+    }
 
     void ClearBackAction() { backAction = {}; }
     void RegisterBackAction(BackAction action) { backAction = std::move(action); }

@@ -39,7 +39,8 @@ protected:
     static constexpr const char* TEST_SERVER_PATH = "/test-env";
 
     void SetUp() override {
-        std::filesystem::copy(ZOVE_BUILT_SHIPPED_DIR, shipped.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(ZOVE_BUILT_SHIPPED_DIR, shipped.Path(),
+                              std::filesystem::copy_options::recursive);
         for (const char* page : {"login.ab", "home.ab"})
             std::filesystem::copy_file(ZOVE_FIXTURE_BUNDLE_DIR "/startpages.ab", shipped / page,
                                        std::filesystem::copy_options::overwrite_existing);
@@ -48,7 +49,8 @@ protected:
         ASSERT_GT(server.Start(), 0);
         server.State().SetBundleDir(shipped.Path().string());
 
-        auto loaded = Platform::InstallationSettings::Load(shipped / Platform::InstallationSettings::FILE_NAME);
+        auto loaded =
+            Platform::InstallationSettings::Load(shipped / Platform::InstallationSettings::FILE_NAME);
         ASSERT_TRUE(loaded) << loaded.error;
         settings = *loaded.settings;
         settings.serverBaseUrl = server.BaseUrl();
@@ -122,7 +124,8 @@ protected:
     long LogLine(std::string_view text) {
         const auto entries = driver.Logs().Entries();
         for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].text.find(text) != std::string::npos) return static_cast<long>(i);
+            if (entries[i].text.find(text) != std::string::npos)
+                return static_cast<long>(i);
         return -1;
     }
 

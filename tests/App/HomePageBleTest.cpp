@@ -16,7 +16,8 @@ class HomePageBle : public HomeRig {
 protected:
     std::vector<Command> Received() const {
         std::vector<Command> out;
-        for (const auto& f : device->received) out.emplace_back(f.command, f.readWrite);
+        for (const auto& f : device->received)
+            out.emplace_back(f.command, f.readWrite);
         return out;
     }
 };
@@ -28,11 +29,11 @@ TEST_F(HomePageBle, LinkUpLogsInReadsTheLockThenRunsTheEightStepsInOrder) {
     ASSERT_TRUE(UntilBleReady());
 
     const std::vector<Command> expected = {
-        {0x03, 1},                                                     // login with the user id
-        {0x29, 0},                                                     // lock
+        {0x03, 1},                                                        // login with the user id
+        {0x29, 0},                                                        // lock
         {0xA0, 0}, {0x12, 0}, {0x40, 0}, {0x41, 0}, {0x26, 0}, {0x51, 0}, // the six reads
-        {0x10, 1}, {0x11, 1},                                          // language and clock
-        {0xA1, 0},                                                     // first hardware status
+        {0x10, 1}, {0x11, 1},                                             // language and clock
+        {0xA1, 0},                                                        // first hardware status
     };
     auto got = Received();
     ASSERT_GE(got.size(), expected.size());
@@ -96,7 +97,8 @@ TEST_F(HomePageBle, StatusLoopReadsEveryThirtySecondsAndStopsWithTheLink) {
     EXPECT_EQ(ReceivedCount(0xA1), 3u);
 
     // The device moves out of reach: the link drops and it is not found again.
-    sim->FindPeripheral(ADDRESS)->manufacturerData = Platform::SimulatedBleCentral::ManufacturerData("00:00:00:00:00:01");
+    sim->FindPeripheral(ADDRESS)->manufacturerData =
+        Platform::SimulatedBleCentral::ManufacturerData("00:00:00:00:00:01");
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     sim->DropLink(ADDRESS);
     ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
@@ -138,8 +140,9 @@ TEST_F(HomePageBle, HardwareErrorsBecomeNumberedTips) {
     ASSERT_TRUE(UntilBleReady());
     ASSERT_TRUE(StepUntil([] { return !Page()->errorTipText.empty(); }, 100));
     auto* language = Zove::Managers::LanguageManager::Instance();
-    const std::string expected = "1." + language->GetLanguage("100234") + language->GetLanguage("100236") + "\n2." +
-                                 language->GetLanguage("100239") + language->GetLanguage("100311") + "\n";
+    const std::string expected = "1." + language->GetLanguage("100234") + language->GetLanguage("100236") +
+                                 "\n2." + language->GetLanguage("100239") + language->GetLanguage("100311") +
+                                 "\n";
     EXPECT_EQ(Page()->errorTipText, expected);
     EXPECT_TRUE(Page()->errorTipButton->ActiveSelf());
 }
@@ -153,8 +156,10 @@ TEST(HomePageErrorTips, OneLinePerFaultInTheFixedOrder) {
     const Case cases[] = {
         {"none", {}, ""},
         {"laser 2 and accelerometer 3", {0, 0, 2, 0, 3, 0, 0}, "1.100234100236\n2.100239100311\n"},
-        {"every field 1", {1, 1, 1, 1, 1, 1, 1},
-         "1.100228100229\n2.100231100232\n3.100234100232\n4.100237100238\n5.100239100238\n6.100240100238\n7.100241100238\n"},
+        {"every field 1",
+         {1, 1, 1, 1, 1, 1, 1},
+         "1.100228100229\n2.100231100232\n3.100234100232\n4.100237100238\n5.100239100238\n6.100240100238\n7."
+         "100241100238\n"},
         {"other values", {2, 2, 3, 0, 0, 0, 0}, "1.100228100230\n2.100231100233\n3.100234100235\n"},
     };
     for (const auto& c : cases) {

@@ -20,13 +20,15 @@ class HomePageCloud : public HomeRig {
 protected:
     // The cloud-only state: online at the cloud, no BLE device in reach, the cloud copy shown.
     bool OpenCloudOnly() {
-        if (!OpenHome({.devicePresent = false, .online = true})) return false;
+        if (!OpenHome({.devicePresent = false, .online = true}))
+            return false;
         return StepUntil([] { return Controls() && Controls()->controlsEnabled; }, 3000);
     }
 
     std::vector<std::string> Relayed() {
         std::vector<std::string> out;
-        for (const auto& c : server.State().RelayedCommands()) out.push_back(c.command);
+        for (const auto& c : server.State().RelayedCommands())
+            out.push_back(c.command);
         return out;
     }
 
@@ -65,7 +67,10 @@ TEST(HomePageRelayText, IsTheFrameBleWouldCarryInUpperCaseHex) {
         {"work mode Scan", 0xA0, {0x01}, "AA55A001010109A1"},
         {"lock", 0x29, {0x01}, "AA5529010101468F"},
         {"unlock", 0x29, {0x00}, "AA5529010100679F"},
-        {"one schedule task", 0x12, {0x01, 0x08, 0x00, 0x0A, 0x1E, 0x01, 0x7F}, "AA551201070108000A1E017FD89A"},
+        {"one schedule task",
+         0x12,
+         {0x01, 0x08, 0x00, 0x0A, 0x1E, 0x01, 0x7F},
+         "AA551201070108000A1E017FD89A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,15 +83,30 @@ TEST(HomePageRelayText, IsTheFrameBleWouldCarryInUpperCaseHex) {
 TEST_F(HomePageCloud, CloudOnlyStateIsDrawnFromTheCloudCopy) {
     SeedOnlineDevice();
     auto config = *server.State().StoredDeviceConfig(MAC);
-    config.update({{"is_locked", false}, {"work_mode", "sCaN"}, {"fov_angle", 905}, {"detection_distance", 63},
-                   {"fill_light_enable", true}, {"visual_detect_enable", false}});
+    config.update({{"is_locked", false},
+                   {"work_mode", "sCaN"},
+                   {"fov_angle", 905},
+                   {"detection_distance", 63},
+                   {"fill_light_enable", true},
+                   {"visual_detect_enable", false}});
     server.State().SetDeviceConfig(MAC, config);
     server.State().With([](ZoveCloud::CloudData& d) {
-        d.FindDevice(MAC)->scheduleTasks = nlohmann::json::array(
-            {{{"task_id", 0}, {"enabled", true}, {"start_hour", 0}, {"start_minute", 0}, {"end_hour", 0},
-              {"end_minute", 0}, {"mode", "SCAN"}, {"repeat_mask", 127}},
-             {{"task_id", 1}, {"enabled", true}, {"start_hour", 0}, {"start_minute", 0}, {"end_hour", 0},
-              {"end_minute", 30}, {"mode", "STERILIZE"}, {"repeat_mask", 127}}});
+        d.FindDevice(MAC)->scheduleTasks = nlohmann::json::array({{{"task_id", 0},
+                                                                   {"enabled", true},
+                                                                   {"start_hour", 0},
+                                                                   {"start_minute", 0},
+                                                                   {"end_hour", 0},
+                                                                   {"end_minute", 0},
+                                                                   {"mode", "SCAN"},
+                                                                   {"repeat_mask", 127}},
+                                                                  {{"task_id", 1},
+                                                                   {"enabled", true},
+                                                                   {"start_hour", 0},
+                                                                   {"start_minute", 0},
+                                                                   {"end_hour", 0},
+                                                                   {"end_minute", 30},
+                                                                   {"mode", "STERILIZE"},
+                                                                   {"repeat_mask", 127}}});
     });
     MakeBle(false);
     Launch();
@@ -119,14 +139,20 @@ TEST_F(HomePageCloud, LockedDeviceShowsLockedControlsAndStillTodaysSchedule) {
     config["is_locked"] = true;
     server.State().SetDeviceConfig(MAC, config);
     server.State().With([](ZoveCloud::CloudData& d) {
-        d.FindDevice(MAC)->scheduleTasks = nlohmann::json::array(
-            {{{"task_id", 0}, {"enabled", true}, {"start_hour", 8}, {"start_minute", 0}, {"end_hour", 9},
-              {"end_minute", 0}, {"mode", "SCAN"}, {"repeat_mask", 127}}});
+        d.FindDevice(MAC)->scheduleTasks = nlohmann::json::array({{{"task_id", 0},
+                                                                   {"enabled", true},
+                                                                   {"start_hour", 8},
+                                                                   {"start_minute", 0},
+                                                                   {"end_hour", 9},
+                                                                   {"end_minute", 0},
+                                                                   {"mode", "SCAN"},
+                                                                   {"repeat_mask", 127}}});
     });
     MakeBle(false);
     Launch();
     ASSERT_TRUE(RunStartup());
-    ASSERT_TRUE(StepUntil([] { return Page() && Page()->deviceSchedule && !Page()->deviceSchedule->tasks.empty(); }, 3000));
+    ASSERT_TRUE(StepUntil(
+        [] { return Page() && Page()->deviceSchedule && !Page()->deviceSchedule->tasks.empty(); }, 3000));
     EXPECT_FALSE(Controls()->controlsEnabled);
     EXPECT_EQ(Controls()->workMode, -1);
     EXPECT_FALSE(Page()->deviceSchedule->showsNoSchedule);
@@ -169,8 +195,10 @@ TEST_P(HomePagePath, WorkModeAndLockTakeThePathOfTheLinkState) {
 
     size_t modeWrites = 0, lockWrites = 0;
     for (const auto& f : device->received) {
-        if (f.command == 0xA0 && f.readWrite == 1) ++modeWrites;
-        if (f.command == 0x29 && f.readWrite == 1) ++lockWrites;
+        if (f.command == 0xA0 && f.readWrite == 1)
+            ++modeWrites;
+        if (f.command == 0x29 && f.readWrite == 1)
+            ++lockWrites;
     }
     EXPECT_EQ(Relayed(), c.relayed);
     EXPECT_EQ(modeWrites, c.modeWrites);
@@ -180,12 +208,12 @@ TEST_P(HomePagePath, WorkModeAndLockTakeThePathOfTheLinkState) {
     EXPECT_FALSE(Busy());
 }
 
-INSTANTIATE_TEST_SUITE_P(LinkStates, HomePagePath, ::testing::ValuesIn(kPaths),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.state; *p && *p != ' '; ++p) name += *p == '(' ? '_' : *p;
-                             return name + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(LinkStates, HomePagePath, ::testing::ValuesIn(kPaths), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.state; *p && *p != ' '; ++p)
+        name += *p == '(' ? '_' : *p;
+    return name + std::to_string(info.index);
+});
 
 TEST_F(HomePageCloud, CloudOnlyCommandsGoThroughTheRelay) {
     ASSERT_TRUE(OpenCloudOnly());
@@ -244,12 +272,14 @@ TEST_F(HomePageCloud, RelayOutcomes) {
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] WiFi命令发送失败(0xA0): device offline"));
     server.State().SetOnline(MAC, true);
 
-    server.Faults().Add("POST", "/api/v1/device/command", ZoveCloud::FaultAction::Reply(200, R"({"code":601,"message":"expired"})"));
+    server.Faults().Add("POST", "/api/v1/device/command",
+                        ZoveCloud::FaultAction::Reply(200, R"({"code":601,"message":"expired"})"));
     EXPECT_FALSE(Relay(0x29, {0x01}));
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] WiFi命令发送失败(0x29): 未知错误"));
     EXPECT_EQ(TakeToast(), RELAY_FAILED);
 
-    server.Faults().Add("POST", "/api/v1/device/command", ZoveCloud::FaultAction::Reply(400, R"({"code":400})"));
+    server.Faults().Add("POST", "/api/v1/device/command",
+                        ZoveCloud::FaultAction::Reply(400, R"({"code":400})"));
     EXPECT_FALSE(Relay(0x29, {0x01}));
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] WiFi命令发送失败(0x29): 网络错误"));
     EXPECT_EQ(TakeToast(), RELAY_FAILED);
@@ -337,16 +367,19 @@ TEST_F(HomePageCloud, NetworkLossTurnsTheCloudIndicatorOffAndItsReturnAsksAgain)
     EXPECT_FALSE(Page()->deviceState->wifiShown);
     const size_t before = Requests("GET", "/api/v1/device/online");
     Page()->OnNetworkConnectedHandler();
-    ASSERT_TRUE(StepUntil([&] { return Requests("GET", "/api/v1/device/online") == before + 1 && Page()->hasWifi; }, 100));
+    ASSERT_TRUE(StepUntil(
+        [&] { return Requests("GET", "/api/v1/device/online") == before + 1 && Page()->hasWifi; }, 100));
 }
 
 TEST_F(HomePageCloud, ExpiredSessionOnTheDeviceListGoesBackToLoginWithoutAStuckOverlay) {
     StoreSession();
-    server.Faults().Add("GET", "/api/v1/device/user/list", ZoveCloud::FaultAction::Reply(200, R"({"code":601,"message":"expired"})"));
+    server.Faults().Add("GET", "/api/v1/device/user/list",
+                        ZoveCloud::FaultAction::Reply(200, R"({"code":601,"message":"expired"})"));
     MakeBle(true);
     Launch();
     ASSERT_TRUE(RunStartup());
-    ASSERT_TRUE(StepUntil([] { return UIManager::Instance()->nowPageName == UIManager::PageName::loginPage; }, 500));
+    ASSERT_TRUE(
+        StepUntil([] { return UIManager::Instance()->nowPageName == UIManager::PageName::loginPage; }, 500));
     StepSeconds(2);
     EXPECT_FALSE(Busy());
     EXPECT_EQ(Page(), nullptr);

@@ -18,7 +18,8 @@ struct ScreenCase {
 
 // Every active text whose wrapped lines need more height than its rectangle holds.
 void Overflowing(const Runtime::Object& object, const std::string& path, std::vector<std::string>& out) {
-    if (!object.ActiveSelf()) return;
+    if (!object.ActiveSelf())
+        return;
     const std::string here = path.empty() ? object.Name() : path + "/" + object.Name();
     auto* text = object.GetComponent<Runtime::Text>();
     auto* rect = object.GetComponent<Runtime::RectTransform>();
@@ -26,17 +27,20 @@ void Overflowing(const Runtime::Object& object, const std::string& path, std::ve
         const auto height = text->PreferredSize(1);
         const auto width = text->PreferredSize(0);
         const bool wraps = text->horizontalOverflow == Runtime::Text::HorizontalOverflow::Wrap;
-        if ((height && *height > rect->Size().y + 0.5f) || (!wraps && width && *width > rect->Size().x + 0.5f))
+        if ((height && *height > rect->Size().y + 0.5f) ||
+            (!wraps && width && *width > rect->Size().x + 0.5f))
             out.push_back(here + " \"" + text->text + "\"");
     }
-    for (size_t i = 0; i < object.ChildCount(); ++i) Overflowing(*object.Child(i), here, out);
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        Overflowing(*object.Child(i), here, out);
 }
 
 class HomePageScreens : public HomeRig, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     void SetUp() override {
         HomeRig::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         // The shipped home page itself, not the rig's bare one.
         std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -66,7 +70,8 @@ TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
     std::filesystem::create_directories(folder);
     display->Invalidate();
     driver.Step(1, 0.0);
-    EXPECT_TRUE(display->SaveScreenshot(folder / (std::string("home-") + c.name + (c.language ? "-en" : "-zh") + ".png")));
+    EXPECT_TRUE(display->SaveScreenshot(
+        folder / (std::string("home-") + c.name + (c.language ? "-en" : "-zh") + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,11 +23,13 @@ protected:
         seed.ownerId = userId;
         seed.online = online;
         server.State().AddDevice(seed);
-        if (pinned) server.State().With([&](ZoveCloud::CloudData& d) { d.pinned.insert({userId, mac}); });
+        if (pinned)
+            server.State().With([&](ZoveCloud::CloudData& d) { d.pinned.insert({userId, mac}); });
     }
     std::vector<std::string> Names(const std::vector<Zove::Managers::DeviceInfo>& list) {
         std::vector<std::string> out;
-        for (const auto& d : list) out.push_back(d.device_name.value_or(""));
+        for (const auto& d : list)
+            out.push_back(d.device_name.value_or(""));
         return out;
     }
 };
@@ -50,7 +52,8 @@ TEST_F(HomePageStart, PinnedDevicesComeFirstAndAnUnknownStoredMacSelectsTheFirst
     EXPECT_EQ(DataManager::Instance()->selectedDeviceMac, "AA:00:00:00:00:02");
     EXPECT_EQ(Platform::Preferences::Instance().GetString("selectedDeviceMac"), "AA:00:00:00:00:02");
     EXPECT_EQ(DataManager::Instance()->userInfo.device_count, 4);
-    for (const auto& d : Page()->OwnedDevices) EXPECT_EQ(d.owner_id, userId);
+    for (const auto& d : Page()->OwnedDevices)
+        EXPECT_EQ(d.owner_id, userId);
     auto* label = Page()->selectDeviceButton->GetObject().Find("Label")->GetComponent<Runtime::Text>();
     EXPECT_EQ(label->text, "two");
 }
@@ -68,8 +71,10 @@ TEST_F(HomePageStart, ADeviceSwitchNeverShowsThePreviousDevicesSettings) {
     ASSERT_TRUE(StepUntil([] { return Controls() && Controls()->fovDegrees == 90; }, 3000));
 
     // The second device's loads fail: its panel must stay empty, not show the first's values.
-    server.Faults().Add("GET", "/api/v1/device/config", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
-    server.Faults().Add("GET", "/api/v1/device/schedule-tasks", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
+    server.Faults().Add("GET", "/api/v1/device/config",
+                        ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
+    server.Faults().Add("GET", "/api/v1/device/schedule-tasks",
+                        ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
     DataManager::Instance()->SavaSelectedDeviceMac("AA:00:00:00:00:02");
     const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
     UIManager::Instance()->OpenMainPage(UIManager::PageName::homePage);
@@ -142,7 +147,8 @@ TEST_F(HomePageStart, ASettingSubPageOpensOnceAndTheBackKeyClosesIt) {
     const auto copies = [page] {
         size_t n = 0;
         for (size_t i = 0; i < page->GetObject().ChildCount(); ++i)
-            if (auto* c = page->GetObject().Child(i); c->Name() == "Fov" && !c->IsDestroying()) ++n;
+            if (auto* c = page->GetObject().Child(i); c->Name() == "Fov" && !c->IsDestroying())
+                ++n;
         return n;
     };
     EXPECT_EQ(copies(), 1u);

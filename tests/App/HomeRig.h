@@ -3,14 +3,14 @@
 #include "App/AppRig.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
-#include "Session/DataManager.h"
-#include "Runtime/Time.h"
 #include "Platform/Ble/SimulatedBleCentral.h"
 #include "Platform/Ble/SimulatedDevice.h"
+#include "Runtime/Time.h"
+#include "Runtime/UI/Text.h"
+#include "Session/DataManager.h"
 #include "UI/AppFixture.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
-#include "Runtime/UI/Text.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
@@ -63,7 +63,8 @@ protected:
 
     void SetUp() override {
         AppRig::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         AppEnvironment::WriteBundle(shipped.Path(), "home", {{"homePage", "template", HomeTemplate()}});
         Zove::UI::Pages::HomePageRelay::Reset();
     }
@@ -84,8 +85,10 @@ protected:
             sim->AddPeripheral(p);
         }
         auto* root = Runtime::Object::Create("BLE");
-        bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(sim, std::shared_ptr<Platform::IBluetoothAdapter>(sim));
-        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
+        bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
+            sim, std::shared_ptr<Platform::IBluetoothAdapter>(sim));
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(
+            bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
     }
 
     // Signed in with the device bound, up to the home page on screen.
@@ -101,7 +104,8 @@ protected:
         }
         MakeBle(options.devicePresent);
         Launch();
-        if (HasFatalFailure() || !RunStartup()) return false;
+        if (HasFatalFailure() || !RunStartup())
+            return false;
         return StepUntil([] { return Page() != nullptr; });
     }
 
@@ -114,7 +118,9 @@ protected:
     }
 
     static Zove::UI::Pages::HomePageCtrl* Page() { return Zove::UI::Pages::HomePageCtrl::Instance(); }
-    static Zove::UI::Pages::HomePageDeviceCtrl* Controls() { return Page() ? Page()->deviceCtrl.Get() : nullptr; }
+    static Zove::UI::Pages::HomePageDeviceCtrl* Controls() {
+        return Page() ? Page()->deviceCtrl.Get() : nullptr;
+    }
 
     // Steps frames for this long on the manual clock (frames of 0.1 s; still while a request is in flight).
     void StepSeconds(double seconds) {
@@ -124,21 +130,26 @@ protected:
 
     // The status initialisation over BLE has ended and its periodic loop started.
     bool UntilBleReady() {
-        return StepUntil([this] { return Page() && Page()->hasBluetooth && !Page()->isQueryingStatus && ReceivedCount(0xA1) > 0; },
-                         5000);
+        return StepUntil(
+            [this] {
+                return Page() && Page()->hasBluetooth && !Page()->isQueryingStatus && ReceivedCount(0xA1) > 0;
+            },
+            5000);
     }
 
     size_t ReceivedCount(uint8_t command) const {
         size_t n = 0;
         for (const auto& f : device->received)
-            if (f.command == command) ++n;
+            if (f.command == command)
+                ++n;
         return n;
     }
     // The text the toast shows now, emptied for the next one.
     static std::string TakeToast() {
         auto* toast = Zove::UI::Components::ToastUI::Instance();
         auto* text = toast ? toast->messageText.Get() : nullptr;
-        if (!text) return {};
+        if (!text)
+            return {};
         return std::exchange(text->text, std::string());
     }
     size_t Requests(const char* method, const char* path) { return server.Requests().Count(method, path); }

@@ -26,12 +26,14 @@ TEST(InstallationCheck, BrokenInstallationNamesFileAndKeyAndDoesNotStart) {
     };
     const Case cases[] = {
         {"missing key", [](nlohmann::json& s) { s["server"].erase("testUrl"); }, "server.testUrl"},
-        {"wrong type", [](nlohmann::json& s) { s["server"]["switchEnabled"] = "yes"; }, "server.switchEnabled"},
+        {"wrong type", [](nlohmann::json& s) { s["server"]["switchEnabled"] = "yes"; },
+         "server.switchEnabled"},
     };
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto settings = nlohmann::json::parse(*Platform::Files::ReadText(ZOVE_BUILT_SHIPPED_DIR "/installation.json"));
+        auto settings =
+            nlohmann::json::parse(*Platform::Files::ReadText(ZOVE_BUILT_SHIPPED_DIR "/installation.json"));
         c.breakIt(settings);
         const std::string file = (folder / "installation.json").string();
         ASSERT_TRUE(Platform::Files::Write(file, settings.dump()));

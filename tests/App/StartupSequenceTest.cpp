@@ -34,12 +34,12 @@ TEST_F(StartupSequence, RunsEveryStepInOrderWhenFirstActive) {
     EXPECT_EQ(n->platform, "ANDROID");
     // The busy overlay stays up from the first resources to the first page (the version request
     // and the cloud manifest hold it too); the progress overlay shows over the downloads.
-    EXPECT_EQ(Seen(), (std::vector<std::string>{"step:HealDownloadedBundles", "step:LoadRes.Init", "busy shown", "step:InitializeNetworkManagers",
-                                               "step:NetworkStateManager.Init", "step:GetNewBundle",
-                                               "step:CheckAndCleanOutdatedResources", "step:UpdateBundles",
-                                               "progress shown", "progress hidden", "step:LoadRes.Init",
-                                               "step:DataManager.Init", "step:UIManager.Init", "open:loginPage",
-                                               "busy hidden"}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{
+                          "step:HealDownloadedBundles", "step:LoadRes.Init", "busy shown",
+                          "step:InitializeNetworkManagers", "step:NetworkStateManager.Init",
+                          "step:GetNewBundle", "step:CheckAndCleanOutdatedResources", "step:UpdateBundles",
+                          "progress shown", "progress hidden", "step:LoadRes.Init", "step:DataManager.Init",
+                          "step:UIManager.Init", "open:loginPage", "busy hidden"}));
     EXPECT_FALSE(BusyShowing());
     EXPECT_EQ(DataFile("common.ab"), kCommonNew.bytes);
     const auto version = server.Requests().Matching("GET", "/api/v1/app/version/bundle");
@@ -47,7 +47,8 @@ TEST_F(StartupSequence, RunsEveryStepInOrderWhenFirstActive) {
     EXPECT_FALSE(version[0].HasHeader("token"));
     EXPECT_EQ(version[0].Header("Content-Type"), "application/json");
     // Plain GETs of the bundle folder carry no headers of the app.
-    for (const auto& r : server.Requests().Matching("GET", "/bundles/common.ab")) EXPECT_FALSE(r.HasHeader("Content-Type"));
+    for (const auto& r : server.Requests().Matching("GET", "/bundles/common.ab"))
+        EXPECT_FALSE(r.HasHeader("Content-Type"));
 
     // The managers live on objects of their own, with the start-up options.
     EXPECT_NE(Runtime::Application::Current()->Find("NetworkStateManager"), nullptr);
@@ -77,7 +78,8 @@ TEST_F(StartupSequence, ManagerSettingsFollowTheInstallation) {
         auto* n = MakeNetworkCtrl(false, [&](NetworkCtrl& ctrl) {
             ctrl.serverBaseUrl = "";
             ctrl.maxConcurrentRequests = c.maxConcurrent;
-            ctrl.globalHeaders = {{"", "skipped"}, {"X-App", "first"}, {"Accept", "text/plain"}, {"X-App", "second"}};
+            ctrl.globalHeaders = {
+                {"", "skipped"}, {"X-App", "first"}, {"Accept", "text/plain"}, {"X-App", "second"}};
         });
         n->InitializeNetworkManagers();
         EXPECT_EQ(RequestQueueManager::Instance()->MaxConcurrentRequests(), c.limit);
@@ -95,8 +97,10 @@ TEST_F(StartupSequence, ManagerSettingsFollowTheInstallation) {
         EXPECT_EQ(RequestQueueManager::Instance(), queue);
         EXPECT_EQ(HttpRequestManager::Instance(), http);
         EXPECT_EQ(http->BaseUrl, "http://again.example");
-        for (const char* name : {"NetworkCtrl", "NetworkStateManager", "HttpRequestManager", "RequestQueueManager"}) {
-            if (auto* o = Runtime::Application::Current()->Find(name)) Runtime::Object::Destroy(o);
+        for (const char* name :
+             {"NetworkCtrl", "NetworkStateManager", "HttpRequestManager", "RequestQueueManager"}) {
+            if (auto* o = Runtime::Application::Current()->Find(name))
+                Runtime::Object::Destroy(o);
         }
         driver.Step();
     }
@@ -143,12 +147,11 @@ TEST_F(StartupSequence, AStepThatFailsDoesNotStopTheSequence) {
         const char* logged;
     };
     const Case cases[] = {
-        {"common bundles that do not open",
-         [](StartupSequence& rig) { rig.BreakCommonBundle(); },
-         "common"},
+        {"common bundles that do not open", [](StartupSequence& rig) { rig.BreakCommonBundle(); }, "common"},
         {"a stored session that does not read",
          [](StartupSequence&) {
-             Platform::Preferences::Instance().SetString(Zove::Managers::DataManager::USER_DATA_KEY, "{broken");
+             Platform::Preferences::Instance().SetString(Zove::Managers::DataManager::USER_DATA_KEY,
+                                                         "{broken");
          },
          "stored user record unreadable"},
     };

@@ -26,7 +26,8 @@ Rgb At(const Runtime::Texture2D& screen, int x, int y) {
 }
 
 bool Near(Rgb a, Rgb b, int tolerance = 12) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 constexpr Rgb LOGIN_BLUE{0x10, 0x40, 0xC0};
@@ -115,7 +116,8 @@ TEST_F(Startup, RefusedTokenFallsBackToTheLoginPage) {
 TEST_F(Startup, NewerCloudBundlesAreFetchedUnderTheProgressOverlay) {
     CloudAddsABundle();
     // Held long enough in real time to look at the overlay.
-    server.Faults().Add("GET", "/bundles/extra.ab", ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(400)));
+    server.Faults().Add("GET", "/bundles/extra.ab",
+                        ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(400)));
     Launch();
     // The cloud's manifest is in, the progress overlay is up and the bundle is on its way.
     ASSERT_TRUE(StepUntil([] {
@@ -150,7 +152,8 @@ TEST_F(Startup, NewerCloudBundlesAreFetchedUnderTheProgressOverlay) {
 
 TEST_F(Startup, FailedBundleDownloadShowsResourceErrorAndStartupGoesOn) {
     CloudAddsABundle();
-    server.Faults().Add("GET", "/bundles/extra.ab", std::vector<ZoveCloud::FaultAction>(6, ZoveCloud::FaultAction::Reply(500)));
+    server.Faults().Add("GET", "/bundles/extra.ab",
+                        std::vector<ZoveCloud::FaultAction>(6, ZoveCloud::FaultAction::Reply(500)));
     Launch();
     ASSERT_TRUE(RunStartup());
     EXPECT_EQ(server.Requests().Count("GET", "/bundles/extra.ab"), 6u);
@@ -181,7 +184,8 @@ TEST_F(Startup, FiveCornerTapsSwitchTheServerAndKeepTheChoice) {
     ASSERT_NE(mask, nullptr);
     EXPECT_FALSE(mask->ActiveSelf());
 
-    const Runtime::Vector2 corner{0.05f * Runtime::Input::ScreenWidth(), 0.05f * Runtime::Input::ScreenHeight()};
+    const Runtime::Vector2 corner{0.05f * Runtime::Input::ScreenWidth(),
+                                  0.05f * Runtime::Input::ScreenHeight()};
     for (int i = 0; i < 5; ++i) {
         driver.Step(1, 0.3);
         driver.Tap(corner);
@@ -205,7 +209,8 @@ TEST_F(Startup, ADownloadedBundleCutShortHealsAtTheNextStartAndThePageOpens) {
         }
     }
     ASSERT_TRUE(Platform::Files::Write(data / "list.json", manifest.dump()));
-    ASSERT_TRUE(Platform::Files::Write(data / "login.ab", std::string_view(whole).substr(0, whole.size() / 2)));
+    ASSERT_TRUE(
+        Platform::Files::Write(data / "login.ab", std::string_view(whole).substr(0, whole.size() / 2)));
     server.State().SetBundleManifest(manifest.dump());
     server.State().SetBundleVersion("1.1.0");
     server.State().PutBundleFile("login.ab", whole);

@@ -31,7 +31,8 @@ protected:
 std::vector<uint8_t> Image(size_t n) {
     std::mt19937 rng(29);
     std::vector<uint8_t> image(n);
-    for (auto& b : image) b = static_cast<uint8_t>(rng());
+    for (auto& b : image)
+        b = static_cast<uint8_t>(rng());
     return image;
 }
 
@@ -132,7 +133,8 @@ TEST_P(LinkCases, TheDeviceVanishingMidTransferEndsTheUpgradeAndTheLink) {
     ASSERT_TRUE(rig->Connect());
     ASSERT_TRUE(rig->backend->VanishAt(0x82, 10));
     std::optional<bool> result;
-    rig->caller->StartRoutine(rig->ota->PerformFullUpgrade(Image(64 * 1024), 2030405, [&](bool ok) { result = ok; }));
+    rig->caller->StartRoutine(
+        rig->ota->PerformFullUpgrade(Image(64 * 1024), 2030405, [&](bool ok) { result = ok; }));
     ASSERT_TRUE(rig->Until([&] { return result.has_value(); }, 20000));
     EXPECT_FALSE(*result);
     EXPECT_EQ(rig->disconnected, std::vector<std::string>{DEVICE_ADDRESS});

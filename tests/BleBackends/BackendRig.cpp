@@ -13,7 +13,9 @@ namespace BackendTest {
 
 using namespace std::chrono_literals;
 
-uint64_t Digest(const std::vector<uint8_t>& bytes) { return Tools::PrivateBluez::Digest(bytes); }
+uint64_t Digest(const std::vector<uint8_t>& bytes) {
+    return Tools::PrivateBluez::Digest(bytes);
+}
 
 namespace {
 
@@ -52,7 +54,8 @@ public:
         s.firmwareLength = _device->firmwareImage.size();
         s.firmwareDigest = Digest(_device->firmwareImage);
         s.disconnectNotices = _device->disconnectNotices;
-        for (const auto& w : _sim->Writes()) ++(w.withResponse ? s.requestWrites : s.commandWrites);
+        for (const auto& w : _sim->Writes())
+            ++(w.withResponse ? s.requestWrites : s.commandWrites);
         return s;
     }
 
@@ -71,11 +74,15 @@ public:
             o.standIn = ZOVE_BLUEZ_STANDIN;
             o.withBluez = setup.withBluez;
             o.denyBluez = setup.denyBluez;
-            o.args = {"--address", DEVICE_ADDRESS, "--name", DEVICE_NAME, "--mac", DEVICE_MAC,
-                      "--mtu", std::to_string(setup.mtu), "--kill-records", std::to_string(setup.killRecords)};
+            o.args = {"--address",      DEVICE_ADDRESS,
+                      "--name",         DEVICE_NAME,
+                      "--mac",          DEVICE_MAC,
+                      "--mtu",          std::to_string(setup.mtu),
+                      "--kill-records", std::to_string(setup.killRecords)};
             o.args.insert(o.args.end(), setup.standInArgs.begin(), setup.standInArgs.end());
             b->_bus = Tools::PrivateBluez::Start(o, error);
-            if (!b->_bus) return nullptr;
+            if (!b->_bus)
+                return nullptr;
             address = b->_bus->Address();
         }
         b->_central = Platform::BluezBleCentral::Create({.busAddress = address, .nameKeyword = NAME_KEYWORD});
@@ -95,7 +102,8 @@ public:
     DeviceState Device() override {
         DeviceState s;
         const auto j = nlohmann::json::parse(Command("state"), nullptr, false);
-        if (j.is_discarded()) return s;
+        if (j.is_discarded())
+            return s;
         s.workMode = j.value("workMode", -1);
         s.transferEnded = j.value("transferEnded", false);
         s.packetsReceived = j.value("packetsReceived", 0);
@@ -108,7 +116,8 @@ public:
     }
     std::string StandIn(const std::string& line) override { return Command(line); }
     void StopBluez() override {
-        if (_bus) _bus->StopBluez();
+        if (_bus)
+            _bus->StopBluez();
     }
     std::string Command(const std::string& line) { return _bus ? _bus->Command(line) : std::string(); }
 
@@ -121,8 +130,10 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> Backend::Make(const std::string& kind, const Setup& setup, std::string& error) {
-    if (kind == "simulated") return std::make_unique<SimulatedBackend>(setup);
-    if (kind == "bluez") return BluezBackend::Make(setup, error);
+    if (kind == "simulated")
+        return std::make_unique<SimulatedBackend>(setup);
+    if (kind == "bluez")
+        return BluezBackend::Make(setup, error);
     error = "unknown backend " + kind;
     return nullptr;
 }
@@ -130,15 +141,19 @@ std::unique_ptr<Backend> Backend::Make(const std::string& kind, const Setup& set
 BackendRig::BackendRig(const std::string& kind, const Backend::Setup& setup) {
     driver = std::make_unique<Runtime::HeadlessDriver>();
     backend = Backend::Make(kind, setup, _error);
-    if (!backend) return;
+    if (!backend)
+        return;
     auto* root = Runtime::Object::Create("BLE");
     bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(backend->Central(), backend->Adapter());
-    comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
+    comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(
+        bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
     ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
     caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
     _subs.push_back(bt->OnConnectedSuccess.Subscribe([this] { ++ready; }));
-    _subs.push_back(bt->OnDisconnected.Subscribe([this](const std::string& a) { disconnected.push_back(a); }));
-    _subs.push_back(bt->OnConnectFailed.Subscribe([this](const std::string& a) { connectFailed.push_back(a); }));
+    _subs.push_back(
+        bt->OnDisconnected.Subscribe([this](const std::string& a) { disconnected.push_back(a); }));
+    _subs.push_back(
+        bt->OnConnectFailed.Subscribe([this](const std::string& a) { connectFailed.push_back(a); }));
     _subs.push_back(bt->OnError.Subscribe([this](const std::string& e) { errors.push_back(e); }));
     _subs.push_back(bt->OnInitialized.Subscribe([this](bool ok) { initialized.push_back(ok); }));
 }
@@ -151,8 +166,10 @@ BackendRig::~BackendRig() {
 
 bool BackendRig::Until(const std::function<bool()>& condition, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
-        if (condition()) return true;
-        if (!backend->Settle()) return false;
+        if (condition())
+            return true;
+        if (!backend->Settle())
+            return false;
         driver->Step(1);
     }
     return condition();
@@ -166,21 +183,26 @@ void BackendRig::Step(int frames) {
 }
 
 bool BackendRig::Connect() {
-    if (!Initialized()) return false;
+    if (!Initialized())
+        return false;
     bt->StartScan(10);
     const auto listed = [this] {
         for (const auto& d : bt->DiscoveredDevices())
-            if (d.GetEffectiveAddress() == DEVICE_MAC) return true;
+            if (d.GetEffectiveAddress() == DEVICE_MAC)
+                return true;
         return false;
     };
-    if (!Until(listed)) return false;
+    if (!Until(listed))
+        return false;
     std::string address;
     for (const auto& d : bt->DiscoveredDevices())
-        if (d.GetEffectiveAddress() == DEVICE_MAC) address = d.Address;
+        if (d.GetEffectiveAddress() == DEVICE_MAC)
+            address = d.Address;
     bt->StopScan();
     const int before = ready;
     bt->Connect(address);
-    if (!Until([this, before] { return ready > before; })) return false;
+    if (!Until([this, before] { return ready > before; }))
+        return false;
     Step(2);
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Core/Loom.h"
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
+#include "Core/Loom.h"
 #include "Platform/Ble/BleCentral.h"
 #include "Platform/Ble/BluetoothAdapter.h"
 #include "Runtime/HeadlessDriver.h"
@@ -83,7 +83,9 @@ public:
 
     bool Until(const std::function<bool()>& condition, int maxFrames = 5000);
     void Step(int frames);
-    bool Initialized() { return Until([this] { return bt->IsInitialized(); }); }
+    bool Initialized() {
+        return Until([this] { return bt->IsInitialized(); });
+    }
     // Scans until the device is listed, then connects and waits for the link to be ready.
     bool Connect();
 

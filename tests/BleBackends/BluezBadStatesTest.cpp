@@ -15,23 +15,32 @@ namespace {
 struct BadState {
     const char* what;
     Backend::Setup setup;
-    const char* message;    // the backend's own line
-    const char* linkError;  // what the link manager makes of it
+    const char* message;   // the backend's own line
+    const char* linkError; // what the link manager makes of it
 };
 
 const BadState kBadStates[] = {
-    {"no bus at all", {.busAddress = "unix:path=/nonexistent/zove-bus"}, "[BluezBleCentral] cannot reach the system bus",
+    {"no bus at all",
+     {.busAddress = "unix:path=/nonexistent/zove-bus"},
+     "[BluezBleCentral] cannot reach the system bus",
      "设备不支持蓝牙"},
-    {"no BlueZ on the bus", {.withBluez = false},
-     "[BluezBleCentral] BlueZ (org.bluez) is not on the system bus: is the bluetooth service running?", "设备不支持蓝牙"},
-    {"the bus policy refuses BlueZ", {.denyBluez = true},
+    {"no BlueZ on the bus",
+     {.withBluez = false},
+     "[BluezBleCentral] BlueZ (org.bluez) is not on the system bus: is the bluetooth service running?",
+     "设备不支持蓝牙"},
+    {"the bus policy refuses BlueZ",
+     {.denyBluez = true},
      "[BluezBleCentral] the system bus policy refuses this user access to BlueZ "
      "(org.freedesktop.DBus.Error.AccessDenied)",
      "设备不支持蓝牙"},
-    {"no adapter", {.standInArgs = {"--no-adapter"}}, "[BluezBleCentral] BlueZ reports no Bluetooth adapter",
+    {"no adapter",
+     {.standInArgs = {"--no-adapter"}},
+     "[BluezBleCentral] BlueZ reports no Bluetooth adapter",
      "设备不支持蓝牙"},
-    {"adapter powered off", {.standInArgs = {"--powered-off"}},
-     "[BluezBleCentral] adapter hci0 (00:1A:7D:DA:71:13) is powered off", "蓝牙未开启"},
+    {"adapter powered off",
+     {.standInArgs = {"--powered-off"}},
+     "[BluezBleCentral] adapter hci0 (00:1A:7D:DA:71:13) is powered off",
+     "蓝牙未开启"},
 };
 
 } // namespace
@@ -59,7 +68,8 @@ TEST(BluezBadStates, AnAdapterSwitchedOnLaterIsTakenUp) {
     ASSERT_TRUE(rig.Until([&] { return !rig.errors.empty(); }, 600));
     ASSERT_TRUE(rig.backend->Power(true));
     ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
-    EXPECT_TRUE(rig.driver->Logs().Contains("[BluezBleCentral] adapter hci0 (00:1A:7D:DA:71:13) is powered on"));
+    EXPECT_TRUE(
+        rig.driver->Logs().Contains("[BluezBleCentral] adapter hci0 (00:1A:7D:DA:71:13) is powered on"));
     EXPECT_TRUE(rig.Connect());
 }
 
@@ -74,7 +84,8 @@ TEST(BluezBadStates, ADeviceThatDisappearsWhileConnectingFailsTheAttempt) {
     ASSERT_TRUE(rig.Until([&] { return !rig.connectFailed.empty(); }, 600));
     EXPECT_EQ(rig.connectFailed, std::vector<std::string>{DEVICE_ADDRESS});
     EXPECT_TRUE(rig.driver->Logs().Contains(
-        Runtime::LogLevel::Warning, "[BluezBleCentral] device 7C:DF:A1:00:00:01 disappeared while connecting"));
+        Runtime::LogLevel::Warning,
+        "[BluezBleCentral] device 7C:DF:A1:00:00:01 disappeared while connecting"));
     EXPECT_FALSE(rig.bt->IsConnected());
     EXPECT_EQ(rig.ready, 0);
 }
@@ -97,9 +108,10 @@ TEST(BluezBadStates, BlueZLeavingTheBusEndsTheLinkAndTheAdapterReadsAsAbsent) {
     // The bus tells of it by a signal of its own; this waits for that, a bounded number of frames.
     ASSERT_TRUE(rig.Until([&] { return !rig.bt->IsInitialized(); }, 200000));
     EXPECT_EQ(rig.disconnected, std::vector<std::string>{DEVICE_ADDRESS});
-    EXPECT_TRUE(rig.driver->Logs().Contains(Runtime::LogLevel::Warning, "[BluezBleCentral] BlueZ left the system bus"));
-    EXPECT_TRUE(rig.driver->Logs().Contains(
-        Runtime::LogLevel::Error, "[BluezBleCentral] BlueZ (org.bluez) is not on the system bus"));
+    EXPECT_TRUE(rig.driver->Logs().Contains(Runtime::LogLevel::Warning,
+                                            "[BluezBleCentral] BlueZ left the system bus"));
+    EXPECT_TRUE(rig.driver->Logs().Contains(Runtime::LogLevel::Error,
+                                            "[BluezBleCentral] BlueZ (org.bluez) is not on the system bus"));
     EXPECT_EQ(rig.initialized.back(), false);
 }
 

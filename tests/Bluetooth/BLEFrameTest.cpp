@@ -106,8 +106,8 @@ TEST(BLEFrame, CarriesAtMost255DataBytesAndRefusesMore) {
         LogCapture capture;
         EXPECT_TRUE(BLECommunicationManager::GetCommandBytes(0x24, Bytes(size, 0x41)).empty());
         EXPECT_TRUE(BLECommunicationManager::GetCommandHexString(0x24, 1, Bytes(size, 0x41)).empty());
-        EXPECT_TRUE(capture.Contains(LogLevel::Error, "[BLEFrame] 数据过长: 命令=0x24, 数据长度=" +
-                                                          std::to_string(size)));
+        EXPECT_TRUE(capture.Contains(LogLevel::Error,
+                                     "[BLEFrame] 数据过长: 命令=0x24, 数据长度=" + std::to_string(size)));
     }
 
     // A device name that long is refused rather than wrapped into a corrupt frame.
@@ -133,9 +133,11 @@ TEST(BLEFrame, TryParseRejectsInItsFixedOrder) {
         {"second header byte wrong", {0xAA, 0x56, 0xA0, 0x00, 0x00, 0x24, 0x09}, std::nullopt},
         {"first header byte wrong", {0xAB, 0x55, 0xA0, 0x00, 0x00, 0x24, 0x09}, std::nullopt},
         {"header swapped", {0x55, 0xAA, 0xA0, 0x00, 0x00, 0x24, 0x09}, std::nullopt},
-        {"announces more than it holds", {0xAA, 0x55, 0xA0, 0x01, 0x05, 0x01, 0x02},
+        {"announces more than it holds",
+         {0xAA, 0x55, 0xA0, 0x01, 0x05, 0x01, 0x02},
          "[BLEFrame] 数据长度不足: 需要 12 字节, 实际 7 字节"},
-        {"announces 255 bytes", {0xAA, 0x55, 0xA0, 0x01, 0xFF, 0x01, 0x02, 0x03},
+        {"announces 255 bytes",
+         {0xAA, 0x55, 0xA0, 0x01, 0xFF, 0x01, 0x02, 0x03},
          "[BLEFrame] 数据长度不足: 需要 262 字节, 实际 8 字节"},
         {"one flipped data bit", flipped, "[BLEFrame] CRC校验失败: 计算值=E18D (8D-E1), 接收值=A109 (09-A1)"},
         {"wrong CRC high byte", badCrc, "[BLEFrame] CRC校验失败: 计算值=0924 (24-09), 接收值=0024 (24-00)"},
@@ -148,7 +150,8 @@ TEST(BLEFrame, TryParseRejectsInItsFixedOrder) {
         frame.Data = {1, 2, 3};
         EXPECT_FALSE(BLEFrame::TryParse(c.bytes, frame));
         size_t warnings = 0;
-        for (const auto& e : capture.Entries()) warnings += e.level != LogLevel::Info;
+        for (const auto& e : capture.Entries())
+            warnings += e.level != LogLevel::Info;
         if (c.warning) {
             EXPECT_TRUE(capture.Contains(LogLevel::Warning, *c.warning));
             EXPECT_EQ(warnings, 1u);
@@ -253,9 +256,17 @@ TEST(BLEResponse, ZeroLengthReplyParsesAsSuccess) {
 
 TEST(BLECommunicationManager, StatusMessages) {
     const std::pair<uint8_t, const char*> cases[] = {
-        {0, "成功"},       {1, "参数错误"},     {2, "权限错误"}, {3, "设备忙"},
-        {4, "命令不支持"}, {5, "数据校验失败"}, {6, "超时"},     {7, "设备错误"},
-        {8, "未知错误 (0x08)"}, {0x1F, "未知错误 (0x1F)"}, {0xFF, "未知错误 (0xFF)"},
+        {0, "成功"},
+        {1, "参数错误"},
+        {2, "权限错误"},
+        {3, "设备忙"},
+        {4, "命令不支持"},
+        {5, "数据校验失败"},
+        {6, "超时"},
+        {7, "设备错误"},
+        {8, "未知错误 (0x08)"},
+        {0x1F, "未知错误 (0x1F)"},
+        {0xFF, "未知错误 (0xFF)"},
     };
     for (const auto& [status, text] : cases) {
         EXPECT_EQ(BLECommunicationManager::GetStatusMessage(status), text) << int(status);

@@ -45,7 +45,8 @@ struct BleRig {
         auto* root = Runtime::Object::Create("BLE");
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(
             sim, adapter ? adapter : std::shared_ptr<Platform::IBluetoothAdapter>(sim));
-        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
+        comm = root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(
+            bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
         ota = root->AddComponent<Zove::Bluetooth::OTAManager>();
         caller = Runtime::Object::Create("Page")->AddComponent<Caller>();
         _ready = bt->OnConnectedSuccess.Subscribe([this] { ++ready; });
@@ -60,10 +61,12 @@ struct BleRig {
 
     // Initialised, linked and subscribed.
     bool Connect() {
-        if (!Until([this] { return bt->IsInitialized(); })) return false;
+        if (!Until([this] { return bt->IsInitialized(); }))
+            return false;
         const int before = ready;
         bt->Connect(ADDRESS);
-        if (!Until([this, before] { return ready > before; })) return false;
+        if (!Until([this, before] { return ready > before; }))
+            return false;
         driver.Step(2);
         return true;
     }
@@ -72,7 +75,8 @@ struct BleRig {
     std::vector<Platform::SimulatedBleCentral::Bytes> CommandWrites() const {
         std::vector<Platform::SimulatedBleCentral::Bytes> out;
         for (const auto& w : sim->Writes())
-            if (w.withResponse) out.push_back(w.bytes);
+            if (w.withResponse)
+                out.push_back(w.bytes);
         return out;
     }
 

@@ -23,7 +23,8 @@ struct ScriptedAdapter : Platform::IBluetoothAdapter {
     std::vector<double> queries;
     AdapterState Query() override {
         queries.push_back(Runtime::Time::time());
-        if (throws) throw std::runtime_error("bridge gone");
+        if (throws)
+            throw std::runtime_error("bridge gone");
         return state;
     }
 };
@@ -50,21 +51,26 @@ TEST(BluetoothDevice, TakesTheMacFromAdvertisementBytesTwoToSeven) {
         {{0x01, 0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}, std::nullopt},
         {{}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(BluetoothDevice::ParseMacFromBytes(c.bytes), c.mac);
+    for (const auto& c : cases)
+        EXPECT_EQ(BluetoothDevice::ParseMacFromBytes(c.bytes), c.mac);
     BluetoothDevice named("aa:01", "X", -50, {1, 2, 3});
     EXPECT_EQ(named.GetEffectiveAddress(), "aa:01");
 }
 
 TEST(BluetoothManager, ScanListsNamedDevicesOncePerMacAndKeepsTheirSignal) {
     BleRig rig(false);
-    rig.sim->AddPeripheral(Advertiser("7c:df:a1:00:00:01", "ZOVE-001", Platform::SimulatedBleCentral::ManufacturerData("A4:C1:38:0F:22:9B")));
-    rig.sim->AddPeripheral(Advertiser("7c:df:a1:00:00:02", "ZOVE-002", {0x05, 0x02, 1, 2, 3, 4, 5})); // 7 bytes
+    rig.sim->AddPeripheral(Advertiser("7c:df:a1:00:00:01", "ZOVE-001",
+                                      Platform::SimulatedBleCentral::ManufacturerData("A4:C1:38:0F:22:9B")));
+    rig.sim->AddPeripheral(
+        Advertiser("7c:df:a1:00:00:02", "ZOVE-002", {0x05, 0x02, 1, 2, 3, 4, 5})); // 7 bytes
     for (const char* hidden : {"", "No Name", "Unknown"})
-        rig.sim->AddPeripheral(Advertiser(fmt::format("7c:df:a1:00:01:{:02x}", std::string(hidden).size()), hidden,
-                                          Platform::SimulatedBleCentral::ManufacturerData("11:22:33:44:55:66")));
+        rig.sim->AddPeripheral(
+            Advertiser(fmt::format("7c:df:a1:00:01:{:02x}", std::string(hidden).size()), hidden,
+                       Platform::SimulatedBleCentral::ManufacturerData("11:22:33:44:55:66")));
     std::vector<std::string> found;
     int started = 0, stopped = 0;
-    auto s1 = rig.bt->OnDeviceFound.Subscribe([&](const BluetoothDevice& d) { found.push_back(d.GetEffectiveAddress()); });
+    auto s1 = rig.bt->OnDeviceFound.Subscribe(
+        [&](const BluetoothDevice& d) { found.push_back(d.GetEffectiveAddress()); });
     auto s2 = rig.bt->OnStartScan.Subscribe([&] { ++started; });
     auto s3 = rig.bt->OnStopScan.Subscribe([&] { ++stopped; });
     rig.bt->StartScan(3); // before initialisation: remembered and run once initialised
@@ -91,14 +97,16 @@ TEST(BluetoothManager, AimedDeviceIsConnectedWhenSeenUnlessItHidesItsName) {
     for (const auto& c : {AimCase{"ZOVE-001", true}, AimCase{"Unknown", false}}) {
         SCOPED_TRACE(c.name);
         BleRig rig(false);
-        Peripheral p = Advertiser("7c:df:a1:00:00:01", c.name, Platform::SimulatedBleCentral::ManufacturerData(BleRig::MAC));
+        Peripheral p = Advertiser("7c:df:a1:00:00:01", c.name,
+                                  Platform::SimulatedBleCentral::ManufacturerData(BleRig::MAC));
         p.device = rig.device;
         rig.sim->AddPeripheral(p);
         ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
         EXPECT_FALSE(rig.bt->ChangeAimMac("a4:c1:38:0f:22:9b"));
         rig.driver.StepSeconds(3);
         EXPECT_EQ(rig.bt->IsConnected(), c.connects);
-        if (!c.connects) continue;
+        if (!c.connects)
+            continue;
         EXPECT_EQ(rig.bt->ConnectedDeviceAddress(), "7C:DF:A1:00:00:01");
         EXPECT_EQ(rig.bt->ConnectedDeviceMacAddress(), BleRig::MAC);
         // Aiming again at the linked device, in any case, keeps the link and starts no scan.

@@ -23,7 +23,9 @@ uint16_t BitwiseCrc(const uint8_t* data, size_t n) {
     return crc;
 }
 
-std::vector<uint8_t> Ascii(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 } // namespace
 
@@ -54,7 +56,8 @@ TEST(CRC16, AgreesWithTheBitwiseFormOnRandomBuffers) {
     std::uniform_int_distribution<size_t> size(0, 600);
     for (int round = 0; round < 2000; ++round) {
         std::vector<uint8_t> data(round < 64 ? static_cast<size_t>(round) : size(rng));
-        for (auto& b : data) b = static_cast<uint8_t>(byte(rng));
+        for (auto& b : data)
+            b = static_cast<uint8_t>(byte(rng));
         SCOPED_TRACE(data.size());
         if (!data.empty()) {
             ASSERT_EQ(CRC16::Calculate(data), BitwiseCrc(data.data(), data.size()));
@@ -63,11 +66,13 @@ TEST(CRC16, AgreesWithTheBitwiseFormOnRandomBuffers) {
         if (data.size() > 16) {
             int offset = round % 9;
             int length = static_cast<int>(data.size()) - offset - round % 7;
-            ASSERT_EQ(CRC16::Calculate(data, offset, length), BitwiseCrc(data.data() + offset, static_cast<size_t>(length)));
+            ASSERT_EQ(CRC16::Calculate(data, offset, length),
+                      BitwiseCrc(data.data() + offset, static_cast<size_t>(length)));
         }
     }
     std::vector<uint8_t> big(1 << 20);
-    for (auto& b : big) b = static_cast<uint8_t>(byte(rng));
+    for (auto& b : big)
+        b = static_cast<uint8_t>(byte(rng));
     EXPECT_EQ(CRC16::Calculate(big), BitwiseCrc(big.data(), big.size()));
 }
 

@@ -19,7 +19,9 @@ using Zove::UI::Components::LoadingUI;
 
 namespace {
 
-std::string Hex(const Bytes& b) { return WireFormat::ToHex(b, "-"); }
+std::string Hex(const Bytes& b) {
+    return WireFormat::ToHex(b, "-");
+}
 
 } // namespace
 
@@ -43,11 +45,13 @@ TEST(CommandTransport, SendsOneCommandAtATimeInCallOrder) {
     ASSERT_TRUE(rig.Until([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<std::string>{"mode", "angle", "lock", "language"}));
     std::vector<uint8_t> commands;
-    for (size_t i = before; i < rig.CommandWrites().size(); ++i) commands.push_back(rig.CommandWrites()[i][2]);
+    for (size_t i = before; i < rig.CommandWrites().size(); ++i)
+        commands.push_back(rig.CommandWrites()[i][2]);
     EXPECT_EQ(commands, (std::vector<uint8_t>{0xA0, 0x40, 0x29, 0x10}));
     // Each write went out only after the previous reply had been handed over.
     const auto& w = rig.sim->Writes();
-    for (size_t i = w.size() - 3; i < w.size(); ++i) EXPECT_GE(w[i].time - w[i - 1].time, 0.2 - 1e-9);
+    for (size_t i = w.size() - 3; i < w.size(); ++i)
+        EXPECT_GE(w[i].time - w[i - 1].time, 0.2 - 1e-9);
 }
 
 TEST(CommandTransport, SilenceTimesOutWithStatusSixAndTheNextCommandGoes) {
@@ -122,8 +126,10 @@ TEST(CommandTransport, LinkLossGoesHomeOnlyWhenItShould) {
         BleRig rig;
         rig.shell.ShowHomePage(c.homeShown);
         ASSERT_TRUE(rig.Connect());
-        if (c.ownDisconnect) rig.bt->Disconnect(false);
-        else rig.sim->DropLink(BleRig::ADDRESS);
+        if (c.ownDisconnect)
+            rig.bt->Disconnect(false);
+        else
+            rig.sim->DropLink(BleRig::ADDRESS);
         rig.driver.StepSeconds(2);
         EXPECT_FALSE(rig.bt->IsConnected());
         EXPECT_EQ(static_cast<int>(rig.HomeOpened()), c.homeOpened);
@@ -149,7 +155,8 @@ TEST(CommandTransport, RepliesToAnotherCommandAreNotTaken) {
         rig.sim->AddReplyRule(0x40, {.delay = 1.0}); // the angle read is in flight when the stray arrives
         std::vector<std::string> seen;
         rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) {
-            seen.push_back(fmt::format("mode {} status {}", static_cast<int>(reply.Record.Mode), reply.Status));
+            seen.push_back(
+                fmt::format("mode {} status {}", static_cast<int>(reply.Record.Mode), reply.Status));
         });
         rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) {
             seen.push_back(fmt::format("angle {} status {}", reply.Record.AngleRange, reply.Status));
@@ -168,7 +175,9 @@ TEST(CommandTransport, AFailedWriteDoesNotStallTheQueue) {
         seen.push_back(fmt::format("mode status {}", reply.Status));
         rig.comm->ReadLanguageSetting([&](ReadReply<LanguageSetting>) { seen.push_back("language"); });
     });
-    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) { seen.push_back(fmt::format("angle {}", reply.Record.AngleRange)); });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) {
+        seen.push_back(fmt::format("angle {}", reply.Record.AngleRange));
+    });
     ASSERT_TRUE(rig.Until([&] { return seen.size() == 3; }, 60));
     // The language read was queued by the failed write's callback, before the angle read was called.
     EXPECT_EQ(seen, (std::vector<std::string>{"mode status 7", "language", "angle 450"}));
@@ -200,7 +209,8 @@ TEST(CommandTransport, ResetForgetsWorkWithoutRaisingALinkLoss) {
 TEST(CommandTransport, ALongReplyInSmallChunksSurvivesTrimming) {
     BleRig rig;
     rig.sim->mtuGrant = 23; // 20-byte notifications
-    for (int i = 0; i < 14; ++i) rig.device->users.push_back({fmt::format("user-{:02}", i), static_cast<uint8_t>(i), i % 2 == 0});
+    for (int i = 0; i < 14; ++i)
+        rig.device->users.push_back({fmt::format("user-{:02}", i), static_cast<uint8_t>(i), i % 2 == 0});
     ASSERT_TRUE(rig.Connect());
     std::optional<UserListResponse> list;
     rig.comm->QueryUserList([&](UserListResponse r) { list = r; });
@@ -230,7 +240,8 @@ TEST(CommandTransport, NotificationsFromAnotherSenderAreIgnored) {
         rig.sim->AddReplyRule(0xA0, {.silent = true});
         int status = -1;
         rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { status = reply.Status; });
-        rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x01})}, 0.1, c.address, c.characteristic);
+        rig.sim->Inject({DeviceFrameCodec::Build(0xA0, 0, Bytes{0x00, 0x01})}, 0.1, c.address,
+                        c.characteristic);
         ASSERT_TRUE(rig.Until([&] { return status >= 0; }));
         EXPECT_EQ(status, c.expectedStatus);
     }
@@ -258,7 +269,8 @@ TEST(CommandTransport, RawFrameEventsHideWifiData) {
     EXPECT_EQ(sent[1], "AA-55-23-00-00-**");
     EXPECT_EQ(sent[2], "AA-55-A0-00-00-24-09");
     std::string all;
-    for (const auto& r : received) all += r + "|";
+    for (const auto& r : received)
+        all += r + "|";
     EXPECT_EQ(all.find(secret), std::string::npos) << all;
     EXPECT_EQ(all.find(ssid), std::string::npos) << all;
     EXPECT_NE(all.find("AA-55-A0"), std::string::npos) << all; // other frames are shown whole
@@ -371,12 +383,14 @@ TEST(CommandTransport, AnAnswerIsTakenWhenItArrivesAndHandedOverAtTheNextTick) {
     int answered = 0;
     std::function<void()> next = [&] {
         rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting>) {
-            if (++answered < 4) next();
+            if (++answered < 4)
+                next();
         });
     };
     next();
     ASSERT_TRUE(rig.Until([&] { return answered == 4; }));
     const auto& w = rig.sim->Writes();
     ASSERT_GE(w.size(), before + 4);
-    for (size_t i = before + 1; i < before + 4; ++i) EXPECT_NEAR(w[i].time - w[i - 1].time, 2.0 / 120.0, 1e-9);
+    for (size_t i = before + 1; i < before + 4; ++i)
+        EXPECT_NEAR(w[i].time - w[i - 1].time, 2.0 / 120.0, 1e-9);
 }

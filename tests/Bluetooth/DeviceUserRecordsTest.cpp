@@ -23,7 +23,8 @@ Bytes Entry(std::string_view name, uint8_t fingerprintId, uint8_t hasFingerprint
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -41,7 +42,10 @@ TEST(DeviceUserRecords, NameFieldIsSixteenAsciiBytes) {
         {"longer names are cut", "abcdefghijklmnopqrst", NameField("abcdefghijklmnop")},
         {"empty name", "", NameField("")},
         {"one '?' per non-ASCII character", "Zoë王1", NameField("Zo??1")},
-        {"stray bytes become '?'", std::string("a\x80\xFF" "b"), NameField("a??b")},
+        {"stray bytes become '?'",
+         std::string("a\x80\xFF"
+                     "b"),
+         NameField("a??b")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,11 +122,13 @@ TEST(DeviceUserRecords, UserListChoosesItsCountByLength) {
         auto list = UserListResponse::FromBytes(0, c.data);
         EXPECT_EQ(list.UserCount, c.count);
         ASSERT_EQ(list.Users.size(), c.names.size());
-        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(list.Users[i].Username, c.names[i]);
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(list.Users[i].Username, c.names[i]);
     }
 
     Bytes many{0x00, 0x01};
-    for (int i = 0; i < 256; ++i) many = Concat({many, Entry("u" + std::to_string(i), 0, 0)});
+    for (int i = 0; i < 256; ++i)
+        many = Concat({many, Entry("u" + std::to_string(i), 0, 0)});
     auto list = UserListResponse::FromBytes(0, many);
     EXPECT_EQ(list.UserCount, 256);
     ASSERT_EQ(list.Users.size(), 256u);

@@ -1,9 +1,9 @@
 #include "BleRig.h"
 
-#include "UI/Components/LoadingUI.h"
 #include "Bluetooth/Protocol/BLEConstants.h"
 #include "Platform/Ble/DeviceFrameCodec.h"
 #include "Runtime/Log.h"
+#include "UI/Components/LoadingUI.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ namespace {
 std::vector<uint8_t> Image(size_t n, uint32_t seed = 7) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> image(n);
-    for (auto& b : image) b = static_cast<uint8_t>(rng());
+    for (auto& b : image)
+        b = static_cast<uint8_t>(rng());
     return image;
 }
 
@@ -45,14 +46,16 @@ struct Upgrade {
             progress.push_back(fmt::format("{}/{} {}/{}", c, t, r, m));
         }));
         subs.push_back(rig.ota->OnError.Subscribe([this](const std::string& e) { errors.push_back(e); }));
-        rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(std::move(image), 2030405, [this](bool ok) { result = ok; }));
+        rig.caller->StartRoutine(
+            rig.ota->PerformFullUpgrade(std::move(image), 2030405, [this](bool ok) { result = ok; }));
         timeoutDuring = rig.comm->ResponseTimeout;
     }
 };
 
 std::vector<uint8_t> CommandsSent(const BleRig& rig) {
     std::vector<uint8_t> out;
-    for (const auto& w : rig.CommandWrites()) out.push_back(w[2]);
+    for (const auto& w : rig.CommandWrites())
+        out.push_back(w[2]);
     return out;
 }
 
@@ -71,15 +74,16 @@ TEST(FirmwareTransfer, AOneMebibyteImageArrivesByteIdentical) {
     EXPECT_EQ(rig.device->firmwareImage, image);
     EXPECT_TRUE(rig.device->transferEnded);
     EXPECT_EQ(rig.device->startVersion, 2030405u);
-    EXPECT_EQ(run.states, (std::vector<OTAState>{OTAState::Cancelling, OTAState::Idle, OTAState::QueryingVersion,
-                                                 OTAState::Idle, OTAState::Starting, OTAState::Transferring,
-                                                 OTAState::Ending, OTAState::Completed}));
+    EXPECT_EQ(run.states,
+              (std::vector<OTAState>{OTAState::Cancelling, OTAState::Idle, OTAState::QueryingVersion,
+                                     OTAState::Idle, OTAState::Starting, OTAState::Transferring,
+                                     OTAState::Ending, OTAState::Completed}));
     ASSERT_EQ(run.progress.size(), 4145u);
     EXPECT_EQ(run.progress.front(), "1/4145 0/0");
     EXPECT_EQ(run.progress.back(), "4145/4145 0/0");
     const auto writes = rig.CommandWrites();
     ASSERT_EQ(writes.size(), 4u + 4145u);
-    EXPECT_EQ(writes[3][4], 255);           // first packet: Length 2 + 253
+    EXPECT_EQ(writes[3][4], 255);            // first packet: Length 2 + 253
     EXPECT_EQ(writes[3 + 4144][4], 2 + 144); // the last carries the 144 bytes left
     EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
     EXPECT_FALSE(rig.ota->IsUpgradeRunning());
@@ -101,7 +105,8 @@ TEST(FirmwareTransfer, ARefusedPacketIsRetriedFiveTimesAtMost) {
         EXPECT_EQ(*run.result, c.completes);
         std::vector<std::string> retries;
         for (const auto& p : run.progress)
-            if (p.starts_with("8/10 ")) retries.push_back(p);
+            if (p.starts_with("8/10 "))
+                retries.push_back(p);
         if (c.completes) {
             EXPECT_EQ(retries, (std::vector<std::string>{"8/10 1/5", "8/10 2/5", "8/10 0/0"}));
             EXPECT_EQ(rig.device->firmwareImage.size(), 2530u);
@@ -124,8 +129,10 @@ TEST(FirmwareTransfer, ALinkDropAnywhereEndsTheSequenceWithoutHanging) {
                              return f.command == 0x82 && (f.data[0] | (f.data[1] << 8)) == k;
                          }});
     }
-    drops.push_back({"at the version query", [](const DeviceFrameCodec::Frame& f) { return f.command == 0x80; }});
-    drops.push_back({"at the end record", [](const DeviceFrameCodec::Frame& f) { return f.command == 0x83; }});
+    drops.push_back(
+        {"at the version query", [](const DeviceFrameCodec::Frame& f) { return f.command == 0x80; }});
+    drops.push_back(
+        {"at the end record", [](const DeviceFrameCodec::Frame& f) { return f.command == 0x83; }});
     for (const auto& [what, when] : drops) {
         SCOPED_TRACE(what);
         BleRig rig;
@@ -185,7 +192,8 @@ TEST(FirmwareTransfer, ALinkDropDuringTheStartPauseEndsTheSequence) {
     ASSERT_TRUE(rig.Connect());
     Upgrade run;
     run.Start(rig, Image(600));
-    ASSERT_TRUE(rig.Until([&] { return rig.ota->CurrentState() == OTAState::Starting && rig.device->transferStarted; }));
+    ASSERT_TRUE(rig.Until(
+        [&] { return rig.ota->CurrentState() == OTAState::Starting && rig.device->transferStarted; }));
     rig.driver.StepSeconds(1);
     rig.sim->DropLink(BleRig::ADDRESS);
     ASSERT_TRUE(rig.Until([&] { return run.result.has_value(); }, 600));
@@ -228,15 +236,19 @@ TEST(FirmwareTransfer, QueuedCommandsWaitForTheTransferAndNoneIsLost) {
     ASSERT_TRUE(rig.Connect());
     rig.sim->AddReplyRule(0xA0, {.delay = 0.5});
     std::vector<std::string> seen;
-    rig.comm->ReadWorkMode([&](ReadReply<WorkModeSetting> reply) { seen.push_back(fmt::format("mode {}", reply.Status)); });
+    rig.comm->ReadWorkMode(
+        [&](ReadReply<WorkModeSetting> reply) { seen.push_back(fmt::format("mode {}", reply.Status)); });
     Upgrade run;
     run.Start(rig, Image(253 * 4));
     rig.driver.Step(2);
-    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) { seen.push_back(fmt::format("angle {} {}", reply.Record.AngleRange, reply.Status)); });
+    rig.comm->ReadAngleControl([&](ReadReply<AngleControl> reply) {
+        seen.push_back(fmt::format("angle {} {}", reply.Record.AngleRange, reply.Status));
+    });
     ASSERT_TRUE(rig.Until([&] { return run.result.has_value() && seen.size() == 2; }, 3000));
     EXPECT_TRUE(*run.result);
     EXPECT_EQ(seen, (std::vector<std::string>{"mode 0", "angle 450 0"}));
-    EXPECT_EQ(CommandsSent(rig), (std::vector<uint8_t>{0xA0, 0x85, 0x80, 0x81, 0x82, 0x82, 0x82, 0x82, 0x83, 0x40}));
+    EXPECT_EQ(CommandsSent(rig),
+              (std::vector<uint8_t>{0xA0, 0x85, 0x80, 0x81, 0x82, 0x82, 0x82, 0x82, 0x83, 0x40}));
 }
 
 TEST(FirmwareTransfer, RefusesWhatItCannotDoWithoutSending) {
@@ -245,8 +257,9 @@ TEST(FirmwareTransfer, RefusesWhatItCannotDoWithoutSending) {
     Runtime::LogCapture logs;
     const size_t before = rig.CommandWrites().size();
     std::vector<std::string> seen;
-    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(std::vector<uint8_t>(OTAManager::MAX_IMAGE_SIZE + 1, 0xAB), 1,
-                                                         [&](bool ok) { seen.push_back(fmt::format("oversized {}", ok)); }));
+    rig.caller->StartRoutine(
+        rig.ota->PerformFullUpgrade(std::vector<uint8_t>(OTAManager::MAX_IMAGE_SIZE + 1, 0xAB), 1,
+                                    [&](bool ok) { seen.push_back(fmt::format("oversized {}", ok)); }));
     rig.ota->EndTransfer([&](bool ok) { seen.push_back(fmt::format("end without image {}", ok)); });
     rig.ota->StartUpgrade({}, 1, [&](bool ok) { seen.push_back(fmt::format("empty {}", ok)); });
     EXPECT_EQ(rig.CommandWrites().size(), before);
@@ -255,10 +268,12 @@ TEST(FirmwareTransfer, RefusesWhatItCannotDoWithoutSending) {
 
     Upgrade first;
     first.Start(rig, Image(1000));
-    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(Image(1000), 1, [&](bool ok) { seen.push_back(fmt::format("second {}", ok)); }));
+    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(
+        Image(1000), 1, [&](bool ok) { seen.push_back(fmt::format("second {}", ok)); }));
     ASSERT_TRUE(rig.Until([&] { return first.result.has_value(); }, 3000));
     EXPECT_TRUE(*first.result);
-    EXPECT_EQ(seen, (std::vector<std::string>{"oversized false", "end without image false", "empty false", "second false"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"oversized false", "end without image false", "empty false",
+                                              "second false"}));
 }
 
 TEST(FirmwareTransfer, VersionsAndImageChecksum) {
@@ -290,7 +305,8 @@ TEST(FirmwareTransfer, PacketsAreCutAt253BytesAndTheTimeOutComesBackLast) {
         EXPECT_EQ(rig.device->firmwareImage, image);
         std::vector<int> lengths;
         for (const auto& w : rig.CommandWrites())
-            if (w[2] == 0x82) lengths.push_back(w[4]);
+            if (w[2] == 0x82)
+                lengths.push_back(w[4]);
         EXPECT_EQ(lengths, c.lengths);
         EXPECT_EQ(timeoutInCallback, 10.0f); // restored only after the caller has heard the outcome
         EXPECT_EQ(rig.comm->ResponseTimeout, 3.0f);
@@ -303,7 +319,8 @@ TEST(FirmwareTransfer, OnlyAnAcceptedCancelIsFollowedByASettlingPause) {
         double minGap, maxGap; // seconds from the cancel write to the version query write
         OTAState afterCancel;
     };
-    for (const auto& c : {CancelCase{0, 1.0, 1.2, OTAState::Idle}, CancelCase{4, 0.0, 0.2, OTAState::Error}}) {
+    for (const auto& c :
+         {CancelCase{0, 1.0, 1.2, OTAState::Idle}, CancelCase{4, 0.0, 0.2, OTAState::Error}}) {
         SCOPED_TRACE(c.status);
         BleRig rig;
         ASSERT_TRUE(rig.Connect());
@@ -316,8 +333,10 @@ TEST(FirmwareTransfer, OnlyAnAcceptedCancelIsFollowedByASettlingPause) {
         EXPECT_EQ(run.states[1], c.afterCancel);
         double cancelAt = -1, queryAt = -1;
         for (const auto& w : rig.sim->Writes()) {
-            if (w.withResponse && w.bytes[2] == 0x85 && cancelAt < 0) cancelAt = w.time;
-            if (w.withResponse && w.bytes[2] == 0x80 && queryAt < 0) queryAt = w.time;
+            if (w.withResponse && w.bytes[2] == 0x85 && cancelAt < 0)
+                cancelAt = w.time;
+            if (w.withResponse && w.bytes[2] == 0x80 && queryAt < 0)
+                queryAt = w.time;
         }
         ASSERT_GE(cancelAt, 0);
         ASSERT_GE(queryAt, 0);
@@ -336,7 +355,8 @@ TEST(FirmwareTransfer, StepsWithoutALinkSendNothingAndLeaveTheStateAlone) {
     rig.ota->QueryVersionInfo([&](std::optional<OTAVersionInfo>) { seen.push_back("version"); });
     rig.ota->StartUpgrade(Image(10), 1, [&](bool ok) { seen.push_back(fmt::format("start {}", ok)); });
     rig.ota->EndTransfer([&](bool ok) { seen.push_back(fmt::format("end {}", ok)); });
-    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(Image(10), 1, [&](bool ok) { seen.push_back(fmt::format("upgrade {}", ok)); }));
+    rig.caller->StartRoutine(rig.ota->PerformFullUpgrade(
+        Image(10), 1, [&](bool ok) { seen.push_back(fmt::format("upgrade {}", ok)); }));
     rig.driver.StepSeconds(2);
     EXPECT_EQ(seen, (std::vector<std::string>{"cancel false", "start false", "end false", "upgrade false"}));
     EXPECT_EQ(stateChanges, 0);

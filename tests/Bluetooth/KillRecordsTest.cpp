@@ -20,8 +20,9 @@ namespace {
 std::vector<Kill> StoredKills(int n) {
     std::vector<Kill> kills;
     for (int i = 0; i < n; ++i)
-        kills.push_back({static_cast<uint32_t>(100 + i), -12345 - i, static_cast<uint16_t>(1500 + i), static_cast<uint16_t>(3 + i),
-                         25, 6, static_cast<uint8_t>(1 + i), 23, 59, static_cast<uint8_t>(i)});
+        kills.push_back({static_cast<uint32_t>(100 + i), -12345 - i, static_cast<uint16_t>(1500 + i),
+                         static_cast<uint16_t>(3 + i), 25, 6, static_cast<uint8_t>(1 + i), 23, 59,
+                         static_cast<uint8_t>(i)});
     return kills;
 }
 
@@ -36,7 +37,8 @@ struct Download {
 
 Download Pull(BleRig& rig, uint32_t count) {
     Download d;
-    auto sub = rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData m) { d.records.push_back(Show(m)); });
+    auto sub =
+        rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData m) { d.records.push_back(Show(m)); });
     rig.comm->RequestMosquitoData(count, [&](bool ok) { d.requested = ok; });
     rig.Until([&] { return d.requested.has_value(); });
     rig.driver.StepSeconds(1);
@@ -61,7 +63,8 @@ TEST(KillRecords, RequestedRecordsArriveWithAllTheirFieldsAndNoMore) {
                                                    "101 -12346 1501 4 2025-06-02 23:59:01",
                                                    "102 -12347 1502 5 2025-06-03 23:59:02"}));
     EXPECT_EQ(rig.comm->mosquitoDataCount, 0);
-    for (int left : {2, 1, 0}) EXPECT_EQ(logs.Count(fmt::format("剩余{}", left)), 1u) << left;
+    for (int left : {2, 1, 0})
+        EXPECT_EQ(logs.Count(fmt::format("剩余{}", left)), 1u) << left;
 }
 
 TEST(KillRecords, AShortDeliveryLeavesTheRestExpected) {
@@ -82,7 +85,8 @@ TEST(KillRecords, ShortOrUnrequestedNotificationsAreNotCounted) {
     // Without a request nothing is taken.
     int events = 0;
     auto sub = rig.comm->OnMosquitoDataReceived.Subscribe([&](MosquitoData) { ++events; });
-    rig.sim->Inject({Platform::DeviceFrameCodec::Build(0x0B, 2, Platform::SimulatedDevice::KillNotification(StoredKills(1)[0]).data)});
+    rig.sim->Inject({Platform::DeviceFrameCodec::Build(
+        0x0B, 2, Platform::SimulatedDevice::KillNotification(StoredKills(1)[0]).data)});
     rig.driver.Step(5);
     EXPECT_EQ(events, 0);
     const auto d = Pull(rig, 3);
@@ -115,7 +119,8 @@ TEST(KillRecords, RecordsSurviveAnyCuttingOfTheNotificationStream) {
     auto run = [](const Platform::SimulatedBleCentral::ChunkPlan& plan) {
         BleRig rig;
         rig.device->killRecords = StoredKills(6);
-        if (!rig.Connect()) return std::vector<std::string>{"no link"};
+        if (!rig.Connect())
+            return std::vector<std::string>{"no link"};
         rig.sim->chunkPlan = plan;
         auto d = Pull(rig, 6);
         d.records.push_back(fmt::format("requested {}", d.requested.value_or(false)));

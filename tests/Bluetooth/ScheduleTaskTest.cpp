@@ -11,7 +11,8 @@ const Bytes kEvening{0x00, 18, 0, 23, 45, 0x02, 0x41};
 
 Bytes Repeat(const Bytes& entry, size_t times) {
     Bytes out;
-    for (size_t i = 0; i < times; ++i) out.insert(out.end(), entry.begin(), entry.end());
+    for (size_t i = 0; i < times; ++i)
+        out.insert(out.end(), entry.begin(), entry.end());
     return out;
 }
 
@@ -53,7 +54,8 @@ TEST(ScheduleTask, ListHasOneTaskPerWholeSevenBytes) {
         EXPECT_EQ(list.Status, c.status);
         EXPECT_EQ(list.IsSuccess(), c.status == 0);
         ASSERT_EQ(list.Tasks.size(), c.tasks);
-        for (size_t i = 0; i < c.tasks; ++i) EXPECT_EQ(list.Tasks[i].TaskId, i);
+        for (size_t i = 0; i < c.tasks; ++i)
+            EXPECT_EQ(list.Tasks[i].TaskId, i);
     }
     auto two = ScheduleTaskListResponse::FromBytes(0, fifteen);
     EXPECT_EQ(two.Tasks[0].ToBytesWithoutTaskId(), kMorning);
@@ -71,19 +73,18 @@ TEST(ScheduleTask, ReadOutsideTheDataGivesTheZeroTask) {
 
 TEST(ScheduleTask, TextForms) {
     const std::pair<uint8_t, const char*> repeats[] = {
-        {0x00, "不重复"},
-        {0x41, "周一,周日"},
-        {0x7F, "周一,周二,周三,周四,周五,周六,周日"},
-        {0x14, "周三,周五"},
-        {0xC0, "周日"}, // 0x80 means nothing
+        {0x00, "不重复"},    {0x41, "周一,周日"}, {0x7F, "周一,周二,周三,周四,周五,周六,周日"},
+        {0x14, "周三,周五"}, {0xC0, "周日"}, // 0x80 means nothing
     };
     for (const auto& [bits, text] : repeats) {
         ScheduleTask task;
         task.Repeat = bits;
         EXPECT_EQ(task.GetRepeatString(), text) << int(bits);
     }
-    EXPECT_EQ(ScheduleTask::FromBytesRead(kMorning, 0, 0).ToString(), "任务0: 启用 07:30-09:00 扫描 [周一,周二,周三,周四,周五]");
+    EXPECT_EQ(ScheduleTask::FromBytesRead(kMorning, 0, 0).ToString(),
+              "任务0: 启用 07:30-09:00 扫描 [周一,周二,周三,周四,周五]");
     Bytes unknownMode = kEvening;
     unknownMode[5] = 9;
-    EXPECT_EQ(ScheduleTask::FromBytesRead(unknownMode, 0, 2).ToString(), "任务2: 禁用 18:00-23:45 未知 [周一,周日]");
+    EXPECT_EQ(ScheduleTask::FromBytesRead(unknownMode, 0, 2).ToString(),
+              "任务2: 禁用 18:00-23:45 未知 [周一,周日]");
 }

@@ -15,8 +15,7 @@ namespace {
 // share one layout, this shows what the read kept.
 using RoundTrip = std::function<Bytes(std::span<const uint8_t>)>;
 
-template <typename Record>
-RoundTrip Through() {
+template <typename Record> RoundTrip Through() {
     return [](std::span<const uint8_t> data) { return Record::FromBytes(data).ToBytes(); };
 }
 
@@ -65,7 +64,8 @@ TEST(SettingRecords, ShortOrAbsentPayloadsReadAsZero) {
         EXPECT_EQ(c.roundTrip({}), zero);
         const std::string what = c.what;
         // These two read what they can from a short payload; their own tests cover it.
-        if (what == "RGBControl" || what == "MultimediaControl") continue;
+        if (what == "RGBControl" || what == "MultimediaControl")
+            continue;
         if (c.exact.size() > 1) {
             EXPECT_EQ(c.roundTrip(std::span<const uint8_t>(c.exact).first(c.exact.size() - 1)), zero);
         }
@@ -135,11 +135,13 @@ TEST(SettingRecords, RgbReadsByLength) {
 TEST(SettingRecords, MultimediaReadsFieldByField) {
     const Bytes full{0x01, 10, 0x01, 0x05, 77};
     const Bytes expected[] = {
-        {0, 0, 0, 0, 0}, {0x01, 0, 0, 0, 0}, {0x01, 10, 0, 0, 0}, {0x01, 10, 0x01, 0, 0}, {0x01, 10, 0x01, 0x05, 0},
+        {0, 0, 0, 0, 0},        {0x01, 0, 0, 0, 0},        {0x01, 10, 0, 0, 0},
+        {0x01, 10, 0x01, 0, 0}, {0x01, 10, 0x01, 0x05, 0},
     };
     for (size_t n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(MultimediaControl::FromBytes(std::span<const uint8_t>(full).first(n)).ToBytes(), expected[n]);
+        EXPECT_EQ(MultimediaControl::FromBytes(std::span<const uint8_t>(full).first(n)).ToBytes(),
+                  expected[n]);
     }
 }
 
@@ -147,9 +149,9 @@ TEST(SettingRecords, SetAngleRoundsHalvesToEvenAndClamps) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, uint16_t> cases[] = {
-        {12.25, 122}, {12.75, 128}, {12.26, 123}, {45.0, 450}, {0.15, 2}, {0.1, 1},
-        {0.0, 1},     {0.04, 1},    {-5.0, 1},    {-inf, 1},   {nan, 1},
-        {90.0, 900},  {89.96, 900}, {95.0, 900},  {6553.6, 900}, {1e300, 900}, {inf, 900},
+        {12.25, 122}, {12.75, 128}, {12.26, 123},  {45.0, 450},  {0.15, 2},  {0.1, 1},
+        {0.0, 1},     {0.04, 1},    {-5.0, 1},     {-inf, 1},    {nan, 1},   {90.0, 900},
+        {89.96, 900}, {95.0, 900},  {6553.6, 900}, {1e300, 900}, {inf, 900},
     };
     for (const auto& [degrees, range] : cases) {
         SCOPED_TRACE(degrees);
@@ -211,7 +213,8 @@ TEST(SettingRecords, WifiWriteUsesZeroTerminatedTexts) {
     auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
     auto cat = [](std::initializer_list<Bytes> parts) {
         Bytes out;
-        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
         return out;
     };
     const std::string ssid40(40, 's');
@@ -221,9 +224,11 @@ TEST(SettingRecords, WifiWriteUsesZeroTerminatedTexts) {
         {"no SSID", {true, "", "pass123"}, cat({{0x01}, text("pass123"), {0}})},
         {"no password", {false, "home", ""}, cat({{0x00}, text("home"), {0}})},
         {"neither", {true, "", ""}, {0x01}},
-        {"long SSID cut at 32, its leftover zeros at the end", {true, ssid40, "pw"},
+        {"long SSID cut at 32, its leftover zeros at the end",
+         {true, ssid40, "pw"},
          cat({{0x01}, text(std::string(32, 's')), {0}, text("pw"), {0}, Bytes(8, 0)})},
-        {"long password cut at 32", {true, "n", password40},
+        {"long password cut at 32",
+         {true, "n", password40},
          cat({{0x01}, text("n"), {0}, text(std::string(32, 'p')), {0}, Bytes(8, 0)})},
         {"non-ASCII as '?'", {true, "café", "x"}, cat({{0x01}, text("caf?"), {0}, text("x"), {0}})},
     };
@@ -236,7 +241,8 @@ TEST(SettingRecords, WifiWriteUsesZeroTerminatedTexts) {
 TEST(SettingRecords, WifiReadUsesFixedFields) {
     Bytes payload(65, 0);
     payload[0] = 0x01;
-    for (size_t i = 0; i < 32; ++i) payload[1 + i] = 'S';
+    for (size_t i = 0; i < 32; ++i)
+        payload[1 + i] = 'S';
     const std::string pw = "secret";
     std::copy(pw.begin(), pw.end(), payload.begin() + 33);
     payload[10] = 0; // the SSID field ends at its first zero
@@ -248,9 +254,12 @@ TEST(SettingRecords, WifiReadUsesFixedFields) {
         std::string password;
     };
     const ReadCase cases[] = {
-        {0, false, "", ""},          {1, true, "", ""},
-        {32, true, "", ""},          {33, true, "SSSSSSSSS", ""},
-        {40, true, "SSSSSSSSS", ""}, {64, true, "SSSSSSSSS", ""},
+        {0, false, "", ""},
+        {1, true, "", ""},
+        {32, true, "", ""},
+        {33, true, "SSSSSSSSS", ""},
+        {40, true, "SSSSSSSSS", ""},
+        {64, true, "SSSSSSSSS", ""},
         {65, true, "SSSSSSSSS", "secret"},
     };
     for (const auto& c : cases) {
@@ -286,7 +295,9 @@ TEST(SettingRecords, DisplayTexts) {
         const char* expected;
     };
     auto sleep = [](uint8_t m) { return LCDSleepSetting{true, m}.GetSleepTimeString(); };
-    auto duration = [](uint8_t s) { return MultimediaControl{false, s, false, SoundEffectType::Arc, 0}.GetDurationString(); };
+    auto duration = [](uint8_t s) {
+        return MultimediaControl{false, s, false, SoundEffectType::Arc, 0}.GetDurationString();
+    };
     auto sound = [](uint8_t t) {
         return MultimediaControl{false, 0, false, static_cast<SoundEffectType>(t), 0}.GetSoundTypeString();
     };
@@ -294,21 +305,39 @@ TEST(SettingRecords, DisplayTexts) {
         return FillLightControl{true, static_cast<FillLightType>(t), static_cast<LightIntensity>(i)};
     };
     const TextCase cases[] = {
-        {sleep(1), "1分钟"}, {sleep(5), "5分钟"}, {sleep(10), "10分钟"}, {sleep(30), "30分钟"}, {sleep(2), "未知"},
-        {duration(3), "3秒"}, {duration(5), "5秒"}, {duration(10), "10秒"}, {duration(0), "未知"},
-        {sound(0), "Arc"}, {sound(1), "Hardlight"}, {sound(2), "Ion"}, {sound(3), "Plasma"}, {sound(4), "Quantum"},
-        {sound(5), "Sonic"}, {sound(6), "未知"},
-        {light(0, 0).GetLightTypeString(), "红外光"}, {light(1, 0).GetLightTypeString(), "白光"},
+        {sleep(1), "1分钟"},
+        {sleep(5), "5分钟"},
+        {sleep(10), "10分钟"},
+        {sleep(30), "30分钟"},
+        {sleep(2), "未知"},
+        {duration(3), "3秒"},
+        {duration(5), "5秒"},
+        {duration(10), "10秒"},
+        {duration(0), "未知"},
+        {sound(0), "Arc"},
+        {sound(1), "Hardlight"},
+        {sound(2), "Ion"},
+        {sound(3), "Plasma"},
+        {sound(4), "Quantum"},
+        {sound(5), "Sonic"},
+        {sound(6), "未知"},
+        {light(0, 0).GetLightTypeString(), "红外光"},
+        {light(1, 0).GetLightTypeString(), "白光"},
         {light(7, 0).GetLightTypeString(), "白光"},
-        {light(0, 0).GetIntensityString(), "低"}, {light(0, 1).GetIntensityString(), "中"},
-        {light(0, 2).GetIntensityString(), "高"}, {light(0, 3).GetIntensityString(), "未知"},
+        {light(0, 0).GetIntensityString(), "低"},
+        {light(0, 1).GetIntensityString(), "中"},
+        {light(0, 2).GetIntensityString(), "高"},
+        {light(0, 3).GetIntensityString(), "未知"},
         {AngleControl{122}.ToString(), "12.2度 (122)"},
         {AngleControl{900}.ToString(), "90.0度 (900)"},
         {DistanceControl{35, 20}.ToString(), "检测距离=35米, 瞄准距离=20米"},
-        {MillimeterWaveSetting{true, SensitivityLevel::Medium, 15}.ToString(), "开关=开启, 灵敏度=中, 安全距离=1.5m"},
-        {MillimeterWaveSetting{false, SensitivityLevel::High, 20}.ToString(), "开关=关闭, 灵敏度=高, 安全距离=2m"},
+        {MillimeterWaveSetting{true, SensitivityLevel::Medium, 15}.ToString(),
+         "开关=开启, 灵敏度=中, 安全距离=1.5m"},
+        {MillimeterWaveSetting{false, SensitivityLevel::High, 20}.ToString(),
+         "开关=关闭, 灵敏度=高, 安全距离=2m"},
         {VisualDetectionSetting{true, SensitivityLevel::Low}.ToString(), "开关=开启, 灵敏度=低"},
-        {AccelerometerSetting{false, static_cast<SensitivityLevel>(5), 12}.ToString(), "开关=关闭, 灵敏度=未知, 振动阈值=12"},
+        {AccelerometerSetting{false, static_cast<SensitivityLevel>(5), 12}.ToString(),
+         "开关=关闭, 灵敏度=未知, 振动阈值=12"},
         {TemperatureMonitorSetting{60, 75, true}.ToString(), "开关=开启, 告警阈值=60°C, 停止阈值=75°C"},
         {EnvironmentChangeTest{true, false}.ToString(), "环境变化=发生变化"},
         {EnvironmentChangeTest{false, true}.ToString(), "环境变化=没有变化"},
@@ -317,5 +346,6 @@ TEST(SettingRecords, DisplayTexts) {
         {WorkModeSetting{WorkMode::Eliminate}.ToString(), "工作模式=消杀"},
         {WorkModeSetting{static_cast<WorkMode>(3)}.ToString(), "工作模式=未知"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
 }

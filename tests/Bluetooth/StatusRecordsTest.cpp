@@ -1,6 +1,6 @@
+#include "Bluetooth/Protocol/StatusRecords.h"
 #include "Bluetooth/Protocol/DeviceInfo.h"
 #include "Bluetooth/Protocol/MosquitoData.h"
-#include "Bluetooth/Protocol/StatusRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,17 @@ Bytes Counting(size_t n, uint8_t first = 1) {
     return out;
 }
 
-Bytes Prefix(const Bytes& data, size_t n) { return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Prefix(const Bytes& data, size_t n) {
+    return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 Bytes KillRecord() {
-    return {0x0B,                   // kind
-            0x2A, 0x00, 0x00, 0x00, // index 42
-            0x18, 0xFC, 0xFF, 0xFF, // angle -1000 milli-degrees
-            0xE8, 0x03,             // distance 1000 mm
-            0x05, 0x00,             // size 5 mm
-            25, 6, 1, 13, 4, 5,     // 2025-06-01 13:04:05
+    return {0x0B,                         // kind
+            0x2A, 0x00, 0x00, 0x00,       // index 42
+            0x18, 0xFC, 0xFF, 0xFF,       // angle -1000 milli-degrees
+            0xE8, 0x03,                   // distance 1000 mm
+            0x05, 0x00,                   // size 5 mm
+            25,   6,    1,    13,   4, 5, // 2025-06-01 13:04:05
             0x00};
 }
 
@@ -43,7 +45,8 @@ TEST(StatusRecords, FixedReadsNeedTheirFullLength) {
     const FixedCase cases[] = {
         {"AccelerometerData", 6, [](auto d) { return AccelerometerData::FromBytes(d).ToString(); }},
         {"HardwareStatus", 7, [](auto d) { return HardwareStatus::FromBytes(d).ToString(); }},
-        {"StatisticsData", 28, [](auto d) {
+        {"StatisticsData", 28,
+         [](auto d) {
              auto s = StatisticsData::FromBytes(d);
              return fmt::format("{} {} {} {} {} {} {}", s.EliminateCount, s.TotalWorkTime, s.TodayWorkTime,
                                 s.ScanCount, s.LaserFireCount, s.MosquitoDataCount, s.DatalogCount);
@@ -79,7 +82,10 @@ TEST(StatusRecords, FieldsAndUnits) {
     EXPECT_EQ(sensor.ToString(), "温度=25.3°C, 加速度=(1,-1,0)mg, 电容=11.00V");
 
     Bytes stats(28, 0);
-    auto put = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) stats[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            stats[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
     put(0, 1234);
     put(4, 7 * 3600 + 59);
     put(8, 125);
@@ -106,8 +112,9 @@ TEST(StatusRecords, HardwareStatusNamesEveryFaultInOrder) {
     EXPECT_EQ(two.ToString(), "电机错误(3), 激光雷达错误(1)");
 
     auto all = HardwareStatus::FromBytes(Bytes{1, 2, 3, 4, 5, 6, 255});
-    EXPECT_EQ(all.ToString(), "温度错误(1), 电机错误(2), 激光器错误(3), 视觉错误(4), 加速度错误(5), 毫米波错误(6), "
-                              "激光雷达错误(255)");
+    EXPECT_EQ(all.ToString(),
+              "温度错误(1), 电机错误(2), 激光器错误(3), 视觉错误(4), 加速度错误(5), 毫米波错误(6), "
+              "激光雷达错误(255)");
     EXPECT_TRUE(HardwareStatus::FromBytes(Bytes{0, 0, 0, 0, 0, 0x80, 0}).HasError());
 }
 
@@ -142,7 +149,10 @@ TEST(StatusRecords, DeviceInfoFillsFieldsAsThePayloadReachesThem) {
     const Bytes ble{0xA4, 0xC1, 0x38, 0x0F, 0x22, 0x9B}, wifi{0x01, 0x02, 0x03, 0x04, 0x05, 0xFE};
     std::copy(ble.begin(), ble.end(), payload.begin() + 48);
     std::copy(wifi.begin(), wifi.end(), payload.begin() + 54);
-    auto put = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) payload[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
     put(60, 1020304);
     put(64, 2000000);
     put(68, 99999999);
@@ -152,12 +162,18 @@ TEST(StatusRecords, DeviceInfoFillsFieldsAsThePayloadReachesThem) {
         const char* text;
     };
     const StepCase steps[] = {
-        {0, "序列号=, 型号=, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
-        {15, "序列号=, 型号=, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
-        {40, "序列号=ZV2025, 型号=M1, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
-        {54, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
-        {67, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=01:02:03:04:05:FE, 固件=01.02.03.04, 硬件=00.00.00.00, OTA=00.00.00.00"},
-        {72, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=01:02:03:04:05:FE, 固件=01.02.03.04, 硬件=02.00.00.00, OTA=99.99.99.99"},
+        {0, "序列号=, 型号=, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, "
+            "硬件=00.00.00.00, OTA=00.00.00.00"},
+        {15, "序列号=, 型号=, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, 固件=00.00.00.00, "
+             "硬件=00.00.00.00, OTA=00.00.00.00"},
+        {40, "序列号=ZV2025, 型号=M1, ID=, BLE_MAC=00:00:00:00:00:00, WiFi_MAC=00:00:00:00:00:00, "
+             "固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
+        {54, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=00:00:00:00:00:00, "
+             "固件=00.00.00.00, 硬件=00.00.00.00, OTA=00.00.00.00"},
+        {67, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=01:02:03:04:05:FE, "
+             "固件=01.02.03.04, 硬件=00.00.00.00, OTA=00.00.00.00"},
+        {72, "序列号=ZV2025, 型号=M1, ID=DEV-0001, BLE_MAC=A4:C1:38:0F:22:9B, WiFi_MAC=01:02:03:04:05:FE, "
+             "固件=01.02.03.04, 硬件=02.00.00.00, OTA=99.99.99.99"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.length);
@@ -197,14 +213,16 @@ TEST(StatusRecords, DeviceInfoWriteIsFiftySixBytes) {
     DeviceInfoWrite write("ABCDEFGHIJKLMNOPQRST", "Model-1", "", 1020304, 0x01020304);
     Bytes bytes = write.ToBytes();
     ASSERT_EQ(bytes.size(), 56u);
-    EXPECT_EQ(Prefix(bytes, 16), (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'}));
+    EXPECT_EQ(Prefix(bytes, 16),
+              (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'}));
     EXPECT_EQ(bytes[16], 'M');
     EXPECT_EQ(bytes[23], 0);
     EXPECT_EQ(Bytes(bytes.begin() + 32, bytes.begin() + 48), Bytes(16, 0));
     EXPECT_EQ(Bytes(bytes.begin() + 52, bytes.end()), (Bytes{4, 3, 2, 1}));
     EXPECT_EQ(write.GetSerialNumberString(), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(write.GetDeviceModelString(), "Model-1");
-    EXPECT_EQ(write.ToString(), "序列号=ABCDEFGHIJKLMNOP, 型号=Model-1, ID=, 固件版本=1020304, 硬件版本=16909060");
+    EXPECT_EQ(write.ToString(),
+              "序列号=ABCDEFGHIJKLMNOP, 型号=Model-1, ID=, 固件版本=1020304, 硬件版本=16909060");
 
     // The identity read of the same bytes gives the same texts back.
     auto read = DeviceInfo::FromBytes(bytes);

@@ -48,7 +48,8 @@ TEST_F(StatusBar, StatesGiveTheirFlagsAndBitsAndRepeatsSendNothing) {
         {States::TranslucentOverContent, {{"setFlags", TRANSLUCENT + 0x900, ALL}}},
         {States::TranslucentOverContent, {}},
         {States::Hidden, {{"setFlags", TRANSLUCENT + 0x500, ALL}, {"setSystemUiVisibility", 0, 0}}},
-        {States::TranslucentOverContent, {{"setFlags", TRANSLUCENT + 0x900, ALL}, {"setSystemUiVisibility", 0x400, 0}}},
+        {States::TranslucentOverContent,
+         {{"setFlags", TRANSLUCENT + 0x900, ALL}, {"setSystemUiVisibility", 0x400, 0}}},
         {States::Visible, {{"setFlags", 0x800, ALL}, {"setSystemUiVisibility", 0, 0}}},
         {States::Hidden, {{"setFlags", 0x500, ALL}}},
     };

@@ -124,11 +124,13 @@ TEST(LoomTeardown, AProducerOnAnotherThreadNeverReachesADestroyedDispatcher) {
             ++posted;
         }
     });
-    while (posted < 100) std::this_thread::yield();
+    while (posted < 100)
+        std::this_thread::yield();
     Runtime::Object::Destroy(driver.App().Find("Loom"));
     driver.Step(1); // destroyed at the end of this frame, while the producer keeps posting
     const int afterDestroy = posted;
-    while (posted < afterDestroy + 100) std::this_thread::yield();
+    while (posted < afterDestroy + 100)
+        std::this_thread::yield();
     stop = true;
     producer.join();
     EXPECT_EQ(Loom::Current(), nullptr);
@@ -162,7 +164,8 @@ TEST(LoomPool, ANinthActionWaitsForAFreeThread) {
     });
     auto waitFor = [](const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + HeadlessDriver::DEFAULT_WAIT;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         return condition();
     };
     ASSERT_TRUE(waitFor([&] { return started == Loom::maxThreads; }));

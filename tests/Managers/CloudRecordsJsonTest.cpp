@@ -26,9 +26,10 @@ struct RecordCase {
     std::string json;
 };
 
-const std::string kUser = R"({"id":"u1","email":"a@b.cn","avatar":"http://x/a.png","username":"Ann","role":"user",)"
-                          R"("country_code":"CN","exam_completed":true,"device_count":2,"total_kill_count":31,)"
-                          R"("unit_system":1,"has_simple_password":true,"has_complex_password":true})";
+const std::string kUser =
+    R"({"id":"u1","email":"a@b.cn","avatar":"http://x/a.png","username":"Ann","role":"user",)"
+    R"("country_code":"CN","exam_completed":true,"device_count":2,"total_kill_count":31,)"
+    R"("unit_system":1,"has_simple_password":true,"has_complex_password":true})";
 const std::string kDevice =
     R"({"device_sn":"SN1","ble_mac":"AA:BB:CC:DD:EE:01","wifi_mac":"11:22","device_name":"Kitchen",)"
     R"("product_id":"P1","status":"online","bind_time":"2024-01-01","device_model":"M1",)"
@@ -47,15 +48,18 @@ const std::string kDeviceConfig =
 const std::string kFingerprint = R"({"username":"ann","fingerprint_id":3,"has_fingerprint":true})";
 const std::string kTask = R"({"task_id":1,"enabled":true,"start_hour":8,"start_minute":5,"end_hour":20,)"
                           R"("end_minute":30,"mode":"STERILIZE","repeat_mask":127})";
-const std::string kRank = R"({"rank":1,"nickname":"Ann","avatar":"a.png","kill_count":99,"country_code":"CN"})";
+const std::string kRank =
+    R"({"rank":1,"nickname":"Ann","avatar":"a.png","kill_count":99,"country_code":"CN"})";
 const std::string kOption = R"({"id":7,"optionLabel":"A","optionContent":"是","optionContentEn":"Yes",)"
                             R"("isCorrect":true,"explanation":"因为","explanationEn":"Because"})";
-const std::string kQuestion = R"({"id":3,"questionNumber":"Q3","questionContent":"问","questionContentEn":"Ask",)"
-                              R"("correctAnswer":"A","videoUrl":"v.mp4","videoUrlEn":"v_en.mp4","options":[)" +
-                              kOption + "]}";
-const std::string kTransfer = R"({"transfer_id":"t1","device_id":"d1","filename":"fw.bin","file_size":5000000000,)"
-                              R"("percentage":40,"completed_chunks":4,"total_chunks":10,"chunk_index":4,)"
-                              R"("direction":"cloud_to_device","status":"running"})";
+const std::string kQuestion =
+    R"({"id":3,"questionNumber":"Q3","questionContent":"问","questionContentEn":"Ask",)"
+    R"("correctAnswer":"A","videoUrl":"v.mp4","videoUrlEn":"v_en.mp4","options":[)" +
+    kOption + "]}";
+const std::string kTransfer =
+    R"({"transfer_id":"t1","device_id":"d1","filename":"fw.bin","file_size":5000000000,)"
+    R"("percentage":40,"completed_chunks":4,"total_chunks":10,"chunk_index":4,)"
+    R"("direction":"cloud_to_device","status":"running"})";
 
 std::string Reply(const std::string& data) {
     return R"({"code":200,"message":"操作成功","data":)" + data + "}";
@@ -66,7 +70,8 @@ const RecordCase kRecords[] = {
     {"BoolResponse", RoundTrip<BoolResponse>, Reply(R"({"registered":true})")},
     {"DeviceOnlineResponse", RoundTrip<DeviceOnlineResponse>, Reply("true")},
     {"LoginRequest", RoundTrip<LoginRequest>, R"({"email":"a@b.cn","password":"123456"})"},
-    {"RegisterRequest", RoundTrip<RegisterRequest>, R"({"email":"a@b.cn","password":"Ab1!xy","password_type":1})"},
+    {"RegisterRequest", RoundTrip<RegisterRequest>,
+     R"({"email":"a@b.cn","password":"Ab1!xy","password_type":1})"},
     {"ResetPasswordRequest", RoundTrip<ResetPasswordRequest>,
      R"({"email":"a@b.cn","password":"135790","password_type":0})"},
     {"EmailCodeRequest", RoundTrip<EmailCodeRequest>, R"({"email":"a@b.cn"})"},
@@ -85,11 +90,13 @@ const RecordCase kRecords[] = {
     {"ShareDeviceRequest", RoundTrip<ShareDeviceRequest>,
      R"({"device_sn":"SN1","target_user_id":"u2","owner_id":"u1"})"},
     {"DeviceListResponse", RoundTrip<DeviceListResponse>,
-     Reply(R"({"owned_devices":[)" + kDevice + R"(],"shared_devices":[],"online_count":1,"offline_count":0,)"
+     Reply(R"({"owned_devices":[)" + kDevice +
+           R"(],"shared_devices":[],"online_count":1,"offline_count":0,)"
            R"("fault_count":0,"total":1,"page":1,"size":20,"pages":1})")},
     {"DeviceInfo", RoundTrip<DeviceInfo>, kDevice},
     {"ShareUserListResponse", RoundTrip<ShareUserListResponse>,
-     Reply(R"({"list":[{"user_id":"u2","user_name":"Bob","avatar":"b.png","share_time":"2024-03-05T09:07:00Z"}]})")},
+     Reply(
+         R"({"list":[{"user_id":"u2","user_name":"Bob","avatar":"b.png","share_time":"2024-03-05T09:07:00Z"}]})")},
     {"DeviceConfigResponse", RoundTrip<DeviceConfigResponse>, Reply(kDeviceConfig)},
     {"DeviceConfig", RoundTrip<DeviceConfig>, kDeviceConfig},
     {"FingerprintListResponse", RoundTrip<FingerprintListResponse>,
@@ -105,7 +112,8 @@ const RecordCase kRecords[] = {
     {"PostRecordData", RoundTrip<PostRecordData>,
      R"({"device_sn":"SN1","record_time":"2024-03-05 09:07:01","angle":45.5,"distance":1.25})"},
     {"RecordDataListResponse", RoundTrip<RecordDataListResponse>,
-     Reply(R"({"total":1,"records":[{"id":"r1","time":"2024-03-05T09:07:01Z","angle":-12.5,"distance":2.0}]})")},
+     Reply(
+         R"({"total":1,"records":[{"id":"r1","time":"2024-03-05T09:07:01Z","angle":-12.5,"distance":2.0}]})")},
     {"DeviceVideoDataListResponse", RoundTrip<DeviceVideoDataListResponse>,
      Reply(R"({"total":1,"list":[{"id":"v1","video_url":"v.mp4","cover_url":"c.jpg",)"
            R"("record_time":"2024-03-05T09:07:01.250Z"}]})")},
@@ -149,15 +157,18 @@ TEST(CloudRecords, RequestsWriteEveryFieldWithAbsentValuesAsNull) {
     LoginRequest login;
     login.email = "a@b.cn";
     EXPECT_EQ(JsonRecord::Serialize(login), R"({"email":"a@b.cn","password":null})");
-    EXPECT_EQ(JsonRecord::Serialize(FingerprintsUploadRequest{}), R"({"device_sn":null,"fingerprints":null})");
-    EXPECT_EQ(JsonRecord::Serialize(PostStatisticsData{}), R"({"device_sn":null,"kill_count":0,"total_work_time":0})");
+    EXPECT_EQ(JsonRecord::Serialize(FingerprintsUploadRequest{}),
+              R"({"device_sn":null,"fingerprints":null})");
+    EXPECT_EQ(JsonRecord::Serialize(PostStatisticsData{}),
+              R"({"device_sn":null,"kill_count":0,"total_work_time":0})");
     EXPECT_EQ(JsonRecord::Serialize(NoDataResponse{}), R"({"code":0,"message":null})");
 }
 
 TEST(CloudRecords, ReadingIgnoresUnknownKeysAndKeepsDefaultsForMissingOnes) {
     LoginResponse reply;
     ASSERT_TRUE(JsonRecord::Parse(
-        R"({"code":200,"extra":{"deep":[1,2]},"data":{"token":"tok","user":{"id":"u1","future_key":5}}})", reply));
+        R"({"code":200,"extra":{"deep":[1,2]},"data":{"token":"tok","user":{"id":"u1","future_key":5}}})",
+        reply));
     EXPECT_EQ(reply.code, 200);
     EXPECT_FALSE(reply.message.has_value());
     ASSERT_TRUE(reply.data && reply.data->user);
@@ -175,14 +186,16 @@ TEST(CloudRecords, NullMeansNoValueOrTheDefault) {
     EXPECT_FALSE(reply.data.has_value());
 
     DeviceInfo device;
-    ASSERT_TRUE(JsonRecord::Parse(R"({"device_sn":null,"total_work_hours":null,"is_top":null,"ble_mac":"m"})", device));
+    ASSERT_TRUE(JsonRecord::Parse(R"({"device_sn":null,"total_work_hours":null,"is_top":null,"ble_mac":"m"})",
+                                  device));
     EXPECT_FALSE(device.device_sn.has_value());
     EXPECT_FALSE(device.total_work_hours.has_value());
     EXPECT_FALSE(device.is_top);
     EXPECT_EQ(device.ble_mac, "m");
 
     DeviceListData lists;
-    ASSERT_TRUE(JsonRecord::Parse(R"({"owned_devices":null,"shared_devices":[null,{"ble_mac":"x"}]})", lists));
+    ASSERT_TRUE(
+        JsonRecord::Parse(R"({"owned_devices":null,"shared_devices":[null,{"ble_mac":"x"}]})", lists));
     EXPECT_FALSE(lists.owned_devices.has_value());
     ASSERT_TRUE(lists.shared_devices.has_value());
     ASSERT_EQ(lists.shared_devices->size(), 2u);
@@ -213,8 +226,8 @@ TEST(CloudRecords, LenientConversionsTheCloudIsKnownToSend) {
     EXPECT_EQ(textCode.code, 601);
 
     DeviceInfo numbers;
-    ASSERT_TRUE(JsonRecord::Parse(R"({"device_sn":12345,"total_mosquitoes_killed":7.0,"total_work_hours":"1.5"})",
-                                  numbers));
+    ASSERT_TRUE(JsonRecord::Parse(
+        R"({"device_sn":12345,"total_mosquitoes_killed":7.0,"total_work_hours":"1.5"})", numbers));
     EXPECT_EQ(numbers.device_sn, "12345");
     EXPECT_EQ(numbers.total_mosquitoes_killed, 7);
     EXPECT_EQ(numbers.total_work_hours, 1.5f);
@@ -232,7 +245,8 @@ const RejectCase kRejected[] = {
     {"text where a number belongs", R"({"code":"abc"})", ".code"},
     {"fraction for an integer", R"({"code":200.5})", ".code"},
     {"object for a text", R"({"code":200,"message":{"a":1}})", ".message"},
-    {"number for a bool", R"({"code":200,"data":{"owned_devices":[{"is_top":1}]}})", ".data.owned_devices[0].is_top"},
+    {"number for a bool", R"({"code":200,"data":{"owned_devices":[{"is_top":1}]}})",
+     ".data.owned_devices[0].is_top"},
     {"list that is no list", R"({"code":200,"data":{"shared_devices":{}}})", ".data.shared_devices"},
     {"value beyond 32 bits", R"({"code":2147483648})", ".code"},
     {"huge float for an integer", R"({"code":1e300})", ".code"},

@@ -29,17 +29,12 @@ struct ParseCase {
 };
 
 const ParseCase kWorkModes[] = {
-    {"scan", WorkMode::Eliminate, WorkMode::Scan},
-    {"scan", WorkMode::Standby, WorkMode::Scan},
-    {"SCAN", WorkMode::Standby, WorkMode::Scan},
-    {"eLiMiNaTe", WorkMode::Standby, WorkMode::Eliminate},
-    {"", WorkMode::Eliminate, WorkMode::Eliminate},
-    {"sweep", WorkMode::Scan, WorkMode::Scan},
-    {"2", WorkMode::Standby, WorkMode::Eliminate},
-    {"0", WorkMode::Scan, WorkMode::Standby},
+    {"scan", WorkMode::Eliminate, WorkMode::Scan},   {"scan", WorkMode::Standby, WorkMode::Scan},
+    {"SCAN", WorkMode::Standby, WorkMode::Scan},     {"eLiMiNaTe", WorkMode::Standby, WorkMode::Eliminate},
+    {"", WorkMode::Eliminate, WorkMode::Eliminate},  {"sweep", WorkMode::Scan, WorkMode::Scan},
+    {"2", WorkMode::Standby, WorkMode::Eliminate},   {"0", WorkMode::Scan, WorkMode::Standby},
     {"9", WorkMode::Scan, WorkMode::Scan}, // a number that names no member
-    {"-1", WorkMode::Scan, WorkMode::Scan},
-    {"1 ", WorkMode::Standby, WorkMode::Standby},
+    {"-1", WorkMode::Scan, WorkMode::Scan},          {"1 ", WorkMode::Standby, WorkMode::Standby},
     {" scan", WorkMode::Standby, WorkMode::Standby},
 };
 
@@ -53,7 +48,8 @@ TEST(DeviceConfig, ParseServerEnumMatchesNamesIgnoringCaseAndFallsBackToTheDefau
               SoundEffectType::Plasma);
     // Every member written for the cloud reads back as itself.
     for (auto value : {SensitivityLevel::Low, SensitivityLevel::Medium, SensitivityLevel::High}) {
-        EXPECT_EQ(DeviceConfig::ParseServerEnum(DeviceConfig::ToServerString(value), SensitivityLevel::Low), value);
+        EXPECT_EQ(DeviceConfig::ParseServerEnum(DeviceConfig::ToServerString(value), SensitivityLevel::Low),
+                  value);
     }
 }
 
@@ -78,7 +74,8 @@ TEST(DeviceConfig, ChangedFieldsWithoutAnOriginalAreEveryMeaningfulField) {
     config.wifi_ssid = "";
     config.work_mode = "SCAN";
     config.volume = 0;
-    EXPECT_EQ(config.GetChangedFields(nullptr).dump(), R"({"is_locked":false,"work_mode":"SCAN","volume":0})");
+    EXPECT_EQ(config.GetChangedFields(nullptr).dump(),
+              R"({"is_locked":false,"work_mode":"SCAN","volume":0})");
     EXPECT_EQ(DeviceConfig{}.GetChangedFields(std::nullopt).dump(), "{}");
 }
 
@@ -93,13 +90,13 @@ TEST(DeviceConfig, ChangedFieldsAreTheMeaningfulOnesThatDiffer) {
     DeviceConfig config = original.Clone();
     EXPECT_EQ(config.GetChangedFields(&original).dump(), "{}");
 
-    config.device_sn = "AA:BB";   // identity, not a setting
-    config.work_mode = "";        // emptied: never reported
-    config.wifi_ssid.reset();     // removed: never reported
-    config.fov_angle = 900;       // set back to the same value
-    config.rgb_red = 11;          // changed
-    config.is_locked = true;      // new
-    config.wifi_password = "pw";  // new text
+    config.device_sn = "AA:BB";  // identity, not a setting
+    config.work_mode = "";       // emptied: never reported
+    config.wifi_ssid.reset();    // removed: never reported
+    config.fov_angle = 900;      // set back to the same value
+    config.rgb_red = 11;         // changed
+    config.is_locked = true;     // new
+    config.wifi_password = "pw"; // new text
     EXPECT_EQ(config.GetChangedFields(std::optional<DeviceConfig>(original)).dump(),
               R"({"is_locked":true,"rgb_red":11,"wifi_password":"pw"})");
 }

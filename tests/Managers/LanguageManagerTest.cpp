@@ -23,11 +23,15 @@ struct SystemLocale {
     ScopedEnv all;
     ScopedEnv messages;
     ScopedEnv lang;
-    SystemLocale(std::optional<std::string> lcAll, std::optional<std::string> lcMessages, std::optional<std::string> lang)
-        : all("LC_ALL", std::move(lcAll)), messages("LC_MESSAGES", std::move(lcMessages)), lang("LANG", std::move(lang)) {}
+    SystemLocale(std::optional<std::string> lcAll, std::optional<std::string> lcMessages,
+                 std::optional<std::string> lang)
+        : all("LC_ALL", std::move(lcAll)), messages("LC_MESSAGES", std::move(lcMessages)),
+          lang("LANG", std::move(lang)) {}
 };
 
-LanguageManager* NewManager() { return Runtime::Object::Create("Languages")->AddComponent<LanguageManager>(); }
+LanguageManager* NewManager() {
+    return Runtime::Object::Create("Languages")->AddComponent<LanguageManager>();
+}
 
 } // namespace
 
@@ -42,7 +46,13 @@ TEST(LanguageChoice, StoredChoiceWinsElseTheSystemLanguage) {
     const Case cases[] = {
         {"stored Chinese on an English phone", 1, {}, {}, "en_US.UTF-8", Type::Chinese, nullptr},
         {"stored English on a Chinese phone", 2, {}, {}, "zh_CN.UTF-8", Type::English, nullptr},
-        {"never chosen, Traditional Chinese", 0, {}, {}, "zh_TW.UTF-8", Type::Chinese, "系统语言: ChineseTraditional"},
+        {"never chosen, Traditional Chinese",
+         0,
+         {},
+         {},
+         "zh_TW.UTF-8",
+         Type::Chinese,
+         "系统语言: ChineseTraditional"},
         {"absent, Simplified Chinese", {}, {}, {}, "zh_CN", Type::Chinese, "设置语言为: 中文"},
         {"plain Chinese", {}, {}, {}, "zh", Type::Chinese, "系统语言: Chinese"},
         {"Japanese", {}, {}, {}, "ja_JP.UTF-8", Type::English, "设置语言为: 英文"},
@@ -54,14 +64,18 @@ TEST(LanguageChoice, StoredChoiceWinsElseTheSystemLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AppEnvironment env;
-        if (c.stored) Platform::Preferences::Instance().SetInt("LanguageType", *c.stored);
+        if (c.stored)
+            Platform::Preferences::Instance().SetInt("LanguageType", *c.stored);
         SystemLocale locale(c.lcAll, c.lcMessages, c.lang);
         Runtime::HeadlessDriver driver;
         auto* manager = NewManager();
         EXPECT_EQ(manager->languageType, c.expected);
-        if (c.logged) EXPECT_TRUE(driver.Logs().Contains(std::string("[LanguageManager] ") + c.logged));
-        else EXPECT_FALSE(driver.Logs().Contains("系统语言"));
-        EXPECT_EQ(Platform::Preferences::Instance().GetInt("LanguageType", 0), c.stored.value_or(0)) << "not stored";
+        if (c.logged)
+            EXPECT_TRUE(driver.Logs().Contains(std::string("[LanguageManager] ") + c.logged));
+        else
+            EXPECT_FALSE(driver.Logs().Contains("系统语言"));
+        EXPECT_EQ(Platform::Preferences::Instance().GetInt("LanguageType", 0), c.stored.value_or(0))
+            << "not stored";
     }
 }
 
@@ -105,9 +119,10 @@ struct Tables : ::testing::Test {
 } // namespace
 
 TEST_F(Tables, KeysGiveTheirTextAndUnknownKeysTheFirstEntry) {
-    env.WriteLanguages(env.ShippedFolder(), {{{"key", "100000"}, {"zh", "提示"}, {"en", "Notice"}},
-                                             {{"key", "100037"}, {"zh", "再按一次退出"}, {"en", "Press again to exit"}},
-                                             {{"key", "100037"}, {"zh", "重复"}, {"en", "duplicate"}}});
+    env.WriteLanguages(env.ShippedFolder(),
+                       {{{"key", "100000"}, {"zh", "提示"}, {"en", "Notice"}},
+                        {{"key", "100037"}, {"zh", "再按一次退出"}, {"en", "Press again to exit"}},
+                        {{"key", "100037"}, {"zh", "重复"}, {"en", "duplicate"}}});
     Load();
     EXPECT_EQ(languages->GetLanguage("100037"), "Press again to exit") << "the first match";
     EXPECT_EQ(languages->GetLanguage("999999"), "Notice");
@@ -136,9 +151,11 @@ TEST_F(Tables, MissingOrBrokenTablesGiveTheKeyItselfAndStartUpGoesOn) {
     const Case cases[] = {
         {"no language bundle", [] {}},
         {"an empty table", [&] { env.WriteLanguages(env.ShippedFolder(), nlohmann::json::array()); }},
-        {"not a list", [&] {
-             AppEnvironment::WriteBundle(env.ShippedFolder(), "language",
-                                         {{"language.json", "text", "{\"key\": 1}"}, {"country.json", "text", "[oops"}});
+        {"not a list",
+         [&] {
+             AppEnvironment::WriteBundle(
+                 env.ShippedFolder(), "language",
+                 {{"language.json", "text", "{\"key\": 1}"}, {"country.json", "text", "[oops"}});
          }},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "Managers/LanguageManager.h"
 #include "Managers/LoadRes.h"
+#include "Managers/LanguageManager.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Object.h"
 #include "Runtime/Templates/Template.h"
@@ -32,10 +32,13 @@ struct Bundles : ::testing::Test {
     std::optional<std::string> TextOf(const std::string& bundle, const std::string& asset) {
         auto task = res->LoadAssetAsync<LoadRes::TextAsset>(bundle, asset);
         EXPECT_TRUE(Settle(driver, [&] { return task.IsDone(); }));
-        if (!task.IsDone() || !task.Result()) return std::nullopt;
+        if (!task.IsDone() || !task.Result())
+            return std::nullopt;
         return task.Result()->text;
     }
-    bool Finish(const Runtime::Task<>& task) { return Settle(driver, [&] { return task.IsDone(); }); }
+    bool Finish(const Runtime::Task<>& task) {
+        return Settle(driver, [&] { return task.IsDone(); });
+    }
 };
 
 } // namespace
@@ -61,7 +64,8 @@ TEST_F(Bundles, FailuresAreLoggedAndNeverCached) {
 }
 
 TEST_F(Bundles, AMissingAssetOrOneOfAnotherTypeGivesNothingSilently) {
-    env.WriteShipped("common", {{"note", "text", "x"}, {"page", "template", AppEnvironment::PageTemplate("page")}});
+    env.WriteShipped("common",
+                     {{"note", "text", "x"}, {"page", "template", AppEnvironment::PageTemplate("page")}});
     driver.Logs().Clear();
     EXPECT_EQ(TextOf("common", "absent"), std::nullopt);
     EXPECT_EQ(TextOf("common", "page"), std::nullopt);
@@ -73,7 +77,8 @@ TEST_F(Bundles, AMissingAssetOrOneOfAnotherTypeGivesNothingSilently) {
 }
 
 TEST_F(Bundles, TemplatesLoadByNameAndInstantiate) {
-    env.WriteShipped("login", {{"loginPage", "template", AppEnvironment::PageTemplate("loginPage", "EmailPanel")}});
+    env.WriteShipped("login",
+                     {{"loginPage", "template", AppEnvironment::PageTemplate("loginPage", "EmailPanel")}});
     auto tmpl = res->LoadAssetAsync<Runtime::Template>("login", "loginPage");
     ASSERT_TRUE(Settle(driver, [&] { return tmpl.IsDone(); }));
     ASSERT_NE(tmpl.Result(), nullptr);
@@ -106,7 +111,8 @@ TEST_F(Bundles, InitOpensTheCommonBundlesInOrderAndReopensThemFromNewerFiles) {
     res->commonList = {"common", "missing", "language"};
     ASSERT_TRUE(Finish(res->Init()));
     EXPECT_TRUE(driver.Logs().Contains("[LoadRes] 资源初始化"));
-    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "missing")) << "a name that fails is skipped";
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "missing"))
+        << "a name that fails is skipped";
     EXPECT_EQ(res->loadedBundles.size(), 2u);
     EXPECT_EQ(LanguageManager::Instance()->GetLanguage("100001"), "old");
 

@@ -28,6 +28,8 @@ TEST(CloudRecords, RecordsAndTheirEnvelopesAreFoundByArgumentLookup) {
     EXPECT_EQ(ReadAndWrite<RM::NoDataResponse>(R"({"code":"404"})"), R"({"code":404,"message":null})");
     EXPECT_EQ(ReadAndWrite<Zove::Managers::LoginRequest>(R"({"email":"a@b.cn"})"),
               R"({"email":"a@b.cn","password":null})");
-    EXPECT_EQ(ReadAndWrite<Zove::Managers::LoginRequest>(R"({"email":7})"), R"({"email":"7","password":null})");
-    EXPECT_EQ(ReadAndWrite<Zove::Managers::LoginRequest>(R"({"email":[]})"), "read failed: .email: expected text");
+    EXPECT_EQ(ReadAndWrite<Zove::Managers::LoginRequest>(R"({"email":7})"),
+              R"({"email":"7","password":null})");
+    EXPECT_EQ(ReadAndWrite<Zove::Managers::LoginRequest>(R"({"email":[]})"),
+              "read failed: .email: expected text");
 }

@@ -1,5 +1,5 @@
-#include "Managers/DataBase/DataBase.h"
 #include "Network/ReplyEnvelope.h"
+#include "Managers/DataBase/DataBase.h"
 #include "Network/ResponseCode.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ struct TextCodeCase {
 };
 
 const TextCodeCase kTextCodes[] = {
-    {"500", 500}, {"200", 200}, {"-1", -1}, {"601", 601}, // text holding an integer is that integer
-    {"abc", 200}, {"", 200}, {"5x", 200}, {" 500", 200}, {"99999999999", 200},
+    {"500", 500}, {"200", 200}, {"-1", -1},  {"601", 601}, // text holding an integer is that integer
+    {"abc", 200}, {"", 200},    {"5x", 200}, {" 500", 200}, {"99999999999", 200},
 };
 
 TEST(ReplyEnvelope, TextCodeHoldingAnIntegerIsJudgedAsThatInteger) {

@@ -21,7 +21,8 @@ protected:
         Await(n.CheckAndCleanOutdatedResources());
         Await(n.GetNowBundleList());
         const auto cloud = Runtime::DottedVersion::Parse(n.resourceVersion.value_or(""));
-        if (!cloud || !(n.nowResVersion < *cloud)) return;
+        if (!cloud || !(n.nowResVersion < *cloud))
+            return;
         Await(n.GetBundleList());
         AwaitWithWaits(n.UpdateResources());
     }
@@ -52,13 +53,16 @@ TEST_F(BundleUpdate, FailedVersionRequestLeavesTheVersionAbsent) {
     };
     const Case cases[] = {
         {"transport failure", ZoveCloud::FaultAction::Reply(500, "down"), {"toast:100036"}},
-        {"business failure", ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"维护中"})"), {"toast:维护中"}},
+        {"business failure",
+         ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"维护中"})"),
+         {"toast:维护中"}},
         {"success without data", ZoveCloud::FaultAction::Reply(200, R"({"code":200,"message":"ok"})"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         seen.Clear();
-        auto* n = MakeNetworkCtrl([&] { return false; }(), [](NetworkCtrl& ctrl) { ctrl.defaultMaxRetries = 0; });
+        auto* n =
+            MakeNetworkCtrl([&] { return false; }(), [](NetworkCtrl& ctrl) { ctrl.defaultMaxRetries = 0; });
         MakeManagers(*n);
         server.Faults().Add("GET", "/api/v1/app/version/bundle", c.reply);
         Await(n->GetNewBundle());
@@ -145,7 +149,8 @@ TEST_F(BundleUpdate, UpdateListHoldsNewAndChangedEntriesInCloudOrder) {
          cloud,
          {"a.ab", "c.ab"}},
         {"a later local entry of the same name wins",
-         std::vector<Entry>{{"c.ab", 1, "cccc"}, {"c.ab", 1, "old"}, {"b.ab", 1, "bbbb"}, {"a.ab", 1, "AAAA"}},
+         std::vector<Entry>{
+             {"c.ab", 1, "cccc"}, {"c.ab", 1, "old"}, {"b.ab", 1, "bbbb"}, {"a.ab", 1, "AAAA"}},
          cloud,
          {"c.ab"}},
     };
@@ -154,10 +159,13 @@ TEST_F(BundleUpdate, UpdateListHoldsNewAndChangedEntriesInCloudOrder) {
         SCOPED_TRACE(c.what);
         n->nowBundleList.reset();
         n->newBundleList.reset();
-        if (c.now) n->nowBundleList = Runtime::BundleManifest{"1.0.0", *c.now};
-        if (c.cloud) n->newBundleList = Runtime::BundleManifest{"2.0.0", *c.cloud};
+        if (c.now)
+            n->nowBundleList = Runtime::BundleManifest{"1.0.0", *c.now};
+        if (c.cloud)
+            n->newBundleList = Runtime::BundleManifest{"2.0.0", *c.cloud};
         std::vector<std::string> names;
-        for (const auto& e : n->GetUpdateList()) names.push_back(e.name);
+        for (const auto& e : n->GetUpdateList())
+            names.push_back(e.name);
         EXPECT_EQ(names, c.expected);
     }
 }
@@ -185,7 +193,8 @@ TEST_F(BundleUpdate, DownloadsOnlyNewAndChangedBundlesWhenTheCloudIsNewer) {
     EXPECT_EQ(Count("progress shown"), 1u);
     EXPECT_EQ(Count("progress hidden"), 1u);
     EXPECT_EQ(ProgressReports(), 2u);
-    EXPECT_TRUE(ReportedProgress(static_cast<float>(kHomeNew.bytes.size()) / (kHomeNew.bytes.size() + kNested.bytes.size())));
+    EXPECT_TRUE(ReportedProgress(static_cast<float>(kHomeNew.bytes.size()) /
+                                 (kHomeNew.bytes.size() + kNested.bytes.size())));
     EXPECT_TRUE(ReportedProgress(1.f));
     EXPECT_EQ(shell.percent->text, "100%");
     EXPECT_EQ(Count("toast:resource error"), 0u);
@@ -227,7 +236,8 @@ TEST_F(BundleUpdate, FailingBundleIsTriedSixTimesWithGrowingWaitsThenReported) {
     ShippedHas("1.0.0", {kCommon, kHome});
     DownloadedHas("1.0.5", {kHome});
     CloudHas("1.1.0", {kHomeNew});
-    server.Faults().Add("GET", "/bundles/home.ab", std::vector<ZoveCloud::FaultAction>(6, ZoveCloud::FaultAction::Reply(503)));
+    server.Faults().Add("GET", "/bundles/home.ab",
+                        std::vector<ZoveCloud::FaultAction>(6, ZoveCloud::FaultAction::Reply(503)));
     auto* n = MakeNetworkCtrl();
     MakeManagers(*n);
     Await(n->GetNewBundle());
@@ -238,7 +248,8 @@ TEST_F(BundleUpdate, FailingBundleIsTriedSixTimesWithGrowingWaitsThenReported) {
 
     EXPECT_EQ(Requests("/bundles/home.ab"), 6u);
     ASSERT_EQ(starts.size(), 6u);
-    for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], static_cast<double>(i), 0.03) << i;
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], static_cast<double>(i), 0.03) << i;
     EXPECT_EQ(driver.Logs().Count("(尝试 6/6)"), 1u);
     // The good copy from before and the old manifest stay.
     EXPECT_EQ(DataFile("home.ab"), kHome.bytes);
@@ -328,7 +339,8 @@ TEST_F(BundleUpdate, ACloudManifestNamingAShippedOnlyBundleIsRefused) {
 
 TEST_F(BundleUpdate, DigestIsComparedWithoutRegardToCase) {
     BundleFile upper = kHomeNew;
-    std::transform(upper.md5.begin(), upper.md5.end(), upper.md5.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.md5.begin(), upper.md5.end(), upper.md5.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     CloudHas("1.1.0", {upper});
     auto* n = MakeNetworkCtrl();
     MakeManagers(*n);
@@ -394,7 +406,8 @@ TEST_F(BundleUpdate, EntriesWithoutSizesStillMoveTheProgress) {
 TEST_F(BundleUpdate, UnreadableCloudManifestSkipsTheUpdate) {
     ShippedHas("1.0.0", {kCommon});
     server.State().SetBundleVersion("1.1.0");
-    server.Faults().Add("GET", "/bundles/list.json", ZoveCloud::FaultAction::Reply(404, "gone", "text/plain"));
+    server.Faults().Add("GET", "/bundles/list.json",
+                        ZoveCloud::FaultAction::Reply(404, "gone", "text/plain"));
     auto* n = MakeNetworkCtrl();
     MakeManagers(*n);
     RunUpdate(*n);

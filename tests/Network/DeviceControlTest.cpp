@@ -44,7 +44,8 @@ TEST_F(DeviceControl, OnlyACommandTheDeviceAcceptedCountsAsDone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.Requests().Clear();
-        const auto response = Await(network->Post<DeviceControlResponse>(CloudApi::DEVICE_COMMAND, c.request));
+        const auto response =
+            Await(network->Post<DeviceControlResponse>(CloudApi::DEVICE_COMMAND, c.request));
         ASSERT_TRUE(response.IsSuccess) << response.ErrorMessage;
         ASSERT_TRUE(response.Data && response.Data->data);
         EXPECT_EQ(response.Data->code, 200);

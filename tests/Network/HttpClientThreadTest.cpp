@@ -28,9 +28,11 @@ struct HttpThread : ::testing::Test {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < limit) {
             HttpClient::Main().Wait(50);
-            if (request.IsDone()) return true;
+            if (request.IsDone())
+                return true;
             HttpClient::Main().Pump();
-            if (request.IsDone()) return true;
+            if (request.IsDone())
+                return true;
         }
         return false;
     }
@@ -51,7 +53,8 @@ TEST_F(HttpThread, ARequestMovesBetweenFramesAndIsHandedOverAtTheNextFrame) {
     EXPECT_EQ(HttpClient::Main().ActiveCount(), 1u);
     {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (server.Requests().Count("GET", "/files/small.json") == 0 && std::chrono::steady_clock::now() < limit)
+        while (server.Requests().Count("GET", "/files/small.json") == 0 &&
+               std::chrono::steady_clock::now() < limit)
             HttpClient::Main().Wait(50);
     }
     HttpClient::Main().Wait(30'000); // the hand-over is queued, not taken
@@ -67,7 +70,8 @@ TEST_F(HttpThread, ARequestMovesBetweenFramesAndIsHandedOverAtTheNextFrame) {
 // An abort ends the request for its owner at once, with what had arrived; the transfer thread
 // lets go of it, and a late reply changes nothing.
 TEST_F(HttpThread, AnAbortEndsTheRequestAtOnceAndALateReplyChangesNothing) {
-    server.Faults().Add("GET", "/files/small.json", ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(300)));
+    server.Faults().Add("GET", "/files/small.json",
+                        ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(300)));
     Platform::HttpRequestSpec spec;
     spec.url = url;
     auto request = HttpRequest::Start(std::move(spec));
@@ -89,7 +93,8 @@ TEST_F(HttpThread, AnAbortEndsTheRequestAtOnceAndALateReplyChangesNothing) {
 // Stream bytes reach the receiver on the main thread, in order, before the end is handed over.
 TEST_F(HttpThread, StreamBytesReachTheReceiverOnTheMainThread) {
     std::string big(200'000, 'x');
-    for (size_t i = 0; i < big.size(); i += 1000) big[i] = static_cast<char>('a' + (i / 1000) % 26);
+    for (size_t i = 0; i < big.size(); i += 1000)
+        big[i] = static_cast<char>('a' + (i / 1000) % 26);
     const std::string bigUrl = server.State().PutFile("big.bin", big, "application/octet-stream");
     std::string received;
     bool offMain = false;

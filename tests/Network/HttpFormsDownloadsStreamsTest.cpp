@@ -21,8 +21,9 @@ protected:
     void SetUp() override {
         LoopbackFixture::SetUp();
         manager->AddGlobalHeader("token", "T0K3N");
-        folder = fs::temp_directory_path() / ("zove-http-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("zove-http-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
     }
     void TearDown() override {
@@ -32,7 +33,8 @@ protected:
     bool OnlyFinalFileIn(const fs::path& dir, const std::string& name) {
         size_t count = 0;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().filename() != name) return false;
+            if (entry.path().filename() != name)
+                return false;
             ++count;
         }
         return count == 1;
@@ -47,7 +49,8 @@ TEST_F(HttpFormsDownloadsStreams, AvatarFormIsAMultipartPutThatKeepsItsBoundary)
     Await(manager->PutForm("/api/v1/user/avatar", form));
     const auto r = server.Requests().All().back();
     EXPECT_EQ(r.method, "PUT");
-    EXPECT_TRUE(r.Header("Content-Type").starts_with("multipart/form-data; boundary=")) << r.Header("Content-Type");
+    EXPECT_TRUE(r.Header("Content-Type").starts_with("multipart/form-data; boundary="))
+        << r.Header("Content-Type");
     EXPECT_EQ(r.Header("token"), "T0K3N");
     ASSERT_EQ(r.parts.size(), 1u);
     EXPECT_EQ(r.parts[0].name, "file");
@@ -57,10 +60,10 @@ TEST_F(HttpFormsDownloadsStreams, AvatarFormIsAMultipartPutThatKeepsItsBoundary)
 }
 
 TEST_F(HttpFormsDownloadsStreams, MultipartSectionsAndUrlEncodedFormsArriveByteForByte) {
-    Await(manager->PostFormData("/api/v1/feedback/submit",
-                                {Platform::MultipartSection::Text("content", "蚊子太多 a&b"),
-                                 Platform::MultipartSection::File("images", std::string("\x89PNG\0\r\n", 7), "1.png",
-                                                                  "image/png")}));
+    Await(manager->PostFormData(
+        "/api/v1/feedback/submit",
+        {Platform::MultipartSection::Text("content", "蚊子太多 a&b"),
+         Platform::MultipartSection::File("images", std::string("\x89PNG\0\r\n", 7), "1.png", "image/png")}));
     auto r = server.Requests().All().back();
     ASSERT_EQ(r.parts.size(), 2u);
     EXPECT_EQ(r.parts[0].name, "content");
@@ -95,18 +98,21 @@ TEST_F(HttpFormsDownloadsStreams, FormsRetryLikeJsonRequestsButSilently) {
     EXPECT_EQ((*reply.Data)["code"], 200);
     EXPECT_TRUE(reply.Headers.empty());
     EXPECT_EQ(server.Requests().Count("POST", "/t/form"), 4u);
-    for (const auto& r : server.Requests().All()) EXPECT_EQ(r.body, "a=1");
+    for (const auto& r : server.Requests().All())
+        EXPECT_EQ(r.body, "a=1");
     EXPECT_FALSE(driver.Logs().Contains("[HttpRequestManager]"));
 }
 
 TEST_F(HttpFormsDownloadsStreams, DownloadReportsProgressAndWritesTheFileOnlyWhenComplete) {
     std::string bytes(3 * 1024 * 1024, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
     const std::string url = server.State().PutFile("fw/image.bin", bytes, "application/octet-stream");
     const fs::path target = folder / "a" / "b" / "image.bin";
 
     std::vector<DownloadProgress> reports;
-    auto task = manager->DownloadFile(url, target.string(), [&](const DownloadProgress& p) { reports.push_back(p); });
+    auto task =
+        manager->DownloadFile(url, target.string(), [&](const DownloadProgress& p) { reports.push_back(p); });
     const auto reply = Await(task);
     ASSERT_TRUE(reply.IsSuccess) << reply.ErrorMessage;
     EXPECT_EQ(reply.StatusCode, 200);
@@ -116,14 +122,16 @@ TEST_F(HttpFormsDownloadsStreams, DownloadReportsProgressAndWritesTheFileOnlyWhe
 
     ASSERT_FALSE(reports.empty());
     for (size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_TRUE(reports[i].TotalBytes == 0 || reports[i].TotalBytes == static_cast<int64_t>(bytes.size()));
+        EXPECT_TRUE(reports[i].TotalBytes == 0 ||
+                    reports[i].TotalBytes == static_cast<int64_t>(bytes.size()));
         EXPECT_LE(reports[i].DownloadedBytes, static_cast<int64_t>(bytes.size()));
         if (i > 0) {
             EXPECT_GE(reports[i].DownloadedBytes, reports[i - 1].DownloadedBytes);
         }
         if (reports[i].TotalBytes > 0) {
             EXPECT_FLOAT_EQ(reports[i].ProgressPercentage(),
-                            100.0f * static_cast<float>(reports[i].DownloadedBytes) / static_cast<float>(bytes.size()));
+                            100.0f * static_cast<float>(reports[i].DownloadedBytes) /
+                                static_cast<float>(bytes.size()));
         }
     }
     // Nothing is reported after completion.
@@ -160,8 +168,7 @@ TEST_F(HttpFormsDownloadsStreams, AFailedDownloadLeavesTheEarlierFileAlone) {
 
 TEST_F(HttpFormsDownloadsStreams, DownloadTimeoutIsAnInactivityLimit) {
     const std::string path = "/files/slow.bin";
-    server.Faults().Add("GET", path,
-                        FaultAction::Stream({{0ms, "aaaa"}, {300ms, "bbbb"}, {300ms, "cccc"}}));
+    server.Faults().Add("GET", path, FaultAction::Stream({{0ms, "aaaa"}, {300ms, "bbbb"}, {300ms, "cccc"}}));
     manager->DefaultConfig()->Timeout = 30;
     std::vector<DownloadProgress> reports;
     auto task = manager->DownloadFile(server.BaseUrl() + path, (folder / "slow.bin").string(),
@@ -185,7 +192,8 @@ TEST_F(HttpFormsDownloadsStreams, DownloadTimeoutIsAnInactivityLimit) {
     server.Faults().Add("GET", path, FaultAction::Silence(60s));
     HttpRequestConfig limit;
     limit.Timeout = 30;
-    auto stalled = manager->DownloadFile(server.BaseUrl() + path, (folder / "stalled.bin").string(), nullptr, limit);
+    auto stalled =
+        manager->DownloadFile(server.BaseUrl() + path, (folder / "stalled.bin").string(), nullptr, limit);
     ASSERT_TRUE(Until([&] { return server.Requests().Count("GET", path) == 2; }));
     const double started = Runtime::Time::time();
     const double ended = AdvanceUntil([&] { return stalled.IsDone(); }, 0.5);
@@ -204,9 +212,10 @@ TEST_F(HttpFormsDownloadsStreams, EventStreamDeliversEventsCutAcrossChunks) {
                                              {50ms, "\n\r\nevent: x\ndata: [DONE]\n\ndata: unfinished"}}));
     std::vector<std::string> events;
     std::vector<std::string> errors;
-    auto routine = manager->StartSSE(path, Platform::HttpFields{{"token", "T0K3N"}}, std::nullopt,
-                                     [&](const std::string& e) { events.push_back(e); },
-                                     [&](const std::string& e) { errors.push_back(e); });
+    auto routine = manager->StartSSE(
+        path, Platform::HttpFields{{"token", "T0K3N"}}, std::nullopt,
+        [&](const std::string& e) { events.push_back(e); },
+        [&](const std::string& e) { errors.push_back(e); });
     ASSERT_TRUE(Until([&] { return routine.IsDone(); }));
     EXPECT_EQ(events, (std::vector<std::string>{"{\"p\":1}", "{\"s\":\"\xC3\xA9\"}"}));
     EXPECT_TRUE(errors.empty());
@@ -221,7 +230,8 @@ TEST_F(HttpFormsDownloadsStreams, EventStreamEndings) {
         bool error;
     };
     const Case cases[] = {
-        {"an error status ends quietly and its body is no event", FaultAction::Reply(500, "data: bad\n\n", "text/event-stream"), false},
+        {"an error status ends quietly and its body is no event",
+         FaultAction::Reply(500, "data: bad\n\n", "text/event-stream"), false},
         {"a 404 likewise", FaultAction::Reply(404, "data: bad\n\n", "text/event-stream"), false},
         {"a dropped connection is an error", FaultAction::Drop(), true},
     };
@@ -230,9 +240,9 @@ TEST_F(HttpFormsDownloadsStreams, EventStreamEndings) {
         server.Faults().Add("GET", path, c.action);
         std::vector<std::string> events;
         int errors = 0;
-        auto routine = manager->StartSSE(path, std::nullopt, std::nullopt,
-                                         [&](const std::string& e) { events.push_back(e); },
-                                         [&](const std::string&) { ++errors; });
+        auto routine = manager->StartSSE(
+            path, std::nullopt, std::nullopt, [&](const std::string& e) { events.push_back(e); },
+            [&](const std::string&) { ++errors; });
         ASSERT_TRUE(Until([&] { return routine.IsDone(); }));
         EXPECT_TRUE(events.empty());
         EXPECT_EQ(errors, c.error ? 1 : 0);
@@ -244,9 +254,9 @@ TEST_F(HttpFormsDownloadsStreams, AStreamLongerThanTenMinutesEndsWithOneError) {
     server.Faults().Add("GET", path, FaultAction::Stream({{0ms, "data: 1\n\n"}, {60s, "data: 2\n\n"}}));
     std::vector<std::string> events;
     std::vector<std::string> errors;
-    auto routine = manager->StartSSE(path, std::nullopt, std::nullopt,
-                                     [&](const std::string& e) { events.push_back(e); },
-                                     [&](const std::string& e) { errors.push_back(e); });
+    auto routine = manager->StartSSE(
+        path, std::nullopt, std::nullopt, [&](const std::string& e) { events.push_back(e); },
+        [&](const std::string& e) { errors.push_back(e); });
     ASSERT_TRUE(Until([&] { return events.size() == 1; }));
     // Quiet minutes are no stall; only the whole stream is bounded.
     driver.Step(1, 599.0);
@@ -276,7 +286,8 @@ TEST_F(HttpFormsDownloadsStreams, OfflineRefusesJsonRequestsWhileFormsDownloadsA
     form.AddField("a", "1");
     Await(manager->PostForm("/t/form", form));
     server.State().PutFile("a.txt", "file a", "text/plain");
-    EXPECT_TRUE(Await(manager->DownloadFile(server.BaseUrl() + "/files/a.txt", (folder / "a.txt").string())).IsSuccess);
+    EXPECT_TRUE(Await(manager->DownloadFile(server.BaseUrl() + "/files/a.txt", (folder / "a.txt").string()))
+                    .IsSuccess);
     server.Faults().Add("GET", "/t/stream", FaultAction::Stream({{0ms, "data: 1\n\n"}}));
     const auto stream = manager->StartSSE("/t/stream");
     ASSERT_TRUE(Until([&] { return stream.IsDone(); }));

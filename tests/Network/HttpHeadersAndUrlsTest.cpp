@@ -18,11 +18,14 @@ public:
         _server.Get("/away", [elsewhere](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(elsewhere + "/files/a.txt", 302);
         });
-        _server.Get("/home", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 307); });
+        _server.Get("/home", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/landing", 307);
+        });
         for (int status : {307, 308}) {
-            _server.Post("/signin/" + std::to_string(status), [elsewhere, status](const httplib::Request&, httplib::Response& res) {
-                res.set_redirect(elsewhere + "/t/echo", status);
-            });
+            _server.Post("/signin/" + std::to_string(status),
+                         [elsewhere, status](const httplib::Request&, httplib::Response& res) {
+                             res.set_redirect(elsewhere + "/t/echo", status);
+                         });
         }
         _server.Get("/local", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname", 302);
@@ -64,7 +67,8 @@ size_t HeaderCount(const ZoveCloud::LoggedRequest& r, std::string_view name) {
     size_t n = 0;
     for (const auto& [k, v] : r.headers) {
         if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             })) {
             ++n;
         }
@@ -160,7 +164,8 @@ TEST_F(HttpHeadersAndUrls, ABodyIsNeverCarriedToAnotherOrigin) {
     manager->SetBaseUrl(cloud.BaseUrl());
     for (const char* path : {"/signin/307", "/signin/308"}) {
         SCOPED_TRACE(path);
-        const auto r = Await(manager->Post(path, nlohmann::json{{"password", "Zove#2468"}}, HttpRequestConfig{.MaxRetries = 0}));
+        const auto r = Await(manager->Post(path, nlohmann::json{{"password", "Zove#2468"}},
+                                           HttpRequestConfig{.MaxRetries = 0}));
         EXPECT_FALSE(r.IsSuccess);
         EXPECT_EQ(r.StatusCode, 0);
         EXPECT_NE(r.ErrorMessage.find("another origin"), std::string::npos) << r.ErrorMessage;
@@ -187,7 +192,8 @@ TEST_F(HttpHeadersAndUrls, OnlyWebAddressesAreFetched) {
 
 TEST_F(HttpHeadersAndUrls, IllegalUrlBytesArePercentEncodedAndQueryDictionariesEscaped) {
     server.State().PutFile("a b.txt", "spaced", "text/plain");
-    const auto literal = Await(manager->Get("/files/a b.txt?start_time=2024-01-02 00:00:00&name=\xE8\x9A\x8A"));
+    const auto literal =
+        Await(manager->Get("/files/a b.txt?start_time=2024-01-02 00:00:00&name=\xE8\x9A\x8A"));
     EXPECT_TRUE(literal.IsSuccess) << literal.ErrorMessage;
     auto r = Last();
     EXPECT_EQ(r.path, "/files/a b.txt");

@@ -21,7 +21,8 @@ bool FromJson(const nlohmann::json& j, Reply& out, std::string* error) {
         return false;
     }
     out.code = j["code"].get<int>();
-    if (j.contains("message") && j["message"].is_string()) out.message = j["message"].get<std::string>();
+    if (j.contains("message") && j["message"].is_string())
+        out.message = j["message"].get<std::string>();
     return true;
 }
 
@@ -30,8 +31,10 @@ bool FromJsonFields(const nlohmann::json& j, Reply& out, std::string* error) {
         *error = "not an object";
         return false;
     }
-    if (j.contains("code") && j["code"].is_number_integer()) out.code = j["code"].get<int>();
-    if (j.contains("message") && j["message"].is_string()) out.message = j["message"].get<std::string>();
+    if (j.contains("code") && j["code"].is_number_integer())
+        out.code = j["code"].get<int>();
+    if (j.contains("message") && j["message"].is_string())
+        out.message = j["message"].get<std::string>();
     return true;
 }
 
@@ -62,8 +65,9 @@ TEST_F(HttpPipeline, ServerErrorsAreRetriedAfterOneTwoAndFourSeconds) {
     const double waits[] = {1.0, 2.0, 4.0};
     for (int retry = 1; retry <= 3; ++retry) {
         SCOPED_TRACE(retry);
-        const std::string line = fmt::format("[HttpRequestManager] 请求失败，{}ms后重试({}/3): {}{}",
-                                             static_cast<int>(waits[retry - 1] * 1000), retry, server.BaseUrl(), FLAKY);
+        const std::string line =
+            fmt::format("[HttpRequestManager] 请求失败，{}ms后重试({}/3): {}{}",
+                        static_cast<int>(waits[retry - 1] * 1000), retry, server.BaseUrl(), FLAKY);
         ASSERT_TRUE(Until([&] { return driver.Logs().Contains(line); }));
         const double failedAt = Runtime::Time::time();
         EXPECT_EQ(Count("GET", FLAKY), static_cast<size_t>(retry));
@@ -123,9 +127,11 @@ TEST_F(HttpPipeline, AnAttemptWithoutReplyEndsAtItsTimeoutOnTheRuntimeClock) {
     for (size_t attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
         ASSERT_TRUE(Until([&] { return Count("GET", FLAKY) == attempt; }));
-        const double ended = AdvanceUntil([] { return Platform::HttpClient::Main().ActiveCount() == 0; }, 0.05);
+        const double ended =
+            AdvanceUntil([] { return Platform::HttpClient::Main().ActiveCount() == 0; }, 0.05);
         EXPECT_NEAR(ended - started, 10.0, 0.051);
-        if (attempt < 4) started = AdvanceUntilSending();
+        if (attempt < 4)
+            started = AdvanceUntilSending();
     }
     const auto reply = Await(task);
     EXPECT_FALSE(reply.IsSuccess);
@@ -168,7 +174,8 @@ TEST_F(HttpPipeline, AnExceptionDuringTheAttemptIsRetriedThenReported) {
     const double expected[] = {0.0, 1.0, 3.0, 7.0};
     for (int retry = 1; retry <= 3; ++retry) {
         const std::string line = fmt::format("请求异常，{}ms后重试({}/3)", 1000 << (retry - 1), retry);
-        EXPECT_NEAR(AdvanceUntil([&] { return driver.Logs().Contains(line); }), expected[retry - 1], 0.011) << retry;
+        EXPECT_NEAR(AdvanceUntil([&] { return driver.Logs().Contains(line); }), expected[retry - 1], 0.011)
+            << retry;
     }
     EXPECT_NEAR(AdvanceUntil([&] { return task.IsDone(); }), expected[3], 0.011);
     const auto reply = task.Result();
@@ -205,8 +212,9 @@ TEST_F(HttpPipeline, ASuccessfulReplyThatDoesNotDecodeIsNotSentAgain) {
         server.Requests().Clear();
         driver.Logs().Clear();
         server.Faults().Add(method, FLAKY, FaultAction::Reply(200, "<html>busy</html>", "text/html"));
-        const auto reply = std::string(method) == "GET" ? Await(manager->Get<probe::Reply>(FLAKY))
-                                                        : Await(manager->Post<probe::Reply>(FLAKY, nlohmann::json{{"a", 1}}));
+        const auto reply = std::string(method) == "GET"
+                               ? Await(manager->Get<probe::Reply>(FLAKY))
+                               : Await(manager->Post<probe::Reply>(FLAKY, nlohmann::json{{"a", 1}}));
         EXPECT_FALSE(reply.IsSuccess);
         EXPECT_EQ(reply.StatusCode, 0);
         EXPECT_TRUE(reply.ErrorMessage.starts_with("请求异常: ")) << reply.ErrorMessage;
@@ -235,7 +243,9 @@ TEST_F(HttpPipeline, APostCutOffAfterItsSuccessStatusIsNotRepeated) {
     server.State().PutFile("a.bin", std::string(100, 'a'), "application/octet-stream");
     server.Faults().Add("GET", "/files/a.bin", FaultAction::Truncate(10));
     auto get = manager->Get("/files/a.bin", std::nullopt, Quick(1));
-    ASSERT_TRUE(Until([&] { return Count("GET", "/files/a.bin") == 1 && Platform::HttpClient::Main().ActiveCount() == 0; }));
+    ASSERT_TRUE(Until([&] {
+        return Count("GET", "/files/a.bin") == 1 && Platform::HttpClient::Main().ActiveCount() == 0;
+    }));
     AdvanceUntilSending();
     const auto whole = Await(get);
     EXPECT_TRUE(whole.IsSuccess);

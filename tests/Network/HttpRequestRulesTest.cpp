@@ -43,8 +43,10 @@ TEST_F(HttpRequestRules, FullUrlJoinsBaseAndPathWithOneSlash) {
 
 TEST_F(HttpRequestRules, QueryIsAppendedEscapedAfterQuestionMarkOrAmpersand) {
     manager->SetBaseUrl("http://h");
-    EXPECT_EQ(manager->BuildUrl("/a", Platform::HttpFields{{"t", "2024-01-01 10:00"}}), "http://h/a?t=2024-01-01+10%3A00");
-    EXPECT_EQ(manager->BuildUrl("/a?x=1", Platform::HttpFields{{"y", "2"}, {"z", "3"}}), "http://h/a?x=1&y=2&z=3");
+    EXPECT_EQ(manager->BuildUrl("/a", Platform::HttpFields{{"t", "2024-01-01 10:00"}}),
+              "http://h/a?t=2024-01-01+10%3A00");
+    EXPECT_EQ(manager->BuildUrl("/a?x=1", Platform::HttpFields{{"y", "2"}, {"z", "3"}}),
+              "http://h/a?x=1&y=2&z=3");
     EXPECT_EQ(manager->BuildUrl("/a?x=1 2", std::nullopt), "http://h/a?x=1 2");
     EXPECT_EQ(manager->BuildUrl("/a", Platform::HttpFields{}), "http://h/a");
 }
@@ -91,7 +93,8 @@ TEST_F(HttpRequestRules, MergeTakesDefaultsOnlyForUnsetFields) {
 }
 
 TEST_F(HttpRequestRules, RetryFollowsNoReplyTimeoutStatusAndServerErrors) {
-    for (int64_t status : {0, 408, 500, 502, 503, 504, 599}) EXPECT_TRUE(HttpRequestManager::ShouldRetry(status)) << status;
+    for (int64_t status : {0, 408, 500, 502, 503, 504, 599})
+        EXPECT_TRUE(HttpRequestManager::ShouldRetry(status)) << status;
     for (int64_t status : {200, 301, 400, 401, 403, 404, 409, 429, 499}) {
         EXPECT_FALSE(HttpRequestManager::ShouldRetry(status)) << status;
     }
@@ -124,13 +127,15 @@ TEST_F(HttpRequestRules, HeadersGoGlobalThenPerCallWithLaterValuesReplacing) {
     auto request = manager->CreateWebRequest("http://cloud.test/a", HttpMethod::POST, "{}", "text/plain");
     manager->AddHeadersToRequest(request, Platform::HttpFields{{"x-app", "2"}, {"X-Call", "3"}});
     std::vector<std::string> lines;
-    for (const auto& h : request.headers) lines.push_back(h.name + ": " + h.value + (h.originBound ? " (cloud only)" : ""));
-    EXPECT_EQ(lines, (std::vector<std::string>{"Content-Type: application/json", "token: t1 (cloud only)", "X-App: 2",
-                                               "X-Call: 3"}));
+    for (const auto& h : request.headers)
+        lines.push_back(h.name + ": " + h.value + (h.originBound ? " (cloud only)" : ""));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Content-Type: application/json", "token: t1 (cloud only)",
+                                               "X-App: 2", "X-Call: 3"}));
     EXPECT_EQ(request.credentialOrigin, "http://cloud.test:80");
 
     // A form keeps its own content type, boundary and all.
-    auto form = manager->CreateWebRequest("http://cloud.test/a", HttpMethod::PUT, "x", "multipart/form-data; boundary=B");
+    auto form = manager->CreateWebRequest("http://cloud.test/a", HttpMethod::PUT, "x",
+                                          "multipart/form-data; boundary=B");
     manager->AddHeadersToRequest(form, Platform::HttpFields{{"Content-Type", "text/plain"}}, true);
     EXPECT_EQ(form.headers.front().value, "multipart/form-data; boundary=B");
 

@@ -198,7 +198,8 @@ TEST_F(ImageCache, ClearingRemovesOneUrlOrEveryFile) {
 // Picture addresses come from cloud records and may be signed: a credential in the query is
 // never written to the log, on any path of a load.
 TEST_F(ImageCache, ACredentialInThePictureAddressIsNeverLogged) {
-    const std::string url = server.State().PutFile("avatars/signed.png", Png(2, 2), "image/png") + "?token=S3CRET";
+    const std::string url =
+        server.State().PutFile("avatars/signed.png", Png(2, 2), "image/png") + "?token=S3CRET";
     const std::string missing = server.BaseUrl() + "/files/avatars/gone.png?token=S3CRET";
     driver.Logs().Clear();
     ASSERT_NE(Await(network->LoadImageAsync(url)), nullptr); // from the network

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         Platform::Reachability::SetOverride(std::nullopt);
         ASSERT_GT(server.Start(), 0);
-        manager = Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
+        manager =
+            Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
         manager->SetBaseUrl(server.BaseUrl());
         manager->AddGlobalHeader("Content-Type", "application/json");
     }
@@ -41,7 +42,8 @@ protected:
 
     // Moves the clock in `step` frames until the condition holds; gives the clock then.
     double AdvanceUntil(const std::function<bool()>& condition, double step = 0.01, int maxFrames = 200000) {
-        for (int i = 0; i < maxFrames && !condition(); ++i) driver.Step(1, step);
+        for (int i = 0; i < maxFrames && !condition(); ++i)
+            driver.Step(1, step);
         EXPECT_TRUE(condition());
         return Runtime::Time::time();
     }
@@ -51,7 +53,9 @@ protected:
         return AdvanceUntil([] { return Platform::HttpClient::Main().ActiveCount() > 0; }, step);
     }
 
-    size_t Count(const char* method, const std::string& path) { return server.Requests().Count(method, path); }
+    size_t Count(const char* method, const std::string& path) {
+        return server.Requests().Count(method, path);
+    }
 
     Runtime::HeadlessDriver driver{0.0};
     ZoveCloud::CloudServer server;

@@ -1,5 +1,5 @@
-#include "Platform/Http/HttpForm.h"
 #include "Platform/Http/MultipartEncoder.h"
+#include "Platform/Http/HttpForm.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ TEST(MultipartEncoder, WritesSectionsByteForByte) {
 TEST(MultipartEncoder, OutsideNamesCannotAddHeaderLines) {
     const auto body = MultipartEncoder::EncodeWith(
         {MultipartSection::File("f\"x", "1", "a\r\nContent-Type: text/html\".jpg", "image/jpeg")}, "B");
-    EXPECT_NE(body.find("name=\"f%22x\"; filename=\"a%0D%0AContent-Type: text/html%22.jpg\"\r\n"), std::string::npos);
+    EXPECT_NE(body.find("name=\"f%22x\"; filename=\"a%0D%0AContent-Type: text/html%22.jpg\"\r\n"),
+              std::string::npos);
     EXPECT_EQ(body.find("\r\nContent-Type: text/html"), std::string::npos);
 }
 
@@ -54,6 +55,7 @@ TEST(HttpForm, TextOnlyFormsAreUrlEncodedAndFilesMakeItMultipart) {
     withFile.AddBinaryData("file", "bytes");
     const auto multipart = withFile.Encode();
     EXPECT_TRUE(multipart.contentType.starts_with("multipart/form-data; boundary="));
-    EXPECT_NE(multipart.bytes.find("name=\"file\"; filename=\"file.dat\"\r\nContent-Type: application/octet-stream"),
+    EXPECT_NE(multipart.bytes.find(
+                  "name=\"file\"; filename=\"file.dat\"\r\nContent-Type: application/octet-stream"),
               std::string::npos);
 }

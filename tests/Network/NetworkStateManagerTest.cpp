@@ -17,12 +17,15 @@ protected:
 
     NetworkStateManager* Start() {
         auto* manager = Runtime::Object::Create("NetworkStateManager")->AddComponent<NetworkStateManager>();
-        manager->Listen(manager->OnNetworkStateChanged, [this](NetworkStateManager&, const NetworkStateChangedEventArgs& e) {
+        manager->Listen(manager->OnNetworkStateChanged, [this](NetworkStateManager&,
+                                                               const NetworkStateChangedEventArgs& e) {
             events.push_back(fmt::format("changed {}->{} {}", NetworkConnectivityStateName(e.PreviousState),
                                          NetworkConnectivityStateName(e.CurrentState), e.IsConnected));
         });
-        manager->Listen(manager->OnNetworkConnected, [this](NetworkStateManager&) { events.push_back("connected"); });
-        manager->Listen(manager->OnNetworkDisconnected, [this](NetworkStateManager&) { events.push_back("disconnected"); });
+        manager->Listen(manager->OnNetworkConnected,
+                        [this](NetworkStateManager&) { events.push_back("connected"); });
+        manager->Listen(manager->OnNetworkDisconnected,
+                        [this](NetworkStateManager&) { events.push_back("disconnected"); });
         manager->Init();
         return manager;
     }
@@ -90,7 +93,8 @@ TEST_F(NetworkState, CellularIsUsableOnlyWhenAllowed) {
         EXPECT_EQ(manager->CanUseNetwork(false), c.strict);
         EXPECT_EQ(manager->CanUseNetwork(true), c.allowed);
     }
-    EXPECT_TRUE((Platform::Reachability::SetOverride(Status::ReachableViaCarrierDataNetwork), manager->CheckNetworkState(),
+    EXPECT_TRUE((Platform::Reachability::SetOverride(Status::ReachableViaCarrierDataNetwork),
+                 manager->CheckNetworkState(),
                  manager->IsCellularConnected() && !manager->IsWifiConnected()));
 }
 

@@ -18,11 +18,14 @@ long PeakKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
     }
     return 0;
 }
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // Replies far larger than any limit, made as they are sent; chunked ones carry no length, so
 // only the client's own count can stop them.
@@ -42,26 +45,31 @@ public:
                                      });
         });
         _server.Get("/events/line", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/event-stream", Endless("data: ok\n\ndata: " + std::string(64 << 10, 'x'),
-                                                                          std::string(64 << 10, 'x')));
+            res.set_chunked_content_provider(
+                "text/event-stream",
+                Endless("data: ok\n\ndata: " + std::string(64 << 10, 'x'), std::string(64 << 10, 'x')));
         });
         _server.Get("/events/event", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/event-stream", Endless("data: ok\n\n", "data: more\n"));
         });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::yield();
+        while (!_server.is_running())
+            std::this_thread::yield();
     }
     ~Flood() {
         _server.stop();
         _thread.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
 
 private:
     // `first`, then `block` again and again up to FLOOD_BYTES (or until the client goes).
     static httplib::ContentProviderWithoutLength Endless(std::string first, std::string block = {}) {
-        if (block.empty()) block = first;
+        if (block.empty())
+            block = first;
         return [first, block](size_t offset, httplib::DataSink& sink) {
             if (offset >= FLOOD_BYTES) {
                 sink.done();
@@ -83,7 +91,8 @@ class ReplyLimits : public LoopbackFixture {
 protected:
     void SetUp() override {
         LoopbackFixture::SetUp();
-        manager->Limits = {.jsonReplyBytes = LIMIT, .firmwareBytes = LIMIT, .eventLineBytes = 4096, .eventBytes = LIMIT};
+        manager->Limits = {
+            .jsonReplyBytes = LIMIT, .firmwareBytes = LIMIT, .eventLineBytes = 4096, .eventBytes = LIMIT};
         folder = fs::temp_directory_path() / ("zove-limits-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -112,7 +121,8 @@ TEST_F(ReplyLimits, EachReplyStopsAtItsOwnLimitWithBoundedMemoryAndNothingWritte
          }},
         {"a firmware image that announces its length", "firmwareBytes",
          [&] {
-             const auto r = Await(manager->DownloadFile(flood.Url("/firmware.bin"), (folder / "fw.bin").string()));
+             const auto r =
+                 Await(manager->DownloadFile(flood.Url("/firmware.bin"), (folder / "fw.bin").string()));
              EXPECT_FALSE(r.IsSuccess);
              return r.ErrorMessage;
          }},
@@ -122,7 +132,8 @@ TEST_F(ReplyLimits, EachReplyStopsAtItsOwnLimitWithBoundedMemoryAndNothingWritte
              std::string error;
              const auto stream = manager->StartSSE(
                  flood.Url("/events/line"), std::nullopt, std::nullopt,
-                 [&](const std::string& e) { events.push_back(e); }, [&](const std::string& e) { error = e; });
+                 [&](const std::string& e) { events.push_back(e); },
+                 [&](const std::string& e) { error = e; });
              EXPECT_TRUE(Until([&] { return stream.IsDone(); }));
              EXPECT_EQ(events, std::vector<std::string>{"ok"});
              return error;
@@ -130,8 +141,8 @@ TEST_F(ReplyLimits, EachReplyStopsAtItsOwnLimitWithBoundedMemoryAndNothingWritte
         {"an event-stream event", "eventBytes",
          [&] {
              std::string error;
-             const auto stream = manager->StartSSE(flood.Url("/events/event"), std::nullopt, std::nullopt, nullptr,
-                                                   [&](const std::string& e) { error = e; });
+             const auto stream = manager->StartSSE(flood.Url("/events/event"), std::nullopt, std::nullopt,
+                                                   nullptr, [&](const std::string& e) { error = e; });
              EXPECT_TRUE(Until([&] { return stream.IsDone(); }));
              return error;
          }},

@@ -1,5 +1,5 @@
-#include "Network/OperationCanceled.h"
 #include "Network/RequestQueueManager.h"
+#include "Network/OperationCanceled.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
@@ -27,11 +27,13 @@ struct Requests {
         };
     }
     void Finish(const std::string& name, bool ok) {
-        pending[name].SetResult(ok ? HttpResponse<std::string>::Success("x") : HttpResponse<std::string>::Failure("no"));
+        pending[name].SetResult(ok ? HttpResponse<std::string>::Success("x")
+                                   : HttpResponse<std::string>::Failure("no"));
     }
     std::vector<std::string> Order() const {
         std::vector<std::string> names;
-        for (const auto& [n, t] : started) names.push_back(n);
+        for (const auto& [n, t] : started)
+            names.push_back(n);
         return names;
     }
 };
@@ -39,7 +41,8 @@ struct Requests {
 class RequestQueue : public ::testing::Test {
 protected:
     Runtime::HeadlessDriver driver{0.01};
-    RequestQueueManager* queue = Runtime::Object::Create("RequestQueueManager")->AddComponent<RequestQueueManager>();
+    RequestQueueManager* queue =
+        Runtime::Object::Create("RequestQueueManager")->AddComponent<RequestQueueManager>();
     Requests requests;
 };
 
@@ -58,7 +61,8 @@ TEST_F(RequestQueue, StartsByPriorityOnePerTenthOfASecond) {
 }
 
 TEST_F(RequestQueue, AtMostFiveRunAtOnceAndTheSixthTakesTheFirstFreeSlot) {
-    for (int i = 0; i < 6; ++i) queue->Enqueue<std::string>(requests.Make(std::to_string(i)));
+    for (int i = 0; i < 6; ++i)
+        queue->Enqueue<std::string>(requests.Make(std::to_string(i)));
     driver.StepSeconds(0.45);
     EXPECT_EQ(requests.started.size(), 5u);
     EXPECT_EQ(queue->GetQueueStatus(), std::make_pair(1, 5));
@@ -76,7 +80,8 @@ TEST_F(RequestQueue, AtMostFiveRunAtOnceAndTheSixthTakesTheFirstFreeSlot) {
 
 TEST_F(RequestQueue, CompletionIsReportedAndTheRoutineStopsWhenIdle) {
     std::vector<std::pair<std::string, bool>> completed;
-    queue->Listen(queue->OnRequestCompleted, [&](const std::string& id, bool ok) { completed.emplace_back(id, ok); });
+    queue->Listen(queue->OnRequestCompleted,
+                  [&](const std::string& id, bool ok) { completed.emplace_back(id, ok); });
     std::optional<HttpResponse<std::string>> handed;
     const auto ok = queue->Enqueue<std::string>(requests.Make("ok"), RequestPriority::Normal,
                                                 [&](const HttpResponse<std::string>& r) { handed = r; });

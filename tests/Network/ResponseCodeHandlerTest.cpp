@@ -250,7 +250,8 @@ TEST_F(ReplyJudging, TextCodesHoldingNumbersAreJudgedAsThoseNumbers) {
         ExpectErrors(outcome.errors, c.errors);
         EXPECT_EQ(Shown().loginPagesOpened, c.sessionEnded ? 1 : 0);
         // A 601 shows only its session toast.
-        EXPECT_EQ(Shown().toasts, c.sessionEnded ? std::vector<std::string>{"100038"} : std::vector<std::string>{});
+        EXPECT_EQ(Shown().toasts,
+                  c.sessionEnded ? std::vector<std::string>{"100038"} : std::vector<std::string>{});
     }
 }
 

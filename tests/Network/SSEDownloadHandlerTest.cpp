@@ -12,8 +12,10 @@ namespace {
 std::vector<std::string> Feed(const std::vector<std::string>& chunks, std::string* pending = nullptr) {
     std::vector<std::string> events;
     SSEDownloadHandler handler([&](const std::string& payload) { events.push_back(payload); });
-    for (const auto& chunk : chunks) EXPECT_TRUE(handler.ReceiveData(chunk));
-    if (pending) *pending = handler.Pending();
+    for (const auto& chunk : chunks)
+        EXPECT_TRUE(handler.ReceiveData(chunk));
+    if (pending)
+        *pending = handler.Pending();
     return events;
 }
 
@@ -22,8 +24,10 @@ void ExpectSameForEverySplit(const std::string& stream, const std::vector<std::s
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         std::vector<std::string> chunks;
-        if (cut > 0) chunks.push_back(stream.substr(0, cut));
-        if (cut < stream.size()) chunks.push_back(stream.substr(cut));
+        if (cut > 0)
+            chunks.push_back(stream.substr(0, cut));
+        if (cut < stream.size())
+            chunks.push_back(stream.substr(cut));
         EXPECT_EQ(Feed(chunks), expected);
     }
 }

@@ -20,7 +20,8 @@ protected:
         mask = Runtime::Object::Create("TestMask");
     }
 
-    NetworkCtrl* Make(std::vector<std::string> urls, std::string installed, bool enabled, bool start = false) {
+    NetworkCtrl* Make(std::vector<std::string> urls, std::string installed, bool enabled,
+                      bool start = false) {
         return MakeNetworkCtrl(start, [&](NetworkCtrl& n) {
             n.serverBaseUrls = urls;
             n.serverBaseUrl = installed;
@@ -54,24 +55,60 @@ TEST_F(ServerSwitch, SavedEnvironmentChoosesTheBaseUrlAtCreation) {
         int storedAfter; // -1: nothing stored
     };
     const Case cases[] = {
-        {"nothing stored: official, the installed URL stays", {TEST_URL, OFFICIAL_URL}, INSTALLED_URL, true, std::nullopt,
-         1, INSTALLED_URL, OFFICIAL_URL, -1},
+        {"nothing stored: official, the installed URL stays",
+         {TEST_URL, OFFICIAL_URL},
+         INSTALLED_URL,
+         true,
+         std::nullopt,
+         1,
+         INSTALLED_URL,
+         OFFICIAL_URL,
+         -1},
         {"stored test", {TEST_URL, OFFICIAL_URL}, INSTALLED_URL, true, 0, 0, TEST_URL, OFFICIAL_URL, 0},
-        {"any other stored value is official", {TEST_URL, OFFICIAL_URL}, INSTALLED_URL, true, 5, 1, INSTALLED_URL,
-         OFFICIAL_URL, 5},
-        {"switch off forces official and stores it", {TEST_URL, OFFICIAL_URL}, INSTALLED_URL, false, 0, 1, INSTALLED_URL,
-         OFFICIAL_URL, 1},
-        {"no URL list: both fall back to the installed URL", {}, INSTALLED_URL, true, 0, 0, INSTALLED_URL,
-         INSTALLED_URL, 0},
-        {"one element: official falls back", {TEST_URL}, INSTALLED_URL, true, std::nullopt, 1, INSTALLED_URL,
-         INSTALLED_URL, -1},
+        {"any other stored value is official",
+         {TEST_URL, OFFICIAL_URL},
+         INSTALLED_URL,
+         true,
+         5,
+         1,
+         INSTALLED_URL,
+         OFFICIAL_URL,
+         5},
+        {"switch off forces official and stores it",
+         {TEST_URL, OFFICIAL_URL},
+         INSTALLED_URL,
+         false,
+         0,
+         1,
+         INSTALLED_URL,
+         OFFICIAL_URL,
+         1},
+        {"no URL list: both fall back to the installed URL",
+         {},
+         INSTALLED_URL,
+         true,
+         0,
+         0,
+         INSTALLED_URL,
+         INSTALLED_URL,
+         0},
+        {"one element: official falls back",
+         {TEST_URL},
+         INSTALLED_URL,
+         true,
+         std::nullopt,
+         1,
+         INSTALLED_URL,
+         INSTALLED_URL,
+         -1},
         {"empty entries fall back", {"", ""}, INSTALLED_URL, true, 0, 0, INSTALLED_URL, INSTALLED_URL, 0},
         {"stored test without any test URL keeps the installed (empty) URL", {}, "", true, 0, 0, "", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Platform::Preferences::Instance().DeleteAll();
-        if (c.stored) Platform::Preferences::Instance().SetInt(NetworkCtrl::ServerEnvKey, *c.stored);
+        if (c.stored)
+            Platform::Preferences::Instance().SetInt(NetworkCtrl::ServerEnvKey, *c.stored);
         auto* n = Make(c.urls, c.installed, c.enabled);
         EXPECT_EQ(n->CurrentServerEnv(), c.env);
         EXPECT_EQ(n->serverBaseUrl, c.base);
@@ -88,7 +125,8 @@ TEST_F(ServerSwitch, FiveCornerTapsToggleAndPersistTheEnvironment) {
     n->SetEnabled(true);
     MakeManagers(*n);
 
-    for (int i = 0; i < 4; ++i) TapAfter(0.5);
+    for (int i = 0; i < 4; ++i)
+        TapAfter(0.5);
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvOfficial);
     TapAfter(0.5);
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvTest);
@@ -99,7 +137,8 @@ TEST_F(ServerSwitch, FiveCornerTapsToggleAndPersistTheEnvironment) {
     EXPECT_EQ(Count("toast:已切换到测试服务器"), 1u);
     EXPECT_EQ(n->backdoorTapCountCurrent, 0);
 
-    for (int i = 0; i < 5; ++i) TapAfter(1.0);
+    for (int i = 0; i < 5; ++i)
+        TapAfter(1.0);
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_EQ(StoredEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_EQ(HttpRequestManager::Instance()->BaseUrl, OFFICIAL_URL);
@@ -122,15 +161,31 @@ TEST_F(ServerSwitch, TapSeriesRules) {
     };
     const V outside{500.f, 10.f};
     const Case cases[] = {
-        {"a pause of exactly 2 s keeps counting", {{3, corner}, {2, corner}, {2, corner}, {2, corner}, {2, corner}}, 1, 0},
-        {"a longer pause starts again at 1", {{3, corner}, {1, corner}, {1, corner}, {1, corner}, {2.1, corner}}, 0, 1},
+        {"a pause of exactly 2 s keeps counting",
+         {{3, corner}, {2, corner}, {2, corner}, {2, corner}, {2, corner}},
+         1,
+         0},
+        {"a longer pause starts again at 1",
+         {{3, corner}, {1, corner}, {1, corner}, {1, corner}, {2.1, corner}},
+         0,
+         1},
         {"a touch outside does not break the series",
-         {{3, corner}, {0.5, corner}, {0.5, outside}, {0.5, corner}, {0.5, corner}, {0.5, corner}}, 1, 0},
+         {{3, corner}, {0.5, corner}, {0.5, outside}, {0.5, corner}, {0.5, corner}, {0.5, corner}},
+         1,
+         0},
         {"exactly on the 10 % lines counts",
-         {{3, V{100.f, 200.f}}, {0.5, V{100.f, 200.f}}, {0.5, V{100.f, 200.f}}, {0.5, V{100.f, 200.f}}, {0.5, V{100.f, 200.f}}},
-         1, 0},
+         {{3, V{100.f, 200.f}},
+          {0.5, V{100.f, 200.f}},
+          {0.5, V{100.f, 200.f}},
+          {0.5, V{100.f, 200.f}},
+          {0.5, V{100.f, 200.f}}},
+         1,
+         0},
         {"just above the corner does not", {{3, V{10.f, 201.f}}, {0.5, V{101.f, 10.f}}}, 0, 0},
-        {"a sixth tap starts a new series", {{3, corner}, {1, corner}, {1, corner}, {1, corner}, {1, corner}, {1, corner}}, 1, 1},
+        {"a sixth tap starts a new series",
+         {{3, corner}, {1, corner}, {1, corner}, {1, corner}, {1, corner}, {1, corner}},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,8 +193,10 @@ TEST_F(ServerSwitch, TapSeriesRules) {
         Platform::Preferences::Instance().DeleteAll();
         auto* n = Make({TEST_URL, OFFICIAL_URL}, OFFICIAL_URL, true);
         n->SetEnabled(true);
-        for (const auto& tap : c.taps) TapAfter(tap.pause, tap.at);
-        EXPECT_EQ(static_cast<int>(Count("toast:已切换到测试服务器") + Count("toast:已切换到正式服务器")), c.toggles);
+        for (const auto& tap : c.taps)
+            TapAfter(tap.pause, tap.at);
+        EXPECT_EQ(static_cast<int>(Count("toast:已切换到测试服务器") + Count("toast:已切换到正式服务器")),
+                  c.toggles);
         EXPECT_EQ(n->backdoorTapCountCurrent, c.countAfter);
         Runtime::Object::Destroy(&n->GetObject());
         driver.Step();
@@ -172,7 +229,8 @@ TEST_F(ServerSwitch, QuickTapsWithinOneFrameCountAndAHeldTouchCountsOnce) {
 TEST_F(ServerSwitch, SwitchOffIgnoresTheGestureAndRefusesTest) {
     auto* n = Make({TEST_URL, OFFICIAL_URL}, OFFICIAL_URL, false);
     n->SetEnabled(true);
-    for (int i = 0; i < 5; ++i) TapAfter(0.5);
+    for (int i = 0; i < 5; ++i)
+        TapAfter(0.5);
     EXPECT_EQ(n->CurrentServerEnv(), NetworkCtrl::EnvOfficial);
     EXPECT_EQ(n->backdoorTapCountCurrent, 0);
 

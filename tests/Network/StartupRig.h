@@ -61,15 +61,18 @@ protected:
 
     // Created with the installation's settings given before it wakes; not started (disabled)
     // unless a test asks for the whole sequence.
-    Zove::Network::NetworkCtrl* MakeNetworkCtrl(bool start = false,
-                                                const std::function<void(Zove::Network::NetworkCtrl&)>& settings = {}) {
+    Zove::Network::NetworkCtrl*
+    MakeNetworkCtrl(bool start = false,
+                    const std::function<void(Zove::Network::NetworkCtrl&)>& settings = {}) {
         Runtime::AwakeBatch batch;
         auto* n = Runtime::Object::Create("NetworkCtrl")->AddComponent<Zove::Network::NetworkCtrl>();
         n->serverBaseUrl = server.BaseUrl();
         n->appVersion = "1.0.0";
         n->platform = "ANDROID";
-        if (settings) settings(*n);
-        if (!start) n->SetEnabled(false);
+        if (settings)
+            settings(*n);
+        if (!start)
+            n->SetEnabled(false);
         return n;
     }
 
@@ -88,17 +91,20 @@ protected:
     }
     // Zero-length frames while a request is in flight, 10 ms frames while the app waits: the
     // clock then reads when each attempt began.
-    template <typename T> T AwaitWithWaits(const Runtime::Task<T>& task, std::vector<double>* attemptStarts = nullptr) {
+    template <typename T>
+    T AwaitWithWaits(const Runtime::Task<T>& task, std::vector<double>* attemptStarts = nullptr) {
         bool inFlight = false;
         const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;
         while (!task.IsDone() && std::chrono::steady_clock::now() < deadline) {
             const bool active = Platform::HttpClient::Main().ActiveCount() > 0;
-            if (active && !inFlight && attemptStarts) attemptStarts->push_back(Runtime::Time::time());
+            if (active && !inFlight && attemptStarts)
+                attemptStarts->push_back(Runtime::Time::time());
             inFlight = active;
             driver.Step(1, active ? 0.0 : 0.01);
         }
         EXPECT_TRUE(task.IsDone()) << "never finished";
-        if constexpr (!std::is_void_v<T>) return task.IsDone() && !task.HasError() ? task.Result() : T{};
+        if constexpr (!std::is_void_v<T>)
+            return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
 
     // Steps as AwaitWithWaits does until the condition holds.
@@ -113,7 +119,9 @@ protected:
                                 std::optional<int64_t> size = std::nullopt) {
         nlohmann::ordered_json entries = nlohmann::ordered_json::array();
         for (const auto& f : files)
-            entries.push_back({{"name", f.name}, {"size", size.value_or(static_cast<int64_t>(f.bytes.size()))}, {"md5", f.md5}});
+            entries.push_back({{"name", f.name},
+                               {"size", size.value_or(static_cast<int64_t>(f.bytes.size()))},
+                               {"md5", f.md5}});
         return nlohmann::ordered_json{{"version", version}, {"assetbundles", entries}}.dump();
     }
 
@@ -121,15 +129,18 @@ protected:
     void CloudHas(std::string_view version, const std::vector<BundleFile>& files) {
         server.State().SetBundleVersion(std::string(version));
         server.State().SetBundleManifest(Manifest(version, files));
-        for (const auto& f : files) server.State().PutBundleFile(f.name, f.bytes);
+        for (const auto& f : files)
+            server.State().PutBundleFile(f.name, f.bytes);
     }
     void ShippedHas(std::string_view version, const std::vector<BundleFile>& files) {
         Platform::Files::Write(shipped / "list.json", Manifest(version, files));
-        for (const auto& f : files) Platform::Files::Write(shipped / f.name, f.bytes);
+        for (const auto& f : files)
+            Platform::Files::Write(shipped / f.name, f.bytes);
     }
     void DownloadedHas(std::string_view version, const std::vector<BundleFile>& files) {
         Platform::Files::Write(data / "list.json", Manifest(version, files));
-        for (const auto& f : files) Platform::Files::Write(data / f.name, f.bytes);
+        for (const auto& f : files)
+            Platform::Files::Write(data / f.name, f.bytes);
     }
     std::string DataFile(std::string_view name) const {
         return Platform::Files::ReadText(data / std::string(name)).value_or("<missing>");

@@ -21,7 +21,9 @@ namespace {
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
 
-Key NewKey() { return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free); }
+Key NewKey() {
+    return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+}
 
 void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX ctx;
@@ -34,7 +36,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // A certificate for `key`, signed by `issuerKey` as `issuer` (itself when there is none).
-Cert MakeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey, bool ca) {
+Cert MakeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey,
+              bool ca) {
     Cert cert(X509_new(), &X509_free);
     X509_set_version(cert.get(), 2);
     static long serial = 1;
@@ -43,12 +46,15 @@ Cert MakeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509*
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : cert.get();
     AddExtension(cert.get(), signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-    if (ca) AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    if (altNames) AddExtension(cert.get(), signer, NID_subject_alt_name, altNames);
+    if (ca)
+        AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    if (altNames)
+        AddExtension(cert.get(), signer, NID_subject_alt_name, altNames);
     X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256());
     return cert;
 }
@@ -72,11 +78,16 @@ public:
     TlsServer(const fs::path& cert, const fs::path& key, std::string downTo = {})
         : _server(cert.c_str(), key.c_str()) {
         _server.set_keep_alive_max_count(1);
-        _server.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-        _server.Get("/down", [downTo](const httplib::Request&, httplib::Response& res) { res.set_redirect(downTo, 302); });
+        _server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        _server.Get("/down", [downTo](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(downTo, 302);
+        });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::yield();
+        while (!_server.is_running())
+            std::this_thread::yield();
     }
     ~TlsServer() {
         _server.stop();
@@ -102,9 +113,12 @@ protected:
         fs::create_directories(folder);
         Key caKey = NewKey(), serverKey = NewKey();
         Cert ca = MakeCert(caKey.get(), "Zove Test Authority", nullptr, nullptr, nullptr, true);
-        Cert good = MakeCert(serverKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1", ca.get(), caKey.get(), false);
-        Cert other = MakeCert(serverKey.get(), "elsewhere.test", "DNS:elsewhere.test", ca.get(), caKey.get(), false);
-        Cert self = MakeCert(serverKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1", nullptr, nullptr, false);
+        Cert good = MakeCert(serverKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1", ca.get(),
+                             caKey.get(), false);
+        Cert other =
+            MakeCert(serverKey.get(), "elsewhere.test", "DNS:elsewhere.test", ca.get(), caKey.get(), false);
+        Cert self =
+            MakeCert(serverKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1", nullptr, nullptr, false);
         WritePem(folder / "ca.pem", ca.get());
         WritePem(folder / "good.pem", good.get());
         WritePem(folder / "other.pem", other.get());
@@ -124,7 +138,8 @@ protected:
     Platform::HttpRequest Get(const std::string& url, bool trustTestAuthority) {
         Platform::HttpRequestSpec spec;
         spec.url = url;
-        if (trustTestAuthority) spec.caFile = folder / "ca.pem";
+        if (trustTestAuthority)
+            spec.caFile = folder / "ca.pem";
         auto request = Platform::HttpRequest::Start(std::move(spec));
         Finish(request);
         return request;
@@ -146,7 +161,8 @@ TEST_F(Tls, OnlyACertificateOfATrustedAuthorityForTheHostIsAccepted) {
     const Case cases[] = {
         {"signed by the test authority, which the client was given", "good.pem", "localhost", true, true},
         {"the same, by address", "good.pem", "127.0.0.1", true, true},
-        {"signed by the test authority, which the client was not given", "good.pem", "localhost", false, false},
+        {"signed by the test authority, which the client was not given", "good.pem", "localhost", false,
+         false},
         {"self-signed", "self.pem", "localhost", true, false},
         {"for another host name", "other.pem", "localhost", true, false},
     };
@@ -175,10 +191,12 @@ TEST_F(Tls, NoRedirectLeadsFromHttpsToHttp) {
     });
     const int port = plain.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { plain.listen_after_bind(); });
-    while (!plain.is_running()) std::this_thread::yield();
+    while (!plain.is_running())
+        std::this_thread::yield();
 
     Runtime::LogCapture logs;
-    TlsServer server(folder / "good.pem", folder / "key.pem", "http://127.0.0.1:" + std::to_string(port) + "/hello");
+    TlsServer server(folder / "good.pem", folder / "key.pem",
+                     "http://127.0.0.1:" + std::to_string(port) + "/hello");
     auto request = Get(server.Url("localhost", "/down"), true);
     EXPECT_FALSE(request.Succeeded());
     EXPECT_EQ(request.ErrorText(), "redirect from https to http refused");

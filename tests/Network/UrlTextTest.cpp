@@ -11,7 +11,8 @@ TEST(UrlText, TransportFormEncodesOnlyBytesThatMayNotStandInAUrl) {
         const char* expected;
     };
     const Case cases[] = {
-        {"reserved characters and escapes stay", "http://h/a/b?x=1&y=%3A:+/?#f", "http://h/a/b?x=1&y=%3A:+/?#f"},
+        {"reserved characters and escapes stay", "http://h/a/b?x=1&y=%3A:+/?#f",
+         "http://h/a/b?x=1&y=%3A:+/?#f"},
         {"space in a path query", "http://h/heat?start_time=2024-01-02 00:00:00",
          "http://h/heat?start_time=2024-01-02%2000:00:00"},
         {"non-ASCII bytes", "http://h/n?name=\xE8\x9A\x8A", "http://h/n?name=%E8%9A%8A"},
@@ -28,7 +29,8 @@ TEST(UrlText, TransportFormEncodesOnlyBytesThatMayNotStandInAUrl) {
 TEST(UrlText, ComponentsAreEscapedAsFormValues) {
     EXPECT_EQ(UrlText::EscapeComponent("a b:c/d?e&f=g+h~_.-"), "a+b%3Ac%2Fd%3Fe%26f%3Dg%2Bh~_.-");
     EXPECT_EQ(UrlText::EscapeComponent("\xE8\x9A\x8A"), "%E8%9A%8A");
-    EXPECT_EQ(UrlText::EncodePairs({{"start time", "00:00"}, {"k", ""}, {"=", "&"}}), "start+time=00%3A00&k=&%3D=%26");
+    EXPECT_EQ(UrlText::EncodePairs({{"start time", "00:00"}, {"k", ""}, {"=", "&"}}),
+              "start+time=00%3A00&k=&%3D=%26");
     EXPECT_EQ(UrlText::EncodePairs({}), "");
 }
 
@@ -53,7 +55,8 @@ TEST(UrlText, OriginIsSchemeHostAndPortWithDefaults) {
         EXPECT_EQ(UrlText::Origin(c.url), c.origin);
     }
     // Look-alike hosts are other origins.
-    EXPECT_NE(UrlText::Origin("http://cloud.example.com.evil.test/"), UrlText::Origin("http://cloud.example.com/"));
+    EXPECT_NE(UrlText::Origin("http://cloud.example.com.evil.test/"),
+              UrlText::Origin("http://cloud.example.com/"));
 }
 
 TEST(UrlText, RedactionHidesCredentialValuesOnly) {

@@ -11,10 +11,16 @@
 using namespace Platform;
 
 TEST(Digest, KnownDigestsOfTextBytesAndFiles) {
-    struct Case { std::string input; const char* md5; const char* sha256; };
+    struct Case {
+        std::string input;
+        const char* md5;
+        const char* sha256;
+    };
     const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "d41d8cd98f00b204e9800998ecf8427e",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         // Longer than one read buffer, so the file digest is fed in pieces.
         {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21",
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},

@@ -13,11 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes BytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::vector<std::string> Names(const std::vector<fs::path>& paths, const fs::path& base) {
     std::vector<std::string> names;
-    for (const auto& p : paths) names.push_back(fs::relative(p, base).string());
+    for (const auto& p : paths)
+        names.push_back(fs::relative(p, base).string());
     return names;
 }
 
@@ -27,7 +30,8 @@ TEST(Files, WritesAndReadsWholeFilesCreatingParentFolders) {
     TempFolder dir;
     const auto file = dir / "a/b/c.bin";
     Bytes data(200000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 31);
 
     ASSERT_TRUE(Files::Write(file, data));
     EXPECT_EQ(Files::Read(file), data);
@@ -66,7 +70,10 @@ TEST(Files, FindsFilesByNamePatternAtAnyDepth) {
     }
     ASSERT_TRUE(Files::CreateFolders(dir / "empty.ab")); // folders never match
 
-    struct Case { const char* pattern; std::vector<std::string> found; };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> found;
+    };
     const Case cases[] = {
         {"*.ab", {"common.ab", "language.ab", "ui/deep/rank.ab", "ui/home.ab"}},
         {"list.json", {"list.json"}},
@@ -91,7 +98,7 @@ TEST(Files, DeleteExistsAndCreateFolders) {
     EXPECT_FALSE(Files::Exists(dir / "x/y/f"));
     EXPECT_TRUE(Files::Delete(dir / "x/y/f")); // already gone
     EXPECT_TRUE(Files::Delete(dir / "x/y"));
-    EXPECT_TRUE(Files::CreateFolders(dir / "x"));  // already there
+    EXPECT_TRUE(Files::CreateFolders(dir / "x")); // already there
     ASSERT_TRUE(Files::Write(dir / "file", "1"));
     EXPECT_FALSE(Files::CreateFolders(dir / "file/sub")); // a file is in the way
 }

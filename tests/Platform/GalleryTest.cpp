@@ -1,5 +1,5 @@
-#include "Platform/Files.h"
 #include "Platform/Gallery/Gallery.h"
+#include "Platform/Files.h"
 #include "Platform/Gallery/PortalGallery.h"
 #include "Platform/Gallery/ScriptedGallery.h"
 #include "Platform/ScopedEnv.h"
@@ -22,7 +22,8 @@ namespace {
 std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (uint32_t v : {w, h})
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+        for (int s = 24; s >= 0; s -= 8)
+            b.push_back(static_cast<uint8_t>(v >> s));
     b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
     return b;
 }
@@ -55,10 +56,8 @@ TEST(Gallery, LoadsAPictureAndRefusesAHugeOneFromItsHeaderBeforeDecoding) {
         std::vector<uint8_t> bytes;
     };
     const Case refused[] = {
-        {"huge.png", PngHeader(100000, 100000)},
-        {"wide.png", PngHeader(9000, 10)},
-        {"many.png", PngHeader(8000, 8000)},
-        {"negative.png", PngHeader(0x80000000u, 10)},
+        {"huge.png", PngHeader(100000, 100000)}, {"wide.png", PngHeader(9000, 10)},
+        {"many.png", PngHeader(8000, 8000)},     {"negative.png", PngHeader(0x80000000u, 10)},
         {"text.png", {'h', 'e', 'l', 'l', 'o'}},
     };
     for (const auto& c : refused) {
@@ -111,7 +110,8 @@ TEST(Gallery, FindsTheFoldersByEnvironmentThenUserDirsThenHome) {
     ScopedEnv videos("XDG_VIDEOS_DIR", std::nullopt);
     EXPECT_EQ(Gallery::PicturesFolder(), temp / "Pictures");
     fs::create_directories(temp / "config");
-    std::ofstream(temp / "config" / "user-dirs.dirs") << "# made by a test\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"/srv/v\"\n";
+    std::ofstream(temp / "config" / "user-dirs.dirs")
+        << "# made by a test\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"/srv/v\"\n";
     EXPECT_EQ(Gallery::PicturesFolder(), temp / "Bilder");
     EXPECT_EQ(Gallery::VideosFolder(), fs::path("/srv/v"));
     ScopedEnv set("XDG_PICTURES_DIR", (temp / "P").string());
@@ -140,7 +140,8 @@ TEST(Gallery, TheStandInAnswersFromItsOwnThreadOnTheMainThread) {
         answeredOn = std::this_thread::get_id();
         picks.push_back(std::move(p));
     });
-    gallery.PickImage("选择一张图片", "image/*", [&](std::optional<std::string> p) { picks.push_back(std::move(p)); });
+    gallery.PickImage("选择一张图片", "image/*",
+                      [&](std::optional<std::string> p) { picks.push_back(std::move(p)); });
     ASSERT_TRUE(RunUntil([&] { return picks.size() == 2; }));
     EXPECT_EQ(answeredOn, main);
     EXPECT_EQ(picks[0], std::optional<std::string>("/tmp/a.png"));

@@ -1,5 +1,5 @@
-#include "Platform/Files.h"
 #include "Platform/InstallationSettings.h"
+#include "Platform/Files.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +35,10 @@ TEST(InstallationSettings, RepositoryFileLoadsInReleaseForm) {
     EXPECT_EQ(s.defaultMaxRetries, 3);
     EXPECT_EQ(s.retryDelayMs, 1000);
     EXPECT_TRUE(s.useExponentialBackoff);
-    EXPECT_EQ(s.globalHeaders, (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
-    for (const char* page : {"loginPage", "safetylearningPage", "homePage", "connectDevicePage", "deviceInfoPage",
-                             "selfPage", "videoPage", "rankPage"}) {
+    EXPECT_EQ(s.globalHeaders,
+              (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
+    for (const char* page : {"loginPage", "safetylearningPage", "homePage", "connectDevicePage",
+                             "deviceInfoPage", "selfPage", "videoPage", "rankPage"}) {
         EXPECT_TRUE(s.BundleOfPage(page)) << page;
     }
     EXPECT_FALSE(s.BundleOfPage("nullPage"));
@@ -79,22 +80,31 @@ TEST(InstallationSettings, LimitsLeftOutKeepTheirDefaultsAndMustBePositive) {
 
 TEST(InstallationSettings, MalformedFileGivesAnErrorNamingTheFileAndTheKey) {
     using J = nlohmann::ordered_json;
-    struct Case { const char* what; const char* pointer; std::optional<J> value; const char* expected; };
+    struct Case {
+        const char* what;
+        const char* pointer;
+        std::optional<J> value;
+        const char* expected;
+    };
     // A missing value (nullopt) removes the key.
     const Case cases[] = {
         {"missing nested key", "/ble/serviceUuid", std::nullopt, "missing key \"ble.serviceUuid\""},
         {"missing group", "/display", std::nullopt, "missing key \"display.fontPath\""},
         {"missing list", "/commonList", std::nullopt, "missing key \"commonList\""},
         {"number as text", "/requests/timeout", J("30"), "key \"requests.timeout\" must be an integer"},
-        {"fraction for an integer", "/requests/maxRetries", J(2.5), "key \"requests.maxRetries\" must be an integer"},
-        {"out of 32-bit range", "/requests/retryDelayMs", J(1LL << 40), "key \"requests.retryDelayMs\" must be a 32-bit"},
-        {"text for a flag", "/server/switchEnabled", J("false"), "key \"server.switchEnabled\" must be true or false"},
+        {"fraction for an integer", "/requests/maxRetries", J(2.5),
+         "key \"requests.maxRetries\" must be an integer"},
+        {"out of 32-bit range", "/requests/retryDelayMs", J(1LL << 40),
+         "key \"requests.retryDelayMs\" must be a 32-bit"},
+        {"text for a flag", "/server/switchEnabled", J("false"),
+         "key \"server.switchEnabled\" must be true or false"},
         {"group is not an object", "/server", J(3), "key \"server\" must be an object"},
         {"list entry of a wrong type", "/commonList/1", J(7), "key \"commonList[1]\" must be a string"},
         {"page bundle not text", "/pages/homePage", J(3), "key \"pages.homePage\" must be a string"},
         {"header without value", "/requests/globalHeaders/0/value", std::nullopt,
          "missing key \"requests.globalHeaders[0].value\""},
-        {"zero frame rate", "/display/targetFrameRate", J(0), "key \"display.targetFrameRate\" must be at least 1"},
+        {"zero frame rate", "/display/targetFrameRate", J(0),
+         "key \"display.targetFrameRate\" must be at least 1"},
     };
     TempFolder dir;
     const auto file = dir / "installation.json";
@@ -102,8 +112,10 @@ TEST(InstallationSettings, MalformedFileGivesAnErrorNamingTheFileAndTheKey) {
         SCOPED_TRACE(c.what);
         J doc = RepoDocument();
         const J::json_pointer ptr(c.pointer);
-        if (c.value) doc[ptr] = *c.value;
-        else doc[ptr.parent_pointer()].erase(ptr.back());
+        if (c.value)
+            doc[ptr] = *c.value;
+        else
+            doc[ptr.parent_pointer()].erase(ptr.back());
         ASSERT_TRUE(Files::Write(file, doc.dump()));
 
         auto loaded = InstallationSettings::Load(file);
@@ -116,7 +128,11 @@ TEST(InstallationSettings, MalformedFileGivesAnErrorNamingTheFileAndTheKey) {
 TEST(InstallationSettings, UnreadableOrNonJsonFileNamesTheFile) {
     TempFolder dir;
     const auto file = dir / "installation.json";
-    struct Case { const char* what; const char* content; const char* expected; };
+    struct Case {
+        const char* what;
+        const char* content;
+        const char* expected;
+    };
     const Case cases[] = {
         {"bad JSON", "{\"server\": {", "not valid JSON"},
         {"not an object", "[1, 2]", "must hold a JSON object"},

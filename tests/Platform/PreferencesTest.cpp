@@ -1,5 +1,5 @@
-#include "Platform/Files.h"
 #include "Platform/Preferences.h"
+#include "Platform/Files.h"
 #include "Platform/SecretBox.h"
 #include "Runtime/Log.h"
 #include "TempFolder.h"
@@ -22,8 +22,8 @@ const std::string SECRET = "tok-7f3a9c1e5b2d4f6a8091-session";
 
 std::string Base64(std::string_view text, int variant) {
     std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                      variant);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                      text.size(), variant);
     out.resize(std::strlen(out.c_str()));
     return out;
 }
@@ -33,7 +33,8 @@ std::string StoredBytes(const TempFolder& dir) {
     std::string all;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         auto bytes = Files::Read(dir / (std::string(Preferences::DATABASE_FILE) + suffix));
-        if (bytes) all.append(bytes->begin(), bytes->end());
+        if (bytes)
+            all.append(bytes->begin(), bytes->end());
     }
     return all;
 }
@@ -44,7 +45,8 @@ void ExpectSecretNotStored(const TempFolder& dir) {
     EXPECT_EQ(stored.find(SECRET), std::string::npos) << "plain text stored";
     for (int variant : {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING,
                         sodium_base64_VARIANT_URLSAFE, sodium_base64_VARIANT_URLSAFE_NO_PADDING}) {
-        EXPECT_EQ(stored.find(Base64(SECRET, variant)), std::string::npos) << "base64 of the plain text stored";
+        EXPECT_EQ(stored.find(Base64(SECRET, variant)), std::string::npos)
+            << "base64 of the plain text stored";
     }
 }
 
@@ -146,11 +148,14 @@ TEST(Preferences, SealedValueOpensOnlyUnderItsOwnKeyNameAndKeyFile) {
         ASSERT_TRUE(prefs);
         ASSERT_TRUE(prefs->SetSealedString("token", SECRET));
     }
-    RawSql(dir, "INSERT INTO preferences(key, value) SELECT 'userData', value FROM preferences WHERE key = 'token'");
+    RawSql(
+        dir,
+        "INSERT INTO preferences(key, value) SELECT 'userData', value FROM preferences WHERE key = 'token'");
     {
         auto prefs = Open(dir);
         EXPECT_EQ(prefs->GetSealedString("userData", "fallback"), "fallback");
-        EXPECT_TRUE(capture.Contains(Runtime::LogLevel::Warning, "[Preferences] sealed value of \"userData\""));
+        EXPECT_TRUE(
+            capture.Contains(Runtime::LogLevel::Warning, "[Preferences] sealed value of \"userData\""));
     }
 
     // A lost or damaged key file: the old value no longer opens, and new values seal under a new key.
@@ -169,7 +174,8 @@ TEST(Preferences, SealedValueOpensOnlyUnderItsOwnKeyNameAndKeyFile) {
         EXPECT_EQ(Files::Size(dir / Preferences::KEY_FILE), SecretBox::KEY_SIZE);
     }
 
-    for (const auto& entry : capture.Entries()) EXPECT_EQ(entry.text.find(SECRET), std::string::npos) << entry.text;
+    for (const auto& entry : capture.Entries())
+        EXPECT_EQ(entry.text.find(SECRET), std::string::npos) << entry.text;
 }
 
 TEST(Preferences, StoreFilesArePrivate) {
@@ -196,8 +202,10 @@ TEST(Preferences, ValuesSetBeforeTheProcessIsKilledAreThereAtTheNextStart) {
             // No destructors, no Save: the store must already be on disk.
             auto prefs = Preferences::Open(dir.Path());
             bool ok = prefs && prefs->SetString("selectedDeviceMac", "AA:BB:CC:DD:EE:FF") &&
-                      prefs->SetInt("network_server_env", kill ? 0 : 1) && prefs->SetSealedString("token", SECRET);
-            if (kill && ok) ::raise(SIGKILL);
+                      prefs->SetInt("network_server_env", kill ? 0 : 1) &&
+                      prefs->SetSealedString("token", SECRET);
+            if (kill && ok)
+                ::raise(SIGKILL);
             ::_exit(ok ? 0 : 1);
         }
         int status = 0;
@@ -226,7 +234,8 @@ TEST(Preferences, ProcessesCreatingTheKeyAtOnceAgreeOnOneKey) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto box = SecretBox::LoadOrCreate(keyFile);
-            if (!box) ::_exit(2);
+            if (!box)
+                ::_exit(2);
             auto sealed = box->Seal("value", "ctx");
             ::_exit(Files::Write(dir / std::to_string(::getpid()), sealed) ? 0 : 3);
         }

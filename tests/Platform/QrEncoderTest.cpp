@@ -13,21 +13,24 @@ namespace {
 std::vector<uint8_t> Grey(const Platform::QrMatrix& m) {
     std::vector<uint8_t> grey(static_cast<size_t>(m.Width()) * m.Height());
     for (int y = 0; y < m.Height(); ++y)
-        for (int x = 0; x < m.Width(); ++x) grey[static_cast<size_t>(y) * m.Width() + x] = m.Get(x, y) ? 0 : 255;
+        for (int x = 0; x < m.Width(); ++x)
+            grey[static_cast<size_t>(y) * m.Width() + x] = m.Get(x, y) ? 0 : 255;
     return grey;
 }
 
 // The first dark pixel on the diagonal from the top-left corner.
 int QuietPixels(const Platform::QrMatrix& m) {
     for (int i = 0; i < m.Width(); ++i)
-        if (m.Get(i, i)) return i;
+        if (m.Get(i, i))
+            return i;
     return m.Width();
 }
 
 } // namespace
 
 TEST(QrEncoder, EncodesTextsThatAnIndependentDecoderReadsBack) {
-    const std::string texts[] = {"42", "1024", "USER:7", "DEVICE:ZV-01:7", "用户 张三", std::string(300, 'a')};
+    const std::string texts[] = {
+        "42", "1024", "USER:7", "DEVICE:ZV-01:7", "用户 张三", std::string(300, 'a')};
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         auto result = QrEncoder::Encode(text, {});

@@ -10,7 +10,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zove-test-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) _path = made;
+        if (char* made = ::mkdtemp(pattern.data()))
+            _path = made;
     }
     ~TempFolder() {
         std::error_code ec;

@@ -178,7 +178,8 @@ TEST_F(VideoPlayerTest, PlaysTheSoundThroughSdlAudio) {
     EXPECT_TRUE(player->HasSound());
     subscriptions.push_back(player->loopPointReached.Subscribe([&] { ++ended; }));
     player->Play();
-    for (double t = 1.0; t <= 3.05 && !ended; t += 0.05) Step(*player, t);
+    for (double t = 1.0; t <= 3.05 && !ended; t += 0.05)
+        Step(*player, t);
     EXPECT_EQ(ended, 1);
     player.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,5 +1,5 @@
-#include "Platform/TempFolder.h"
 #include "Platform/Video/VideoSource.h"
+#include "Platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 

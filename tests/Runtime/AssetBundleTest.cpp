@@ -26,8 +26,8 @@ struct IndexAsset {
 std::string Index(const std::vector<IndexAsset>& assets) {
     std::string items;
     for (const auto& a : assets)
-        items += fmt::format("{}{{\"name\":\"{}\",\"type\":\"{}\",\"entry\":\"{}\"}}", items.empty() ? "" : ",",
-                             a.name, a.type, a.entry);
+        items += fmt::format("{}{{\"name\":\"{}\",\"type\":\"{}\",\"entry\":\"{}\"}}",
+                             items.empty() ? "" : ",", a.name, a.type, a.entry);
     return fmt::format("{{\"format\":\"ab1\",\"bundle\":\"t\",\"assets\":[{}]}}", items);
 }
 
@@ -88,7 +88,8 @@ TEST(AssetBundle, WrongTypeOrUnknownNameGivesNothingWithoutALogLine) {
     EXPECT_FALSE(bundle->LoadAsset("loginPage", AssetType::Text));
     EXPECT_FALSE(bundle->LoadAsset("language.json", AssetType::Template));
     EXPECT_FALSE(bundle->LoadAsset("LoginPage", AssetType::Template)) << "names are case-sensitive";
-    EXPECT_FALSE(bundle->LoadAsset("templates/loginPage.json", AssetType::Template)) << "entries are not names";
+    EXPECT_FALSE(bundle->LoadAsset("templates/loginPage.json", AssetType::Template))
+        << "entries are not names";
     EXPECT_TRUE(capture.Entries().empty());
 }
 
@@ -129,21 +130,24 @@ TEST(AssetBundle, RefusesUnsafeOrInconsistentArchivesNamingTheReason) {
                          .Add("a.png", png)
                          .Add("b.txt", "b"),
                      "duplicate asset name 'icon'"});
-    cases.push_back({"missing entry", ZipBuilder().Add("ab.json", Index({{"homePage", "template", "home.json"}})),
+    cases.push_back({"missing entry",
+                     ZipBuilder().Add("ab.json", Index({{"homePage", "template", "home.json"}})),
                      "asset 'homePage' names the missing entry 'home.json'"});
     cases.push_back({"no index", ZipBuilder().Add("a.txt", "a"), "no \"ab.json\" index"});
-    cases.push_back({"index not JSON", ZipBuilder().Add("ab.json", "{\"format\":"), "index is not a JSON object"});
+    cases.push_back(
+        {"index not JSON", ZipBuilder().Add("ab.json", "{\"format\":"), "index is not a JSON object"});
     cases.push_back({"unknown format", ZipBuilder().Add("ab.json", "{\"format\":\"ab2\",\"assets\":[]}"),
                      "index format is not \"ab1\""});
     cases.push_back({"unknown asset type",
                      ZipBuilder().Add("ab.json", Index({{"clip", "video", "a.mp4"}})).Add("a.mp4", "a"),
                      "asset 'clip' has unknown type 'video'"});
-    cases.push_back({"bad sprite metadata",
-                     ZipBuilder()
-                         .Add("ab.json", "{\"format\":\"ab1\",\"assets\":[{\"name\":\"i\",\"type\":\"sprite\","
-                                         "\"entry\":\"i.png\",\"pivot\":[0.5]}]}")
-                         .Add("i.png", png),
-                     "sprite 'i': \"pivot\" must be an array of 2 numbers"});
+    cases.push_back(
+        {"bad sprite metadata",
+         ZipBuilder()
+             .Add("ab.json", "{\"format\":\"ab1\",\"assets\":[{\"name\":\"i\",\"type\":\"sprite\","
+                             "\"entry\":\"i.png\",\"pivot\":[0.5]}]}")
+             .Add("i.png", png),
+         "sprite 'i': \"pivot\" must be an array of 2 numbers"});
     cases.push_back({"encrypted entry",
                      ZipBuilder().Add("ab.json", Index({})).AddEncrypted("secret.txt", "s", "password"),
                      "entry 'secret.txt' is encrypted"});
@@ -151,12 +155,12 @@ TEST(AssetBundle, RefusesUnsafeOrInconsistentArchivesNamingTheReason) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto bytes = std::string_view(c.what) == "not a ZIP" ? std::vector<uint8_t>{'P', 'K', 1, 2}
-                                                              : c.zip.Build();
+        auto bytes =
+            std::string_view(c.what) == "not a ZIP" ? std::vector<uint8_t>{'P', 'K', 1, 2} : c.zip.Build();
         LogCapture capture;
         EXPECT_FALSE(AssetBundle::OpenFromMemory("bad", bytes));
-        EXPECT_TRUE(capture.Contains(LogLevel::Error, fmt::format("[AssetBundle] cannot open bundle 'bad': {}",
-                                                                  c.reason)))
+        EXPECT_TRUE(capture.Contains(LogLevel::Error,
+                                     fmt::format("[AssetBundle] cannot open bundle 'bad': {}", c.reason)))
             << (capture.Entries().empty() ? "no log line" : capture.Entries().back().text);
     }
 }
@@ -166,8 +170,8 @@ TEST(AssetBundle, RefusesAnEntryNameWithANulCharacter) {
     Patch(bytes, "evil\x01name", std::string_view("evil\0name", 9));
     LogCapture capture;
     EXPECT_FALSE(AssetBundle::OpenFromMemory("nul", bytes));
-    EXPECT_TRUE(capture.Contains(LogLevel::Error,
-                                 "[AssetBundle] cannot open bundle 'nul': an entry name contains a NUL character"));
+    EXPECT_TRUE(capture.Contains(
+        LogLevel::Error, "[AssetBundle] cannot open bundle 'nul': an entry name contains a NUL character"));
 }
 
 TEST(AssetBundle, RefusesAnEntryPastThePerEntryLimitBeforeReadingIt) {
@@ -177,18 +181,21 @@ TEST(AssetBundle, RefusesAnEntryPastThePerEntryLimitBeforeReadingIt) {
                      .Build();
     LogCapture capture;
     EXPECT_FALSE(AssetBundle::OpenFromMemory("bomb", bytes));
-    EXPECT_TRUE(capture.Contains(LogLevel::Error,
-                                 "[AssetBundle] cannot open bundle 'bomb': entry 'big.txt' is larger than 33554432 bytes"));
+    EXPECT_TRUE(capture.Contains(
+        LogLevel::Error,
+        "[AssetBundle] cannot open bundle 'bomb': entry 'big.txt' is larger than 33554432 bytes"));
 }
 
 TEST(AssetBundle, RefusesEntriesThatAddUpPastTheTotalLimit) {
     const std::vector<uint8_t> chunk(ZipArchive::MAX_ENTRY_SIZE, 0);
     ZipBuilder zip;
     zip.Add("ab.json", Index({}));
-    for (int i = 0; i < 9; ++i) zip.AddBytes(fmt::format("part{}.bin", i), chunk);
+    for (int i = 0; i < 9; ++i)
+        zip.AddBytes(fmt::format("part{}.bin", i), chunk);
     LogCapture capture;
     EXPECT_FALSE(AssetBundle::OpenFromMemory("huge", zip.Build()));
-    EXPECT_TRUE(capture.Contains("[AssetBundle] cannot open bundle 'huge': entries add up to more than 268435456"));
+    EXPECT_TRUE(
+        capture.Contains("[AssetBundle] cannot open bundle 'huge': entries add up to more than 268435456"));
 }
 
 TEST(AssetBundle, DamagedEntryFailsItsLoadButNotTheBundle) {
@@ -202,7 +209,8 @@ TEST(AssetBundle, DamagedEntryFailsItsLoadButNotTheBundle) {
     ASSERT_TRUE(bundle);
     LogCapture capture;
     EXPECT_FALSE(bundle->LoadAsset("a", AssetType::Text));
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "[AssetBundle] asset 'a' of bundle 'damaged' cannot be read"));
+    EXPECT_TRUE(
+        capture.Contains(LogLevel::Error, "[AssetBundle] asset 'a' of bundle 'damaged' cannot be read"));
     EXPECT_EQ(bundle->LoadAsset("b", AssetType::Text)->Text(), "fine");
 }
 
@@ -210,8 +218,8 @@ TEST(AssetBundle, OpenByPathNamesTheBundleAfterItsFile) {
     auto dir = fs::temp_directory_path() / fmt::format("zove-bundles-{}", ::getpid());
     fs::create_directories(dir);
     auto bytes = ZipBuilder().Add("ab.json", Index({})).Add("../x", "x").Build();
-    std::ofstream(dir / "evil.ab", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / "evil.ab", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     LogCapture capture;
     EXPECT_FALSE(AssetBundle::Open(dir / "evil.ab"));
     EXPECT_FALSE(AssetBundle::Open(dir / "absent.ab"));
@@ -268,7 +276,8 @@ TEST(AssetBundleAsync, LoadFinishingAfterUnloadGivesNothing) {
     EXPECT_TRUE(request->IsDone());
     EXPECT_FALSE(request->Result());
 
-    auto gone = AssetBundle::Open(kSample)->LoadAssetAsync("notes.txt", AssetType::Text); // bundle dropped at once
+    auto gone =
+        AssetBundle::Open(kSample)->LoadAssetAsync("notes.txt", AssetType::Text); // bundle dropped at once
     NextFrame();
     EXPECT_TRUE(gone->IsDone());
     EXPECT_FALSE(gone->Result());

@@ -119,13 +119,14 @@ TEST_F(EventsFixture, TheTopmostTargetInDrawOrderTakesTheRay) {
     auto* child = Box("Child", over, {-50.f, 0.f}, {50.f, 50.f});
     auto* glass = Box("Glass", over, {50.f, 0.f}, {50.f, 50.f});
     glass->GetComponent<Image>()->raycastTarget = false;
-    for (auto* o : {under, over, child, glass}) Recorded(o);
+    for (auto* o : {under, over, child, glass})
+        Recorded(o);
 
     driver.Tap(Centre(over) + Vector2(0.f, 40.f));
     driver.Tap(Centre(child));
     driver.Tap(Centre(glass));
     EXPECT_EQ(TakeLog(), (Calls{"Down:Over", "Up:Over", "Click:Over", "Down:Child", "Up:Child", "Click:Child",
-                              "Down:Over", "Up:Over", "Click:Over"}));
+                                "Down:Over", "Up:Over", "Click:Over"}));
 
     auto* popup = Object::Create("Popup"); // created after, but sorted below the first canvas
     popup->AddComponent<Canvas>()->sortingOrder = -1;

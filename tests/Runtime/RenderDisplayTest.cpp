@@ -63,11 +63,11 @@ TEST_F(RenderDisplay, DrawsInTreeOrderWithYUpAndMasks) {
     viewport->GetObject().AddComponent<Mask>()->showMaskGraphic = false;
     Box("Row", &viewport->GetObject(), {0, 0, 50, 80}, {1, 0, 0, 1});
     driver.Step();
-    EXPECT_EQ(Pixel(10, 10), RED);   // bottom-left corner of the screen
-    EXPECT_EQ(Pixel(75, 40), BLUE);  // overlap: the later sibling on top
+    EXPECT_EQ(Pixel(10, 10), RED);  // bottom-left corner of the screen
+    EXPECT_EQ(Pixel(75, 40), BLUE); // overlap: the later sibling on top
     EXPECT_EQ(Pixel(120, 70), BLUE);
-    EXPECT_EQ(Pixel(10, 90), BLACK); // above the red box
-    EXPECT_EQ(Pixel(175, 10), RED);  // row inside its viewport
+    EXPECT_EQ(Pixel(10, 90), BLACK);  // above the red box
+    EXPECT_EQ(Pixel(175, 10), RED);   // row inside its viewport
     EXPECT_EQ(Pixel(175, 40), BLACK); // row beyond the viewport is clipped
 }
 
@@ -80,9 +80,15 @@ TEST_F(RenderDisplay, AnUnchangedFrameDrawsNothing) {
     EXPECT_EQ(display->LastDrawCalls(), 0);
     EXPECT_EQ(display->FramesDrawn(), drawn);
 
-    struct Change { const char* what; std::function<void()> apply; };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
     const Change changes[] = {
-        {"colour", [&] { image->color = {0, 1, 0, 1}; }},
+        {"colour",
+         [&] {
+             image->color = {0, 1, 0, 1};
+         }},
         {"position", [&] { image->rectTransform()->anchoredPosition.x += 1; }},
         {"hidden", [&] { image->GetObject().SetActive(false); }},
         {"shown", [&] { image->GetObject().SetActive(true); }},
@@ -116,13 +122,25 @@ TEST_F(RenderDisplay, ChangesRedrawOnlyTheirRectanglesAndMatchAFullRedraw) {
     text->fontSize = 18;
     driver.Step();
 
-    struct Change { const char* what; std::function<void()> apply; int64_t maxPixels; };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        int64_t maxPixels;
+    };
     const Change changes[] = {
-        {"colour over another", [&] { mover->color = {1, 1, 0, 0.5f}; }, 34 * 24},
+        {"colour over another",
+         [&] {
+             mover->color = {1, 1, 0, 0.5f};
+         },
+         34 * 24},
         {"moved", [&] { mover->rectTransform()->anchoredPosition.x += 7; }, 2 * 41 * 24},
         {"text", [&] { text->text = "Zove 345"; }, 94 * 34},
         {"rotated", [&] { spun->rectTransform()->localRotationZ = 50; }, 2 * 48 * 48},
-        {"under one that stays", [&] { under->color = {0, 0.5f, 1, 1}; }, 64 * 44},
+        {"under one that stays",
+         [&] {
+             under->color = {0, 0.5f, 1, 1};
+         },
+         64 * 44},
         {"hidden", [&] { mover->GetObject().SetActive(false); }, 48 * 24},
     };
     const int64_t screen = 200 * 100;
@@ -140,7 +158,8 @@ TEST_F(RenderDisplay, ChangesRedrawOnlyTheirRectanglesAndMatchAFullRedraw) {
         const auto full = display->ReadPixels();
         int differing = 0;
         for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 200; ++x) differing += partial->GetPixel32(x, y) != full->GetPixel32(x, y);
+            for (int x = 0; x < 200; ++x)
+                differing += partial->GetPixel32(x, y) != full->GetPixel32(x, y);
         EXPECT_EQ(differing, 0);
     }
 }
@@ -198,7 +217,8 @@ TEST_F(RenderDisplay, SlicedSpriteKeepsItsCorners) {
     texture->filterMode = FilterMode::Point;
     texture->Fill({255, 0, 0, 255});
     for (int y = 1; y < 3; ++y)
-        for (int x = 1; x < 3; ++x) texture->SetPixel32(x, y, BLUE);
+        for (int x = 1; x < 3; ++x)
+            texture->SetPixel32(x, y, BLUE);
     auto* image = Box("Panel", canvas, {10, 10, 60, 40}, {1, 1, 1, 1});
     image->sprite = Sprite::Create(texture, std::nullopt, {0.5f, 0.5f}, {1, 1, 1, 1});
     image->type = Image::Type::Sliced;

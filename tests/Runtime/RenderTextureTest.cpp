@@ -1,5 +1,5 @@
-#include "Runtime/Log.h"
 #include "Runtime/Render/RenderTexture.h"
+#include "Runtime/Log.h"
 #include "Runtime/Render/SdlImage.h"
 #include "Runtime/Render/Texture2D.h"
 
@@ -23,8 +23,8 @@ std::shared_ptr<Texture2D> Pattern() {
 
 TEST(RenderTexture, PixelsAndBlocksCountRowsFromTheBottom) {
     auto t = Pattern();
-    EXPECT_EQ(t->GetPixels32()[0], (Color32{0, 0, 7, 255}));       // bottom-left first
-    EXPECT_EQ(t->GetPixels32()[5], (Color32{0, 100, 7, 255}));     // next row up
+    EXPECT_EQ(t->GetPixels32()[0], (Color32{0, 0, 7, 255}));   // bottom-left first
+    EXPECT_EQ(t->GetPixels32()[5], (Color32{0, 100, 7, 255})); // next row up
     const auto block = t->GetPixels32(1, 1, 2, 2);
     ASSERT_EQ(block.size(), 4u);
     EXPECT_EQ(block[2], (Color32{50, 200, 7, 255}));
@@ -57,8 +57,8 @@ TEST(RenderTexture, PngRoundTripsExactlyAndJpegClosely) {
 
 TEST(RenderTexture, RefusesOversizedOrUnknownPicturesBeforeDecoding) {
     // A PNG header that claims 100000 x 10 pixels, with no data behind it.
-    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0x00, 0x01, 0x86, 0xA0, 0, 0, 0, 10};
+    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+                                 'I',  'H', 'D', 'R', 0x00, 0x01, 0x86, 0xA0, 0, 0, 0, 10};
     EXPECT_EQ(SdlImage::PeekSize(huge), (std::pair{100000, 10}));
     EXPECT_EQ(Texture2D::Decode(huge), nullptr);
     const std::vector<uint8_t> junk = {'G', 'I', 'F', '8', '9', 'a'};
@@ -93,10 +93,11 @@ TEST(RenderTexture, BlitScalesACutIntoTheTarget) {
 TEST(RenderTexture, PicturesPastThePixelCapAreRefusedFromTheirHeader) {
     LogCapture logs;
     // 8192 x 8192: each side allowed, 64 megapixels in all.
-    const std::vector<uint8_t> bomb = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                       0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x00};
+    const std::vector<uint8_t> bomb = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0,    0,    13,
+                                       'I',  'H', 'D', 'R', 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x00};
     EXPECT_EQ(Texture2D::Decode(bomb), nullptr);
-    EXPECT_TRUE(logs.Contains(LogLevel::Warning, "[SdlImage] picture of 8192x8192 refused (pictureMaxPixels 16777216)"));
+    EXPECT_TRUE(logs.Contains(LogLevel::Warning,
+                              "[SdlImage] picture of 8192x8192 refused (pictureMaxPixels 16777216)"));
 
     const int64_t installed = Texture2D::MaxPixels();
     Texture2D::SetMaxPixels(150);

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <stdexcept>
-#include <thread>
 
 using namespace Runtime;
 
@@ -205,7 +205,8 @@ TEST(Dispatcher, ARealClockWaitTakesACallbackFromAnotherThreadWhenItArrives) {
             ranOn = std::this_thread::get_id();
         });
     });
-    while (!takenAt && clock.Now() < deadline) Dispatcher::WaitUntil(clock, std::min(deadline, clock.Now() + 0.05));
+    while (!takenAt && clock.Now() < deadline)
+        Dispatcher::WaitUntil(clock, std::min(deadline, clock.Now() + 0.05));
     platform.join();
     ASSERT_TRUE(takenAt);
     EXPECT_LT(*takenAt, deadline);

@@ -36,7 +36,10 @@ ComponentRegistry& Registry() {
     static ComponentRegistry registry = [] {
         ComponentRegistry r;
         BuiltinComponents::RegisterAll(r);
-        ComponentFields<Holder>().Field("target", &Holder::target).Field("width", &Holder::width).RegisterIn(r, "Holder");
+        ComponentFields<Holder>()
+            .Field("target", &Holder::target)
+            .Field("width", &Holder::width)
+            .RegisterIn(r, "Holder");
         return r;
     }();
     return registry;
@@ -54,9 +57,9 @@ struct Bundles : ::testing::Test {
     HeadlessDriver driver;
     std::map<std::string, std::shared_ptr<AssetBundle>> open;
 
-    static std::shared_ptr<AssetBundle> Make(const std::string& name,
-                                             const std::vector<std::pair<std::string, std::string>>& templates,
-                                             const char* style = nullptr) {
+    static std::shared_ptr<AssetBundle>
+    Make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& templates,
+         const char* style = nullptr) {
         nlohmann::json index = {{"format", "ab1"}, {"bundle", name}, {"assets", nlohmann::json::array()}};
         ZipBuilder zip;
         for (const auto& [asset, json] : templates) {
@@ -64,7 +67,8 @@ struct Bundles : ::testing::Test {
             zip.Add(asset + ".json", json);
         }
         if (style) {
-            index["assets"].push_back({{"name", StyleTable::ASSET}, {"type", "text"}, {"entry", "style.json"}});
+            index["assets"].push_back(
+                {{"name", StyleTable::ASSET}, {"type", "text"}, {"entry", "style.json"}});
             zip.Add("style.json", style);
         }
         zip.Add("ab.json", index.dump());
@@ -72,19 +76,20 @@ struct Bundles : ::testing::Test {
     }
 
     void SetUp() override {
-        open["common"] = Make("common",
-                              {{"Bar", R"({"name": "Bar", "rect": {"sizeDelta": [1080, 144], "pivot": [0.5, 1]},
+        open["common"] =
+            Make("common",
+                 {{"Bar", R"({"name": "Bar", "rect": {"sizeDelta": [1080, 144], "pivot": [0.5, 1]},
                                   "components": [{"type": "Image", "color": "surface", "sprite": {"sprite": "panel"}},
                                                  {"type": "Holder", "target": {"ref": "Title"}}],
                                   "children": [{"name": "Title", "components": [{"type": "Text", "textStyle": "title", "color": "primary"}]},
                                                {"name": "Back", "place": "Button", "rect": {"sizeDelta": [144, 144]}}]})"},
-                               {"Button", R"({"name": "Button", "rect": {"sizeDelta": ["-margin", "buttonHeight"]},
+                  {"Button", R"({"name": "Button", "rect": {"sizeDelta": ["-margin", "buttonHeight"]},
                                   "components": [{"type": "Image", "color": "primary"}, {"type": "Holder", "target": {"ref": "Label"}, "width": "margin"}],
                                   "children": [{"name": "Label", "components": [{"type": "Text", "textStyle": "body"}]}]})"},
-                               {"Loop", R"({"name": "Loop", "children": [{"name": "Inner", "place": "Loop"}]})"},
-                               {"A", R"({"name": "A", "children": [{"name": "B", "place": "B"}]})"},
-                               {"B", R"({"name": "B", "children": [{"name": "A", "place": "common:A"}]})"}},
-                              kStyle);
+                  {"Loop", R"({"name": "Loop", "children": [{"name": "Inner", "place": "Loop"}]})"},
+                  {"A", R"({"name": "A", "children": [{"name": "B", "place": "B"}]})"},
+                  {"B", R"({"name": "B", "children": [{"name": "A", "place": "common:A"}]})"}},
+                 kStyle);
         Template::SetBundleLookup([this](std::string_view name) -> std::shared_ptr<AssetBundle> {
             auto it = open.find(std::string(name));
             return it == open.end() ? nullptr : it->second;
@@ -114,13 +119,16 @@ TEST_F(Bundles, APlacedTemplateKeepsItsOwnReferencesUnderItsNewNameAndTakesTheOv
 
     Object* bar = root->Find("TopBar");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->GetComponent<Holder>()->target.Get(), root->Find("TopBar/Title")) << "remapped like a clone";
+    EXPECT_EQ(bar->GetComponent<Holder>()->target.Get(), root->Find("TopBar/Title"))
+        << "remapped like a clone";
     auto* barRect = bar->GetComponent<RectTransform>();
     EXPECT_EQ(barRect->anchoredPosition, Vector2(0, -96)) << "the placement's rectangle key";
     EXPECT_EQ(barRect->sizeDelta, Vector2(1080, 144)) << "the placed root's other keys stay";
     EXPECT_EQ(root->Find("TopBar/Title")->GetComponent<Text>()->text, "设置");
-    EXPECT_EQ(root->Find("TopBar/Back/Label")->GetComponent<Text>()->text, "<") << "into a placement inside a placement";
-    EXPECT_EQ(root->Find("TopBar/Back")->GetComponent<Holder>()->target.Get(), root->Find("TopBar/Back/Label"));
+    EXPECT_EQ(root->Find("TopBar/Back/Label")->GetComponent<Text>()->text, "<")
+        << "into a placement inside a placement";
+    EXPECT_EQ(root->Find("TopBar/Back")->GetComponent<Holder>()->target.Get(),
+              root->Find("TopBar/Back/Label"));
     EXPECT_EQ(root->Find("TopBar/Back")->GetComponent<RectTransform>()->sizeDelta, Vector2(144, 144));
 
     Object* ok = root->Find("Ok");
@@ -139,7 +147,8 @@ TEST_F(Bundles, StyleTokensOfTheCommonBundleStandForColoursTypeAndNumbers) {
     ASSERT_TRUE(page);
     Object* root = page->Instantiate(nullptr, Registry());
     ASSERT_TRUE(root);
-    EXPECT_EQ(Color32::From(root->Find("Ok")->GetComponent<Image>()->color), (Color32{0x1F, 0x4F, 0xD1, 0xFF}));
+    EXPECT_EQ(Color32::From(root->Find("Ok")->GetComponent<Image>()->color),
+              (Color32{0x1F, 0x4F, 0xD1, 0xFF}));
     EXPECT_EQ(root->Find("Ok")->GetComponent<RectTransform>()->sizeDelta, Vector2(-48, 120));
     EXPECT_EQ(root->Find("Ok")->GetComponent<Holder>()->width, 48.f);
     auto* label = root->Find("Ok/Label")->GetComponent<Text>();
@@ -156,7 +165,8 @@ TEST_F(Bundles, StyleTokensOfTheCommonBundleStandForColoursTypeAndNumbers) {
     EXPECT_EQ(title->fontStyle, Text::FontStyle::Bold);
 
     driver.Logs().Clear();
-    auto unknown = Page(R"({"name": "Page", "components": [{"type": "Image", "color": "primaryy"}, {"type": "Text", "textStyle": "huge"}]})");
+    auto unknown = Page(
+        R"({"name": "Page", "components": [{"type": "Image", "color": "primaryy"}, {"type": "Text", "textStyle": "huge"}]})");
     Object* odd = unknown->Instantiate(nullptr, Registry());
     EXPECT_EQ(odd->GetComponent<Image>()->color, Color::White()) << "an unknown token leaves the default";
     EXPECT_TRUE(driver.Logs().Contains(LogLevel::Warning, "[Template] unknown colour 'primaryy'"));
@@ -164,9 +174,14 @@ TEST_F(Bundles, StyleTokensOfTheCommonBundleStandForColoursTypeAndNumbers) {
 }
 
 TEST_F(Bundles, AMissingOrRecursivePlacementFailsTheLoadNamingIt) {
-    struct Case { const char* what; const char* json; const char* logged; };
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* logged;
+    };
     const Case cases[] = {
-        {"missing template", R"({"name": "Page", "children": [{"name": "Bar", "place": "common:NoSuchBar"}]})",
+        {"missing template",
+         R"({"name": "Page", "children": [{"name": "Bar", "place": "common:NoSuchBar"}]})",
          "[Template] Page: placed template 'common:NoSuchBar' not found (at Page/Bar)"},
         {"bundle not open", R"({"name": "Page", "children": [{"name": "Bar", "place": "gone:Bar"}]})",
          "placed template 'gone:Bar' not found: bundle 'gone' is not open (at Page/Bar)"},
@@ -176,19 +191,24 @@ TEST_F(Bundles, AMissingOrRecursivePlacementFailsTheLoadNamingIt) {
          "placed template 'common:Loop' places itself (common:Loop > common:Loop) (at Page/X/Inner)"},
         {"through another", R"({"name": "Page", "children": [{"name": "X", "place": "common:A"}]})",
          "places itself (common:A > common:B > common:A)"},
-        {"setting for no object", R"({"name": "Page", "children": [{"place": "common:Bar", "set": {"Subtitle": {"Text": {}}}}]})",
+        {"setting for no object",
+         R"({"name": "Page", "children": [{"place": "common:Bar", "set": {"Subtitle": {"Text": {}}}}]})",
          "placed template 'common:Bar' has no object 'Subtitle' (at Page/Bar)"},
-        {"setting for no component", R"({"name": "Page", "children": [{"place": "common:Bar", "set": {"Title": {"Image": {}}}}]})",
+        {"setting for no component",
+         R"({"name": "Page", "children": [{"place": "common:Bar", "set": {"Title": {"Image": {}}}}]})",
          "has no component 'Image' on 'Title'"},
-        {"children for no object", R"({"name": "Page", "children": [{"place": "common:Bar", "children": {"Nope": []}}]})",
+        {"children for no object",
+         R"({"name": "Page", "children": [{"place": "common:Bar", "children": {"Nope": []}}]})",
          "placed template 'common:Bar' has no object 'Nope' to add children to"},
-        {"place is not a name", R"({"name": "Page", "children": [{"name": "X", "place": 7}]})", "'place' is not a template name"},
+        {"place is not a name", R"({"name": "Page", "children": [{"name": "X", "place": 7}]})",
+         "'place' is not a template name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         driver.Logs().Clear();
         EXPECT_EQ(Page(c.json), nullptr);
-        EXPECT_TRUE(driver.Logs().Contains(LogLevel::Error, c.logged)) << (driver.Logs().Entries().empty() ? "" : driver.Logs().Entries().back().text);
+        EXPECT_TRUE(driver.Logs().Contains(LogLevel::Error, c.logged))
+            << (driver.Logs().Entries().empty() ? "" : driver.Logs().Entries().back().text);
     }
     driver.Logs().Clear();
     EXPECT_EQ(Template::Parse(R"({"name": "Self", "place": "Self"})", "Self", Registry()), nullptr);
@@ -212,7 +232,8 @@ TEST_F(Bundles, AStyleTableWithABadEntryIsRefusedByName) {
 }
 
 TEST(TextFit, ReportsATextLargerThanItsRectangleAndLogsItOnceByPath) {
-    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    if (!FontLibrary::IsAvailable())
+        GTEST_SKIP() << "no UI font installed";
     HeadlessDriver driver;
     auto* canvas = Object::Create("Canvas");
     canvas->AddComponent<Canvas>();

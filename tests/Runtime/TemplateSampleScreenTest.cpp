@@ -21,7 +21,8 @@ int CountPixels(const Texture2D& shot, Rect area, const std::function<bool(Color
     int n = 0;
     for (int y = static_cast<int>(area.yMin()); y < static_cast<int>(area.yMax()); ++y)
         for (int x = static_cast<int>(area.xMin()); x < static_cast<int>(area.xMax()); ++x)
-            if (test(shot.GetPixel32(x, y))) ++n;
+            if (test(shot.GetPixel32(x, y)))
+                ++n;
     return n;
 }
 
@@ -55,21 +56,23 @@ TEST(TemplateSampleScreen, SamplePageDrawsWhereItsLayoutSays) {
     const Rect row2 = root->Find("List/Row2")->GetComponent<RectTransform>()->WorldBounds();
     EXPECT_EQ(row2, Rect(110, 1200, 860, 160));
 
-    EXPECT_TRUE(Near(shot->GetPixel32(50, 1900), {0x10, 0xA0, 0xA0, 255}));  // header
-    EXPECT_TRUE(Near(shot->GetPixel32(250, 160), {0xFF, 0x80, 0x00, 255}));  // start button
-    EXPECT_TRUE(Near(shot->GetPixel32(540, 1100), {0x10, 0x20, 0x40, 255})); // below the list: the hidden row is not drawn
-    EXPECT_TRUE(Near(shot->GetPixel32(112, 1280), {224, 224, 224, 255}));    // sliced border of row 2
-    EXPECT_TRUE(Near(shot->GetPixel32(960, 1280), {175, 175, 175, 255}));    // its centre, tinted
-    EXPECT_TRUE(Near(shot->GetPixel32(112, 1460), {224, 224, 224, 255}));    // row 1 (sprite of the own bundle)
+    EXPECT_TRUE(Near(shot->GetPixel32(50, 1900), {0x10, 0xA0, 0xA0, 255})); // header
+    EXPECT_TRUE(Near(shot->GetPixel32(250, 160), {0xFF, 0x80, 0x00, 255})); // start button
+    EXPECT_TRUE(Near(shot->GetPixel32(540, 1100),
+                     {0x10, 0x20, 0x40, 255})); // below the list: the hidden row is not drawn
+    EXPECT_TRUE(Near(shot->GetPixel32(112, 1280), {224, 224, 224, 255})); // sliced border of row 2
+    EXPECT_TRUE(Near(shot->GetPixel32(960, 1280), {175, 175, 175, 255})); // its centre, tinted
+    EXPECT_TRUE(Near(shot->GetPixel32(112, 1460), {224, 224, 224, 255})); // row 1 (sprite of the own bundle)
 
-    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    if (!FontLibrary::IsAvailable())
+        GTEST_SKIP() << "no UI font installed";
     // The title is centred: its first glyph (Chinese) sits at the left end of the line.
     auto* title = root->Find("Header/Title")->GetComponent<Text>();
     const float width = title->Layout().Width();
     ASSERT_GT(width, 300.f);
     const float left = 540.f - width / 2.f;
     auto white = [](Color32 c) { return c.r > 230 && c.g > 230 && c.b > 230; };
-    EXPECT_GT(CountPixels(*shot, {left, 1740, 70, 160}, white), 200);           // 灭
+    EXPECT_GT(CountPixels(*shot, {left, 1740, 70, 160}, white), 200);                // 灭
     EXPECT_GT(CountPixels(*shot, {left + width - 150, 1740, 150, 160}, white), 200); // Zove
     EXPECT_EQ(CountPixels(*shot, {0, 1740, left - 4, 160}, white), 0);
     auto dark = [](Color32 c) { return c.r < 90 && c.g < 90 && c.b < 90; };

@@ -1,9 +1,9 @@
+#include "Runtime/Templates/Template.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Templates/BuiltinComponents.h"
 #include "Runtime/Templates/ComponentFields.h"
 #include "Runtime/Templates/ObjectCloner.h"
-#include "Runtime/Templates/Template.h"
 #include "Runtime/Templates/TemplateBinding.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
@@ -50,7 +50,8 @@ ComponentRegistry& TestRegistry() {
             [apply](Component& c, const nlohmann::json& s, const ObjectMap& m) {
                 apply(c, s, m);
                 if (s.contains("onClick"))
-                    static_cast<Probe&>(c).onClick = TemplateBinding::ReadList(s["onClick"], c.GetObject(), m, TestRegistry());
+                    static_cast<Probe&>(c).onClick =
+                        TemplateBinding::ReadList(s["onClick"], c.GetObject(), m, TestRegistry());
             },
             [copy](const Component& from, Component& to, const ObjectMap& m) {
                 copy(from, to, m);
@@ -58,7 +59,8 @@ ComponentRegistry& TestRegistry() {
                     static_cast<Probe&>(to).onClick.push_back(b.Remapped(m));
             });
         r.RegisterMethod("Probe.Relabel", [](Object& target, const nlohmann::json& arg) {
-            if (auto* p = target.GetComponent<Probe>()) p->label = arg.get<std::string>();
+            if (auto* p = target.GetComponent<Probe>())
+                p->label = arg.get<std::string>();
         });
         return r;
     }();
@@ -82,15 +84,23 @@ const char* kDialog = R"({
 
 TEST(Template, RefusesWhatTheRegistryDoesNotKnowAndNamesIt) {
     HeadlessDriver driver;
-    struct Case { const char* what; const char* json; const char* logged; };
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* logged;
+    };
     const Case cases[] = {
-        {"unknown type", R"({"name": "Root", "children": [{"name": "Panel", "components": [{"type": "Blinker"}]}]})",
+        {"unknown type",
+         R"({"name": "Root", "children": [{"name": "Panel", "components": [{"type": "Blinker"}]}]})",
          "[Template] bad: unknown component type 'Blinker' (at Root/Panel)"},
-        {"unknown method", R"({"name": "Root", "components": [{"type": "Probe", "onClick": [{"call": "System.Exec"}]}]})",
+        {"unknown method",
+         R"({"name": "Root", "components": [{"type": "Probe", "onClick": [{"call": "System.Exec"}]}]})",
          "unknown method 'System.Exec' (at Root)"},
-        {"reference to nothing", R"({"name": "Root", "components": [{"type": "Probe", "caption": {"ref": "Nope"}}]})",
+        {"reference to nothing",
+         R"({"name": "Root", "components": [{"type": "Probe", "caption": {"ref": "Nope"}}]})",
          "reference 'Nope' leads to no object of the template"},
-        {"binding target to nothing", R"({"name": "Root", "components": [{"type": "Probe", "onClick": {"target": "X", "call": "Destroy"}}]})",
+        {"binding target to nothing",
+         R"({"name": "Root", "components": [{"type": "Probe", "onClick": {"target": "X", "call": "Destroy"}}]})",
          "reference 'X' leads to no object"},
         {"not JSON", "{\"name\": ", "not valid JSON"},
         {"no name", R"({"children": []})", "an object has no name"},
@@ -105,9 +115,11 @@ TEST(Template, RefusesWhatTheRegistryDoesNotKnowAndNamesIt) {
         EXPECT_TRUE(driver.Logs().Contains(LogLevel::Error, c.logged));
     }
     std::string deep = R"({"name": "n")";
-    for (size_t i = 0; i < Template::MAX_DEPTH + 1; ++i) deep.insert(deep.size(), R"(, "children": [{"name": "n")");
+    for (size_t i = 0; i < Template::MAX_DEPTH + 1; ++i)
+        deep.insert(deep.size(), R"(, "children": [{"name": "n")");
     deep += std::string(Template::MAX_DEPTH + 1, ' ');
-    for (size_t i = 0; i < Template::MAX_DEPTH + 1; ++i) deep += "}]";
+    for (size_t i = 0; i < Template::MAX_DEPTH + 1; ++i)
+        deep += "}]";
     deep += "}";
     EXPECT_EQ(Template::Parse(deep, "deep", TestRegistry()), nullptr);
     EXPECT_TRUE(driver.Logs().Contains("nesting deeper than"));
@@ -139,7 +151,8 @@ TEST(Template, InstancesGetSettingsAndReferencesBeforeTheyWake) {
     EXPECT_NEAR(a->GetComponent<Image>()->color.a, 0.5f, 1e-6f);
 
     ASSERT_EQ(probe->onClick.size(), 2u);
-    for (const auto& binding : probe->onClick) binding.Invoke();
+    for (const auto& binding : probe->onClick)
+        binding.Invoke();
     EXPECT_FALSE(a->Find("Title")->ActiveSelf());
     EXPECT_TRUE(b->Find("Title")->ActiveSelf());
     EXPECT_EQ(probe->label, "tapped");
@@ -187,5 +200,6 @@ TEST(Template, UnregisteredComponentsAreLeftOutOfClones) {
     Object* copy = ObjectCloner::Clone(*o, nullptr, TestRegistry());
     EXPECT_EQ(copy->GetComponent<RectTransform>()->sizeDelta, Vector2(7, 9));
     EXPECT_EQ(copy->GetComponent<Local>(), nullptr);
-    EXPECT_TRUE(driver.Logs().Contains("[ObjectCloner] a component on 'Thing' has a type that is not registered"));
+    EXPECT_TRUE(
+        driver.Logs().Contains("[ObjectCloner] a component on 'Thing' has a type that is not registered"));
 }

@@ -46,8 +46,11 @@ TEST(AnimationCurve, BlendsBetweenKeysAndHoldsOutside) {
     AnimationClip clip("c");
     clip.AddCurve(Curve("", ClipProperty::FillAmount, {{1.f, 10.f}, {0.f, 0.f}, {2.f, 0.f}}));
     const auto& curve = clip.Curves().front();
-    struct Case { float t, v; };
-    for (const Case c : {Case{-1.f, 0.f}, Case{0.f, 0.f}, Case{0.25f, 2.5f}, Case{1.f, 10.f}, Case{1.5f, 5.f}, Case{9.f, 0.f}}) {
+    struct Case {
+        float t, v;
+    };
+    for (const Case c : {Case{-1.f, 0.f}, Case{0.f, 0.f}, Case{0.25f, 2.5f}, Case{1.f, 10.f}, Case{1.5f, 5.f},
+                         Case{9.f, 0.f}}) {
         SCOPED_TRACE(c.t);
         EXPECT_FLOAT_EQ(curve.Evaluate(c.t), c.v);
     }

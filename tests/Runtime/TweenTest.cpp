@@ -72,7 +72,11 @@ TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
 }
 
 TEST(Easing, CurvesHaveTheirStandardShape) {
-    struct Case { Ease ease; float t; float expected; };
+    struct Case {
+        Ease ease;
+        float t;
+        float expected;
+    };
     const float s = Easing::BACK_OVERSHOOT;
     const Case cases[] = {
         {Ease::Linear, 0.3f, 0.3f},
@@ -211,10 +215,12 @@ TEST_F(TweenFixture, TheLaterOfTwoTweensOnOnePropertyWins) {
 }
 
 TEST(TweenTurn, ShortestTurnIsAtMostHalfATurn) {
-    struct Case { float from, to, turn; };
+    struct Case {
+        float from, to, turn;
+    };
     const Case cases[] = {
-        {350.f, 10.f, 20.f}, {10.f, 350.f, -20.f}, {0.f, 90.f, 90.f},  {720.f, 90.f, 90.f},
-        {-90.f, 90.f, 180.f}, {0.f, 0.f, 0.f},     {45.f, -315.f, 0.f}, {270.f, 0.f, 90.f},
+        {350.f, 10.f, 20.f},  {10.f, 350.f, -20.f}, {0.f, 90.f, 90.f},   {720.f, 90.f, 90.f},
+        {-90.f, 90.f, 180.f}, {0.f, 0.f, 0.f},      {45.f, -315.f, 0.f}, {270.f, 0.f, 90.f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} -> {}", c.from, c.to));
@@ -275,7 +281,9 @@ TEST_F(TweenFixture, ElementDelayIsPartOfItsPlaceOnTheLine) {
 
 TEST_F(TweenFixture, JoinStartsWithTheElementAppendedLast) {
     auto seq = Tweens::NewSequence();
-    seq->Append(MoveBy(holder, {10.f, 0.f}, 0.2)).Join(TweenValue(holder, 5.f, 0.5)).Append(MoveBy(holder, {0.f, 10.f}, 0.1));
+    seq->Append(MoveBy(holder, {10.f, 0.f}, 0.2))
+        .Join(TweenValue(holder, 5.f, 0.5))
+        .Append(MoveBy(holder, {0.f, 10.f}, 0.1));
     EXPECT_NEAR(seq->Duration(), 0.6, 1e-9);
     driver.Step(2);
     EXPECT_EQ(holder->position, Vector2(10.f, 0.f));
@@ -317,7 +325,9 @@ TEST_F(TweenFixture, SequenceGoesOnWhenOneElementsTargetIsGone) {
     auto* other = Object::Create("Other")->AddComponent<Holder>();
     bool completed = false;
     auto seq = Tweens::NewSequence();
-    seq->Append(TweenValue(other, 5.f, 0.5)).Append(TweenValue(holder, 5.f, 0.5)).OnComplete([&] { completed = true; });
+    seq->Append(TweenValue(other, 5.f, 0.5)).Append(TweenValue(holder, 5.f, 0.5)).OnComplete([&] {
+        completed = true;
+    });
     driver.Step(2);
     Object::Destroy(&other->GetObject());
     driver.Step(10);
@@ -355,29 +365,44 @@ struct UiCase {
     std::string end;
 };
 
-std::string V(Vector2 v) { return fmt::format("{:.1f},{:.1f}", v.x, v.y); }
+std::string V(Vector2 v) {
+    return fmt::format("{:.1f},{:.1f}", v.x, v.y);
+}
 
 } // namespace
 
 TEST(UiTweens, EveryPropertyMovesFromItsValueAtTheStart) {
     const UiCase cases[] = {
-        {"anchored position", [](UiTarget& t) { return Tweens::AnchorPos(*t.rect, {100.f, -40.f}, 0.4); },
+        {"anchored position",
+         [](UiTarget& t) {
+             return Tweens::AnchorPos(*t.rect, {100.f, -40.f}, 0.4);
+         },
          [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "60.0,-10.0", "100.0,-40.0"},
-        {"anchored position by an offset", [](UiTarget& t) { return Tweens::AnchorPosBy(*t.rect, {100.f, -40.f}, 0.4); },
+        {"anchored position by an offset",
+         [](UiTarget& t) {
+             return Tweens::AnchorPosBy(*t.rect, {100.f, -40.f}, 0.4);
+         },
          [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "70.0,0.0", "120.0,-20.0"},
         {"anchored y", [](UiTarget& t) { return Tweens::AnchorPosY(*t.rect, 100.f, 0.4); },
          [](const UiTarget& t) { return V(t.rect->anchoredPosition); }, "20.0,60.0", "20.0,100.0"},
         {"scale", [](UiTarget& t) { return Tweens::Scale(*t.rect, 3.f, 0.4); },
-         [](const UiTarget& t) { return fmt::format("{:.1f},{:.1f},{:.1f}", t.rect->localScale.x, t.rect->localScale.y, t.rect->localScale.z); },
+         [](const UiTarget& t) {
+             return fmt::format("{:.1f},{:.1f},{:.1f}", t.rect->localScale.x, t.rect->localScale.y,
+                                t.rect->localScale.z);
+         },
          "2.0,2.0,2.0", "3.0,3.0,3.0"},
         {"rotation across 0 the short way", [](UiTarget& t) { return Tweens::RotateZ(*t.rect, 10.f, 0.4); },
          [](const UiTarget& t) { return fmt::format("{:.1f}", t.rect->LocalEulerZ()); }, "0.0", "10.0"},
         {"graphic alpha", [](UiTarget& t) { return Tweens::Fade(*t.image, 0.f, 0.4); },
-         [](const UiTarget& t) { return fmt::format("{:.2f} {:.2f}", t.image->color.r, t.image->color.a); }, "1.00 0.50", "1.00 0.00"},
+         [](const UiTarget& t) { return fmt::format("{:.2f} {:.2f}", t.image->color.r, t.image->color.a); },
+         "1.00 0.50", "1.00 0.00"},
         {"group alpha", [](UiTarget& t) { return Tweens::Fade(*t.group, 0.f, 0.4); },
          [](const UiTarget& t) { return fmt::format("{:.2f}", t.group->alpha); }, "0.50", "0.00"},
         {"colour", [](UiTarget& t) { return Tweens::ColorTo(*t.image, Color(0.f, 0.f, 1.f, 0.f), 0.4); },
-         [](const UiTarget& t) { auto c = t.image->color; return fmt::format("{:.2f},{:.2f},{:.2f},{:.2f}", c.r, c.g, c.b, c.a); },
+         [](const UiTarget& t) {
+             auto c = t.image->color;
+             return fmt::format("{:.2f},{:.2f},{:.2f},{:.2f}", c.r, c.g, c.b, c.a);
+         },
          "0.50,0.50,1.00,0.50", "0.00,0.00,1.00,0.00"},
         {"fill amount", [](UiTarget& t) { return Tweens::Fill(*t.image, 0.f, 0.4); },
          [](const UiTarget& t) { return fmt::format("{:.2f}", t.image->fillAmount); }, "0.50", "0.00"},
@@ -426,9 +451,12 @@ TEST(TweenRunnerStart, TheFirstTweenMayBeStartedFromAFrameHook) {
     } ctx;
     // One small capture: the hook lives inside the hook list itself.
     ctx.driver.App().AddFrameStartHook([c = &ctx] {
-        if (Time::frameCount() != 2) return;
-        for (int i = 0; i < 8; ++i) c->driver.App().AddFrameStartHook([] {}); // grow the list past its room
-        Tweens::Float([c] { return c->value; }, [c](float v) { c->value = v; }, 1.f, 0.2)->SetEase(Ease::Linear);
+        if (Time::frameCount() != 2)
+            return;
+        for (int i = 0; i < 8; ++i)
+            c->driver.App().AddFrameStartHook([] {}); // grow the list past its room
+        Tweens::Float([c] { return c->value; }, [c](float v) { c->value = v; }, 1.f, 0.2)
+            ->SetEase(Ease::Linear);
         ++c->reads; // reads its own capture after the list grew
     });
     ctx.driver.Step(4);

@@ -49,7 +49,8 @@ TEST_F(UILayout, VerticalGroupStacksFromTheTopAndAligns) {
     auto* group = panel->GetObject().AddComponent<VerticalLayoutGroup>();
     group->padding = {10, 10, 20, 5};
     group->spacing = 10;
-    std::vector<RectTransform*> rows{Child(&panel->GetObject(), {100, 50}), Child(&panel->GetObject(), {200, 80}),
+    std::vector<RectTransform*> rows{Child(&panel->GetObject(), {100, 50}),
+                                     Child(&panel->GetObject(), {200, 80}),
                                      Child(&panel->GetObject(), {50, 30})};
     auto* hidden = Child(&panel->GetObject(), {100, 1000});
     hidden->GetObject().SetActive(false);
@@ -90,10 +91,16 @@ TEST_F(UILayout, GridFillsRowsAndFitsItsColumns) {
     grid->cellSize = {100, 60};
     grid->spacing = {10, 5};
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 7; ++i) cells.push_back(Child(&panel->GetObject(), {1, 1}));
-    struct GridCase { GridLayoutGroup::Constraint constraint; int count; Vector2 fifth; Vector2 preferred; };
+    for (int i = 0; i < 7; ++i)
+        cells.push_back(Child(&panel->GetObject(), {1, 1}));
+    struct GridCase {
+        GridLayoutGroup::Constraint constraint;
+        int count;
+        Vector2 fifth;
+        Vector2 preferred;
+    };
     const GridCase cases[] = {
-        {GridLayoutGroup::Constraint::Flexible, 0, {110, 65}, {320, 190}},       // 3 columns fit 400
+        {GridLayoutGroup::Constraint::Flexible, 0, {110, 65}, {320, 190}},        // 3 columns fit 400
         {GridLayoutGroup::Constraint::FixedColumnCount, 2, {0, 130}, {210, 255}}, // 2 columns, 4 rows
         {GridLayoutGroup::Constraint::FixedRowCount, 2, {0, 65}, {430, 125}},     // 4 columns, 2 rows
     };
@@ -113,11 +120,13 @@ TEST_F(UILayout, FittedContentGrowsWithNestedGroups) {
     auto* list = panel->GetObject().AddComponent<VerticalLayoutGroup>();
     list->spacing = 10;
     list->padding = {0, 0, 5, 5};
-    panel->GetObject().AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    panel->GetObject().AddComponent<ContentSizeFitter>()->verticalFit =
+        ContentSizeFitter::FitMode::PreferredSize;
     Child(&panel->GetObject(), {100, 100});
     auto* inner = Child(&panel->GetObject(), {100, 0});
     inner->GetObject().AddComponent<VerticalLayoutGroup>();
-    inner->GetObject().AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    inner->GetObject().AddComponent<ContentSizeFitter>()->verticalFit =
+        ContentSizeFitter::FitMode::PreferredSize;
     Child(&inner->GetObject(), {50, 40});
     Child(&inner->GetObject(), {50, 60});
     auto* sized = Child(&panel->GetObject(), {100, 10});

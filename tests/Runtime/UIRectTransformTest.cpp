@@ -53,11 +53,32 @@ struct RectCase {
 
 // The parent is 400 x 200 with its centre at screen (540, 960): it spans (340, 860)..(740, 1060).
 const RectCase kRects[] = {
-    {"centred point anchors", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 20}, {100, 50}, {500, 955}, {600, 1005}},
+    {"centred point anchors",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {10, 20},
+     {100, 50},
+     {500, 955},
+     {600, 1005}},
     {"stretched with an inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, {350, 870}, {730, 1050}},
-    {"bottom-left anchor, bottom-centre pivot", {0, 0}, {0, 0}, {0.5f, 0}, {30, 0}, {4, 50}, {368, 860}, {372, 910}},
+    {"bottom-left anchor, bottom-centre pivot",
+     {0, 0},
+     {0, 0},
+     {0.5f, 0},
+     {30, 0},
+     {4, 50},
+     {368, 860},
+     {372, 910}},
     {"top-left anchor and pivot", {0, 1}, {0, 1}, {0, 1}, {5, -5}, {60, 40}, {345, 1015}, {405, 1055}},
-    {"stretched across, fixed height at the top", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}, {340, 1030}, {740, 1060}},
+    {"stretched across, fixed height at the top",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, 0},
+     {0, 30},
+     {340, 1030},
+     {740, 1060}},
 };
 
 } // namespace
@@ -75,8 +96,14 @@ TEST_F(UIFixture, RectanglesFollowAnchorsPivotPositionAndSize) {
 }
 
 TEST_F(UIFixture, CanvasCoversTheScreenAtItsScaleFactor) {
-    struct ScaleCase { int w, h; float match, scale; };
-    const ScaleCase cases[] = {{1080, 1920, 0, 1}, {540, 960, 0, 0.5f}, {2160, 1920, 0, 2}, {2160, 1920, 1, 1},
+    struct ScaleCase {
+        int w, h;
+        float match, scale;
+    };
+    const ScaleCase cases[] = {{1080, 1920, 0, 1},
+                               {540, 960, 0, 0.5f},
+                               {2160, 1920, 0, 2},
+                               {2160, 1920, 1, 1},
                                {2160, 1920, 0.5f, std::sqrt(2.f)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " match " << c.match);

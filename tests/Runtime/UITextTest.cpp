@@ -15,11 +15,20 @@ TEST(UIRichText, ReadsTheTagSubsetAndKeepsTheRestLiteral) {
     TextSpan base;
     base.size = 20;
     const Color red{1, 0, 0, 1};
-    struct Case { const char* what; const char* text; std::vector<TextSpan> spans; };
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<TextSpan> spans;
+    };
     const Case cases[] = {
         {"plain", "abc", {{"abc", 20, false, Color::White()}}},
-        {"bold", "a<b>b</b>c", {{"a", 20, false, Color::White()}, {"b", 20, true, Color::White()}, {"c", 20, false, Color::White()}}},
-        {"nested size and colour", "<size=30><color=#FF0000>红</color>x</size>",
+        {"bold",
+         "a<b>b</b>c",
+         {{"a", 20, false, Color::White()},
+          {"b", 20, true, Color::White()},
+          {"c", 20, false, Color::White()}}},
+        {"nested size and colour",
+         "<size=30><color=#FF0000>红</color>x</size>",
          {{"红", 30, false, red}, {"x", 30, false, Color::White()}}},
         {"named colour", "<color=red>r</color>", {{"r", 20, false, red}}},
         {"unknown tag", "<i>x</i>", {{"<i>x</i>", 20, false, Color::White()}}},
@@ -35,7 +44,8 @@ TEST(UIRichText, ReadsTheTagSubsetAndKeepsTheRestLiteral) {
 }
 
 TEST(UIText, WrapsLatinAtWordsAndChineseAnywhere) {
-    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    if (!FontLibrary::IsAvailable())
+        GTEST_SKIP() << "no UI font installed";
     HeadlessDriver driver;
     auto* canvas = Object::Create("Canvas");
     canvas->AddComponent<Canvas>();
@@ -65,7 +75,8 @@ TEST(UIText, WrapsLatinAtWordsAndChineseAnywhere) {
 }
 
 TEST(UIText, MarkupIsReadOnlyWhenAskedFor) {
-    if (!FontLibrary::IsAvailable()) GTEST_SKIP() << "no UI font installed";
+    if (!FontLibrary::IsAvailable())
+        GTEST_SKIP() << "no UI font installed";
     HeadlessDriver driver;
     auto* o = Object::Create("Label");
     o->AddComponent<RectTransform>()->sizeDelta = {1000, 100};

@@ -99,7 +99,8 @@ TEST_F(ScrollFixture, ADragMovesTheContentThenItGlidesAndSlowsDown) {
     EXPECT_LT(content->anchoredPosition.y - before, firstGlide);
 
     // It comes to rest inside its bounds with the last report where it stands.
-    ASSERT_TRUE(driver.RunUntil([&] { return scroll->Velocity().y == 0.f && scroll->Velocity().x == 0.f; }, 2000));
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return scroll->Velocity().y == 0.f && scroll->Velocity().x == 0.f; }, 2000));
     driver.Step(60);
     EXPECT_GE(content->anchoredPosition.y, 0.f);
     EXPECT_LE(content->anchoredPosition.y, 1200.f + 0.5f);

@@ -127,10 +127,18 @@ TEST_F(SliderFixture, RangeWholeNumbersAndDirection) {
 TEST_F(SliderFixture, TemplateBindingsSeeTheUserButNotCode) {
     auto* trigger = slider->GetObject().AddComponent<EventTrigger>();
     std::vector<std::string> calls;
-    trigger->On(EventTriggerType::PointerDown).AddTemplateBinding("PointDown", [&](PointerEventData&) { calls.push_back("PointDown"); });
-    trigger->On(EventTriggerType::Drag).AddTemplateBinding("Draging", [&](PointerEventData&) { calls.push_back("Draging"); });
-    trigger->On(EventTriggerType::PointerUp).AddTemplateBinding("PointDownUp", [&](PointerEventData&) { calls.push_back("PointDownUp"); });
-    trigger->On(EventTriggerType::EndDrag).AddTemplateBinding("EndDrag", [&](PointerEventData&) { calls.push_back("EndDrag"); });
+    trigger->On(EventTriggerType::PointerDown).AddTemplateBinding("PointDown", [&](PointerEventData&) {
+        calls.push_back("PointDown");
+    });
+    trigger->On(EventTriggerType::Drag).AddTemplateBinding("Draging", [&](PointerEventData&) {
+        calls.push_back("Draging");
+    });
+    trigger->On(EventTriggerType::PointerUp).AddTemplateBinding("PointDownUp", [&](PointerEventData&) {
+        calls.push_back("PointDownUp");
+    });
+    trigger->On(EventTriggerType::EndDrag).AddTemplateBinding("EndDrag", [&](PointerEventData&) {
+        calls.push_back("EndDrag");
+    });
 
     slider->SetValue(0.9f);
     slider->SetValueWithoutNotify(0.1f);
@@ -203,16 +211,26 @@ struct InputFixture : WidgetFixture {
 } // namespace
 
 TEST(InputFieldFilter, ContentTypesKeepOnlyTheirCharacters) {
-    struct Case { InputField::ContentType type; const char* typed; const char* kept; };
+    struct Case {
+        InputField::ContentType type;
+        const char* typed;
+        const char* kept;
+    };
     using T = InputField::ContentType;
     const Case cases[] = {
         {T::IntegerNumber, "-12-3a4", "-1234"},
         {T::IntegerNumber, "5-", "5"},
-        {T::IntegerNumber, "\xEF\xBC\x91" "2", "2"}, // a full-width digit is no ASCII digit
+        {T::IntegerNumber,
+         "\xEF\xBC\x91"
+         "2",
+         "2"}, // a full-width digit is no ASCII digit
         {T::DecimalNumber, "-1.2.3", "-1.23"},
         {T::Alphanumeric, "ab_C 9\xE4\xB8\xAD!", "abC9"},
         {T::Standard, "a\nb\tc\x7F", "abc"},
-        {T::Standard, "a\xFF" "b\xE4\xB8", "ab"}, // broken UTF-8 is dropped
+        {T::Standard,
+         "a\xFF"
+         "b\xE4\xB8",
+         "ab"}, // broken UTF-8 is dropped
         {T::Standard, "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
         {T::Pin, "12ab34", "1234"},
     };
@@ -277,8 +295,10 @@ TEST_F(InputFixture, ChangeEventsOnlyOnARealChangeAndReentrantFiltersSettle) {
     field->onValueChanged.AddListener([this](const std::string& s) {
         std::string digits;
         for (char c : s)
-            if (c >= '0' && c <= '9') digits.push_back(c);
-        if (digits != s) field->SetText(digits);
+            if (c >= '0' && c <= '9')
+                digits.push_back(c);
+        if (digits != s)
+            field->SetText(digits);
     });
     Type("1a");
     EXPECT_EQ(changes, (std::vector<std::string>{"1a", "1"}));

@@ -31,7 +31,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -41,8 +42,7 @@ PageDriver::PageDriver() : PageDriver(Options{}) {}
 
 PageDriver::PageDriver(Options options)
     : _data("ZOVE_DATA_DIR", (_temp / "data").string()),
-      _shipped("ZOVE_SHIPPED_DIR", std::string(ZOVE_BUILT_SHIPPED_DIR)),
-      _language(options.language) {
+      _shipped("ZOVE_SHIPPED_DIR", std::string(ZOVE_BUILT_SHIPPED_DIR)), _language(options.language) {
     std::filesystem::create_directories(_temp / "data");
     Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(_temp / "prefs"));
     _driver = std::make_unique<Runtime::HeadlessDriver>(options.frameSeconds);
@@ -50,7 +50,8 @@ PageDriver::PageDriver(Options options)
     _driver->App().AddFrameEndHook([] { Runtime::Canvas::ForceUpdateCanvases(); });
 
     Platform::InstallationSettings settings;
-    if (auto shipped = Platform::InstallationSettings::LoadShipped()) settings = *shipped.settings;
+    if (auto shipped = Platform::InstallationSettings::LoadShipped())
+        settings = *shipped.settings;
     settings.commonList = {"common", "language"};
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     _screen = UI::MainScreen::Build(settings);
@@ -86,12 +87,16 @@ Runtime::Object* PageDriver::PageRoot() const {
 
 void PageDriver::SetLanguage(Language language) {
     _language = language;
-    if (auto* languages = Managers::LanguageManager::Instance()) languages->SetLanguage(language);
+    if (auto* languages = Managers::LanguageManager::Instance())
+        languages->SetLanguage(language);
 }
 
-std::string_view PageDriver::LanguageName(Language language) { return language == Language::Chinese ? "zh" : "en"; }
+std::string_view PageDriver::LanguageName(Language language) {
+    return language == Language::Chinese ? "zh" : "en";
+}
 
-Runtime::Object* PageDriver::Open(const std::string& bundle, const std::string& templateName, Runtime::Object* parent) {
+Runtime::Object* PageDriver::Open(const std::string& bundle, const std::string& templateName,
+                                  Runtime::Object* parent) {
     auto* res = Managers::LoadRes::Instance();
     auto page = res ? res->LoadAsset<Runtime::Template>(bundle, templateName) : nullptr;
     if (!page) {
@@ -105,10 +110,13 @@ Runtime::Object* PageDriver::Open(const std::string& bundle, const std::string& 
 
 Runtime::Object* PageDriver::Find(std::string_view path) const {
     Runtime::Object* found = nullptr;
-    if (auto* app = Runtime::Application::Current()) found = app->Find(path);
-    if (!found && _screen) found = _screen->Find(path);
+    if (auto* app = Runtime::Application::Current())
+        found = app->Find(path);
+    if (!found && _screen)
+        found = _screen->Find(path);
     if (!found)
-        if (auto* root = PageRoot()) found = root->Find(path);
+        if (auto* root = PageRoot())
+            found = root->Find(path);
     return found;
 }
 
@@ -151,9 +159,13 @@ void PageDriver::Tap(std::string_view path) {
     TapAt(CentreOf(path));
 }
 
-void PageDriver::Tap(const Runtime::Object& object) { TapAt(CentreOf(object)); }
+void PageDriver::Tap(const Runtime::Object& object) {
+    TapAt(CentreOf(object));
+}
 
-void PageDriver::TapAt(Runtime::Vector2 screen) { _driver->Tap(screen); }
+void PageDriver::TapAt(Runtime::Vector2 screen) {
+    _driver->Tap(screen);
+}
 
 void PageDriver::Drag(std::string_view path, Runtime::Vector2 by, int frames) {
     if (!Find(path)) {
@@ -166,8 +178,10 @@ void PageDriver::Drag(std::string_view path, Runtime::Vector2 by, int frames) {
 void PageDriver::DragFrom(Runtime::Vector2 start, Runtime::Vector2 by, int frames, bool release) {
     frames = std::max(frames, 1);
     _driver->TouchDown(start);
-    for (int i = 1; i <= frames; ++i) _driver->TouchMove(start + by * (static_cast<float>(i) / static_cast<float>(frames)));
-    if (release) _driver->TouchUp(start + by);
+    for (int i = 1; i <= frames; ++i)
+        _driver->TouchMove(start + by * (static_cast<float>(i) / static_cast<float>(frames)));
+    if (release)
+        _driver->TouchUp(start + by);
 }
 
 void PageDriver::Type(std::string_view text) {
@@ -175,7 +189,9 @@ void PageDriver::Type(std::string_view text) {
     _driver->Step(1);
 }
 
-void PageDriver::Backspace() { _driver->PressKey(Runtime::Key::Backspace); }
+void PageDriver::Backspace() {
+    _driver->PressKey(Runtime::Key::Backspace);
+}
 
 void PageDriver::Paste(std::string_view text) {
     Runtime::Clipboard::SetText(text);
@@ -190,17 +206,24 @@ void PageDriver::Paste(std::string_view text) {
     _driver->Step(1);
 }
 
-void PageDriver::PressBack() { _driver->PressBack(); }
+void PageDriver::PressBack() {
+    _driver->PressBack();
+}
 
-void PageDriver::WaitFrames(int frames) { _driver->Step(frames); }
+void PageDriver::WaitFrames(int frames) {
+    _driver->Step(frames);
+}
 
-void PageDriver::WaitSeconds(double seconds) { _driver->StepSeconds(seconds); }
+void PageDriver::WaitSeconds(double seconds) {
+    _driver->StepSeconds(seconds);
+}
 
 std::vector<std::string> PageDriver::OverflowingTexts() const {
     std::vector<std::string> out;
     Runtime::Canvas::ForceUpdateCanvases();
     auto* app = Runtime::Application::Current();
-    if (!app) return out;
+    if (!app)
+        return out;
     for (size_t i = 0; i < app->RootCount(); ++i)
         for (auto* text : app->Root(i)->GetComponentsInChildren<Runtime::Text>())
             if (text->IsActiveAndEnabled() && !text->GetObject().IsDestroying() && !text->Fits())
@@ -208,17 +231,21 @@ std::vector<std::string> PageDriver::OverflowingTexts() const {
     return out;
 }
 
-std::filesystem::path PageDriver::ScreensFolder() { return ZOVE_SCREENS_DIR; }
+std::filesystem::path PageDriver::ScreensFolder() {
+    return ZOVE_SCREENS_DIR;
+}
 
 std::filesystem::path PageDriver::Screenshot(std::string_view page, std::string_view state) {
-    if (!_display) _display = Runtime::Display::Create({.headless = true});
+    if (!_display)
+        _display = Runtime::Display::Create({.headless = true});
     if (!_display) {
         ADD_FAILURE() << "no headless display";
         return {};
     }
     std::error_code ec;
     std::filesystem::create_directories(ScreensFolder(), ec);
-    const auto file = ScreensFolder() / (Lower(page) + "-" + Lower(state) + "-" + std::string(LanguageName(_language)) + ".png");
+    const auto file = ScreensFolder() / (Lower(page) + "-" + Lower(state) + "-" +
+                                         std::string(LanguageName(_language)) + ".png");
     Runtime::Canvas::ForceUpdateCanvases();
     _display->Invalidate();
     _display->Draw();

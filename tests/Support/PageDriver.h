@@ -26,7 +26,8 @@ namespace Zove::Testing {
 // screens/, named after the page, the state and the language.
 //
 // Paths are from an application root, from the app's screen ("Canvas/bg/SelectCountry/Search")
-// or from the page root ("SelectCountry/Search"), tried in that order. A step on a path that leads nowhere fails the test.
+// or from the page root ("SelectCountry/Search"), tried in that order. A step on a path that leads nowhere
+// fails the test.
 class PageDriver {
 public:
     using Language = Managers::LanguageManager::LanguageType;
@@ -53,7 +54,8 @@ public:
 
     // A template of a bundle, built under the page root (or `parent`); nullptr, with a test
     // failure, when it cannot be loaded.
-    Runtime::Object* Open(const std::string& bundle, const std::string& templateName, Runtime::Object* parent = nullptr);
+    Runtime::Object* Open(const std::string& bundle, const std::string& templateName,
+                          Runtime::Object* parent = nullptr);
 
     Runtime::Object* Find(std::string_view path) const;
     template <typename T> T* Get(std::string_view path) const {

@@ -28,7 +28,8 @@ std::vector<std::string> QrDecode::Texture(const Runtime::Texture2D& texture) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const auto c = texture.GetPixel32(x, h - 1 - y);
-            grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((c.r * 30 + c.g * 59 + c.b * 11) / 100);
+            grey[static_cast<size_t>(y) * w + x] =
+                static_cast<uint8_t>((c.r * 30 + c.g * 59 + c.b * 11) / 100);
         }
     return Grey(grey, w, h);
 }

@@ -19,7 +19,8 @@ const std::string kPng = "\x89PNG\r\n\x1a\n-rest-of-picture";
 
 class ScratchFolder {
 public:
-    ScratchFolder() : _root(fs::temp_directory_path() / fmt::format("zove-abpack-{}-{}", ::getpid(), _next++)) {
+    ScratchFolder()
+        : _root(fs::temp_directory_path() / fmt::format("zove-abpack-{}-{}", ::getpid(), _next++)) {
         fs::create_directories(_root);
     }
     ~ScratchFolder() { fs::remove_all(_root); }
@@ -50,22 +51,30 @@ TEST(BundlePacker, RefusesFoldersItCannotPackFaithfully) {
     };
     const Case cases[] = {
         {"file of no known type", {{"README.md", "notes"}}, "cannot tell the asset type of 'README.md'"},
-        {"two files with one asset name", {{"a/icon.png", kPng}, {"b/icon.png", kPng}}, "duplicate asset name 'icon'"},
+        {"two files with one asset name",
+         {{"a/icon.png", kPng}, {"b/icon.png", kPng}},
+         "duplicate asset name 'icon'"},
         {"sprite that is no PNG", {{"x.png", "text"}}, "sprite 'x.png' is not a PNG picture"},
         {"template that is no JSON", {{"templates/p.json", "{"}}, "'templates/p.json' is not valid JSON"},
         {"description of a missing file", {{"assets.json", R"({"gone.png": {}})"}}, "describes 'gone.png'"},
-        {"bad pivot", {{"i.png", kPng}, {"assets.json", R"({"i.png": {"pivot": [1]}})"}}, "bad rect, border or pivot"},
-        {"unknown described type", {{"a.bin", "x"}, {"assets.json", R"({"a.bin": {"type": "blob"}})"}},
+        {"bad pivot",
+         {{"i.png", kPng}, {"assets.json", R"({"i.png": {"pivot": [1]}})"}},
+         "bad rect, border or pivot"},
+        {"unknown described type",
+         {{"a.bin", "x"}, {"assets.json", R"({"a.bin": {"type": "blob"}})"}},
          "'a.bin' has an unknown type"},
-        {"folder description of a missing file", {{"sprites/assets.json", R"({"gone.png": {}})"}},
+        {"folder description of a missing file",
+         {{"sprites/assets.json", R"({"gone.png": {}})"}},
          "sprites/assets.json describes 'gone.png'"},
-        {"file described twice", {{"s/i.png", kPng}, {"assets.json", R"({"s/i.png": {}})"}, {"s/assets.json", R"({"i.png": {}})"}},
+        {"file described twice",
+         {{"s/i.png", kPng}, {"assets.json", R"({"s/i.png": {}})"}, {"s/assets.json", R"({"i.png": {}})"}},
          "s/assets.json describes 'i.png' a second time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
-        for (const auto& [name, content] : c.files) folder.Write("src/" + name, content);
+        for (const auto& [name, content] : c.files)
+            folder.Write("src/" + name, content);
         std::string error;
         EXPECT_FALSE(BundlePacker::Pack(folder.Root() / "src", folder.Root() / "out.ab", error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -124,6 +133,7 @@ TEST(ManifestBuilder, ListsFileNamesSizesAndLowerCaseMd5) {
     EXPECT_EQ(manifest->assetbundles[1].md5, *ManifestBuilder::Md5OfFile(b));
 
     EXPECT_FALSE(ManifestBuilder::Write(folder.Root() / "bad.json", "1", {a}, error));
-    EXPECT_FALSE(ManifestBuilder::Write(folder.Root() / "bad.json", "1.0", {folder.Root() / "absent.ab"}, error));
+    EXPECT_FALSE(
+        ManifestBuilder::Write(folder.Root() / "bad.json", "1.0", {folder.Root() / "absent.ab"}, error));
     EXPECT_FALSE(fs::exists(folder.Root() / "bad.json"));
 }

@@ -53,20 +53,23 @@ TEST_F(CloudAccounts, RegistrationNeedsTheEmailCodeAndSignsIn) {
     server.State().SetVerificationCode("424242");
     EXPECT_EQ(Call("POST", "/api/v1/auth/email/code", email)["code"], 200);
     EXPECT_EQ(server.State().CodesSent("new@zove.test"), 1);
-    EXPECT_EQ(Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"123456"})")["code"],
-              603);
-    EXPECT_EQ(Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"424242"})")["code"],
-              200);
+    EXPECT_EQ(
+        Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"123456"})")["code"],
+        603);
+    EXPECT_EQ(
+        Call("POST", "/api/v1/auth/email/verify", R"({"email":"new@zove.test","code":"424242"})")["code"],
+        200);
 
-    auto bad = Call("POST", "/api/v1/auth/register", R"({"email":"new@zove.test","password":"12345","password_type":0})");
+    auto bad = Call("POST", "/api/v1/auth/register",
+                    R"({"email":"new@zove.test","password":"12345","password_type":0})");
     EXPECT_EQ(bad["code"], 607);
     auto reply = Call("POST", "/api/v1/auth/register",
                       R"({"email":"new@zove.test","password":"135790","password_type":0})");
     ASSERT_EQ(reply["code"], 200);
     const auto& user = reply["data"]["user"];
-    for (const char* key : {"id", "email", "avatar", "username", "role", "country_code", "exam_completed",
-                            "device_count", "total_kill_count", "unit_system", "has_simple_password",
-                            "has_complex_password"}) {
+    for (const char* key :
+         {"id", "email", "avatar", "username", "role", "country_code", "exam_completed", "device_count",
+          "total_kill_count", "unit_system", "has_simple_password", "has_complex_password"}) {
         EXPECT_TRUE(user.contains(key)) << key;
     }
     EXPECT_EQ(user["has_simple_password"], true);
@@ -75,7 +78,8 @@ TEST_F(CloudAccounts, RegistrationNeedsTheEmailCodeAndSignsIn) {
 
     // The session works for token login; a second registration of the address is refused.
     std::string newToken = reply["data"]["token"];
-    EXPECT_EQ(Call("POST", "/api/v1/auth/token-login", "", newToken)["data"]["user"]["email"], "new@zove.test");
+    EXPECT_EQ(Call("POST", "/api/v1/auth/token-login", "", newToken)["data"]["user"]["email"],
+              "new@zove.test");
     EXPECT_EQ(Call("POST", "/api/v1/auth/register",
                    R"({"email":"new@zove.test","password":"135790","password_type":0})")["code"],
               610);
@@ -95,7 +99,9 @@ TEST_F(CloudAccounts, LoginAcceptsThePinOrThePassword) {
         EXPECT_EQ(reply["code"], c.code);
         EXPECT_EQ(reply.contains("data"), c.code == 200);
     }
-    EXPECT_EQ(Call("POST", "/api/v1/auth/login", R"({"email":"nobody@zove.test","password":"111222"})")["code"], 404);
+    EXPECT_EQ(
+        Call("POST", "/api/v1/auth/login", R"({"email":"nobody@zove.test","password":"111222"})")["code"],
+        404);
     EXPECT_EQ(Call("POST", "/api/v1/auth/login", "not json")["code"], 603);
 }
 
@@ -115,19 +121,22 @@ TEST_F(CloudAccounts, PasswordResetNeedsTheCodeOrTheAccountsOwnSession) {
 
 TEST_F(CloudAccounts, OutsideAccountBindsToAnExistingAccountOnlyAfterItsEmailCode) {
     SignIn();
-    const std::string bind = R"({"email":"ann@zove.test","temp_token":"g-77","password":null,"password_type":0})";
+    const std::string bind =
+        R"({"email":"ann@zove.test","temp_token":"g-77","password":null,"password_type":0})";
     EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 404);
     EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["code"], 608);
 
     Call("POST", "/api/v1/auth/email/code", R"({"email":"ann@zove.test"})");
     Call("POST", "/api/v1/auth/email/verify", R"({"email":"ann@zove.test","code":"123456"})");
     EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["data"]["user"]["id"], userId);
-    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/check", R"({"email":"ann@zove.test"})")["data"]["firebase_bind"],
-              true);
+    EXPECT_EQ(
+        Call("POST", "/api/v1/auth/firebase/check", R"({"email":"ann@zove.test"})")["data"]["firebase_bind"],
+        true);
     EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 200);
 
     // A new address becomes a new account with the chosen password.
-    auto created = Call("POST", "/api/v1/auth/firebase/bind",
-                        R"({"email":"g@zove.test","temp_token":"g-78","password":"Gmail#2468","password_type":1})");
+    auto created =
+        Call("POST", "/api/v1/auth/firebase/bind",
+             R"({"email":"g@zove.test","temp_token":"g-78","password":"Gmail#2468","password_type":1})");
     EXPECT_EQ(created["data"]["user"]["has_complex_password"], true);
 }

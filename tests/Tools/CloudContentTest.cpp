@@ -73,7 +73,8 @@ TEST_F(CloudContent, FirmwarePushStreamsProgressAndUpdatesTheDevice) {
 TEST_F(CloudContent, AStreamThatStopsShortLeavesTheTransferRunning) {
     server.State().SetFirmwareRelease("2.0", "x", "");
     server.State().SetOtaProgress({0, 40}, 0ms);
-    std::string id = Call("POST", "/api/v1/ota/push", R"({"ble_mac":"AA:BB:CC:DD:EE:01","version":"2.0"})")["data"]["transfer_id"];
+    std::string id = Call("POST", "/api/v1/ota/push",
+                          R"({"ble_mac":"AA:BB:CC:DD:EE:01","version":"2.0"})")["data"]["transfer_id"];
     auto res = Client().Get("/api/v1/ota/transfer/" + id + "/progress?token=" + token);
     ASSERT_TRUE(res);
     EXPECT_EQ(Events(res->body).size(), 2u);
@@ -155,9 +156,12 @@ TEST_F(CloudContent, ProfileUpdatesAndTheAvatarUpload) {
 
 TEST_F(CloudContent, FeedbackKeepsItsPartsInOrder) {
     httplib::MultipartFormDataItems form{
-        {"device_ble_mac", " ", "", ""},       {"phone_model", "Pixel", "", ""},
-        {"os_version", "14", "", ""},          {"app_version", "1.0.0", "", ""},
-        {"description", "laser stops", "", ""}, {"category", "TechnicalIssue", "", ""},
+        {"device_ble_mac", " ", "", ""},
+        {"phone_model", "Pixel", "", ""},
+        {"os_version", "14", "", ""},
+        {"app_version", "1.0.0", "", ""},
+        {"description", "laser stops", "", ""},
+        {"category", "TechnicalIssue", "", ""},
         {"images", "\xFF\xD8one", "image_0.jpg", "image/jpeg"},
         {"images", "\xFF\xD8two", "image_1.jpg", "image/jpeg"},
     };
@@ -180,7 +184,8 @@ TEST_F(CloudContent, FeedbackKeepsItsPartsInOrder) {
 TEST_F(CloudContent, BundleVersionPointsAtTheManifestAndFilesOfTheDataFolder) {
     auto dir = std::filesystem::temp_directory_path() / ("zove-cloud-" + std::to_string(server.Port()));
     std::filesystem::create_directories(dir / "sub");
-    std::ofstream(dir / "list.json") << R"({"version":"1.2.3","assetbundles":[{"name":"1.ab","size":3,"md5":"x"}]})";
+    std::ofstream(dir / "list.json")
+        << R"({"version":"1.2.3","assetbundles":[{"name":"1.ab","size":3,"md5":"x"}]})";
     std::ofstream(dir / "1.ab", std::ios::binary) << "zip";
     std::ofstream(dir / "sub" / "2.ab", std::ios::binary) << "zap";
     std::ofstream(dir.parent_path() / "secret.txt") << "outside";
@@ -206,7 +211,9 @@ TEST_F(CloudContent, BundleVersionPointsAtTheManifestAndFilesOfTheDataFolder) {
     // Tests may replace the version, the manifest and single files.
     server.State().SetBundleVersion("9.0");
     server.State().PutBundleFile("1.ab", "new");
-    EXPECT_EQ(Call("GET", "/api/v1/app/version/bundle?version=1.0.0&platform=ANDROID")["data"]["bundle_version"], "9.0");
+    EXPECT_EQ(
+        Call("GET", "/api/v1/app/version/bundle?version=1.0.0&platform=ANDROID")["data"]["bundle_version"],
+        "9.0");
     EXPECT_EQ(client.Get("/bundles/1.ab")->body, "new");
     std::filesystem::remove_all(dir);
     std::filesystem::remove(dir.parent_path() / "secret.txt");

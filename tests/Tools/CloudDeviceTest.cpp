@@ -23,11 +23,15 @@ TEST_F(CloudDevices, BindingPutsTheDeviceInTheOwnersList) {
     auto list = Call("GET", "/api/v1/device/user/list?user_id=" + userId);
     EXPECT_TRUE(list["data"]["owned_devices"].empty());
 
-    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", "U999"}}))["code"], 403);
-    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", "00:00:00:00:00:00"}, {"user_id", userId}}))["code"],
+    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", "U999"}}))["code"],
+              403);
+    EXPECT_EQ(Call("POST", "/api/v1/device/bind",
+                   Body({{"device_sn", "00:00:00:00:00:00"}, {"user_id", userId}}))["code"],
               404);
-    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", userId}}))["code"], 200);
-    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", userId}}))["code"], 610);
+    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", userId}}))["code"],
+              200);
+    EXPECT_EQ(Call("POST", "/api/v1/device/bind", Body({{"device_sn", MAC}, {"user_id", userId}}))["code"],
+              610);
 
     list = Call("GET", "/api/v1/device/user/list?user_id=" + userId);
     ASSERT_EQ(list["data"]["owned_devices"].size(), 1u);
@@ -65,7 +69,8 @@ TEST_F(CloudDevices, ConfigUpdatesOnlyTheSentFieldsAndRefusesWrongTypes) {
     const Bad bad[] = {{"volume", 300}, {"is_locked", 1}, {"work_mode", "DANCE"}, {"wifi_ssid", 5}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.key);
-        auto reply = Call("PUT", "/api/v1/device/config", Body({{"device_sn", MAC}, {"sound_type", "ION"}, {b.key, b.value}}));
+        auto reply = Call("PUT", "/api/v1/device/config",
+                          Body({{"device_sn", MAC}, {"sound_type", "ION"}, {b.key, b.value}}));
         EXPECT_EQ(reply["code"], 603);
     }
     EXPECT_EQ((*server.State().StoredDeviceConfig(MAC))["sound_type"], "ARC"); // nothing of a refused update
@@ -73,28 +78,43 @@ TEST_F(CloudDevices, ConfigUpdatesOnlyTheSentFieldsAndRefusesWrongTypes) {
 
 TEST_F(CloudDevices, FingerprintsAndSchedulesAreReplacedWholeAndReadBackPaged) {
     server.State().AddDevice({MAC, "Zove", userId, true});
-    nlohmann::json tasks = nlohmann::json::array({{{"task_id", 0}, {"enabled", true}, {"start_hour", 20},
-                                                   {"start_minute", 0}, {"end_hour", 6}, {"end_minute", 30},
-                                                   {"mode", "SCAN"}, {"repeat_mask", 127}}});
-    EXPECT_EQ(Call("PUT", "/api/v1/device/schedule-tasks", Body({{"device_sn", MAC}, {"tasks", tasks}}))["code"], 200);
+    nlohmann::json tasks = nlohmann::json::array({{{"task_id", 0},
+                                                   {"enabled", true},
+                                                   {"start_hour", 20},
+                                                   {"start_minute", 0},
+                                                   {"end_hour", 6},
+                                                   {"end_minute", 30},
+                                                   {"mode", "SCAN"},
+                                                   {"repeat_mask", 127}}});
+    EXPECT_EQ(
+        Call("PUT", "/api/v1/device/schedule-tasks", Body({{"device_sn", MAC}, {"tasks", tasks}}))["code"],
+        200);
     auto read = Call("GET", std::string("/api/v1/device/schedule-tasks?device_sn=") + MAC)["data"];
     EXPECT_EQ(read["total"], 1);
     EXPECT_EQ(read["list"], tasks);
 
-    nlohmann::json prints = nlohmann::json::array({{{"username", "U1"}, {"fingerprint_id", 2}, {"has_fingerprint", true}}});
-    EXPECT_EQ(Call("PUT", "/api/v1/device/fingerprints", Body({{"device_sn", MAC}, {"fingerprints", prints}}))["code"], 200);
-    EXPECT_EQ(Call("GET", std::string("/api/v1/device/fingerprints?device_sn=") + MAC)["data"]["list"], prints);
-    EXPECT_EQ(Call("PUT", "/api/v1/device/fingerprints", Body({{"device_sn", MAC}, {"fingerprints", {1, 2}}}))["code"], 603);
+    nlohmann::json prints =
+        nlohmann::json::array({{{"username", "U1"}, {"fingerprint_id", 2}, {"has_fingerprint", true}}});
+    EXPECT_EQ(Call("PUT", "/api/v1/device/fingerprints",
+                   Body({{"device_sn", MAC}, {"fingerprints", prints}}))["code"],
+              200);
+    EXPECT_EQ(Call("GET", std::string("/api/v1/device/fingerprints?device_sn=") + MAC)["data"]["list"],
+              prints);
+    EXPECT_EQ(Call("PUT", "/api/v1/device/fingerprints",
+                   Body({{"device_sn", MAC}, {"fingerprints", {1, 2}}}))["code"],
+              603);
 }
 
 TEST_F(CloudDevices, CommandRelayRecordsTheFrameAndAnswersByOnlineState) {
     server.State().AddDevice({MAC, "Zove", userId, true});
-    auto reply = Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", "AA55A001010109A1"}}));
+    auto reply =
+        Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", "AA55A001010109A1"}}));
     EXPECT_EQ(reply["data"]["success"], true);
     EXPECT_TRUE(reply["data"]["seq"].is_number_integer());
 
     server.State().SetOnline(MAC, false);
-    reply = Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", "AA55A0000002409"}}));
+    reply =
+        Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", "AA55A0000002409"}}));
     EXPECT_EQ(reply["data"]["success"], false); // odd length: not a frame
     reply = Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", "AA55A000002409"}}));
     EXPECT_EQ(reply["data"]["success"], false);
@@ -112,8 +132,8 @@ TEST_F(CloudDevices, RelayedWritesShowInTheDevicesCloudCopyAndBrokenFramesAreRef
     auto relay = [&](const char* hex) {
         return Call("POST", "/api/v1/device/command", Body({{"device_sn", MAC}, {"command", hex}}))["data"];
     };
-    EXPECT_EQ(relay("AA55A001010109A1")["success"], true); // work mode Scan
-    EXPECT_EQ(relay("AA5529010101468F")["success"], true); // lock
+    EXPECT_EQ(relay("AA55A001010109A1")["success"], true);             // work mode Scan
+    EXPECT_EQ(relay("AA5529010101468F")["success"], true);             // lock
     EXPECT_EQ(relay("AA551201070108000A1E017FD89A")["success"], true); // one schedule task
     auto config = *server.State().StoredDeviceConfig(MAC);
     EXPECT_EQ(config["work_mode"], "SCAN");
@@ -149,7 +169,8 @@ TEST_F(CloudDevices, SharingFollowsOwnershipAndGivesTheExpectedCodes) {
     auto bobs = Call("GET", "/api/v1/device/user/list?user_id=" + bob, "", bobToken)["data"];
     ASSERT_EQ(bobs["shared_devices"].size(), 1u);
     EXPECT_FALSE(bobs["shared_devices"][0]["share_time"].get<std::string>().empty());
-    auto users = Call("GET", std::string("/api/v1/device/shared-users?mac=") + MAC, "", ownerToken)["data"]["list"];
+    auto users =
+        Call("GET", std::string("/api/v1/device/shared-users?mac=") + MAC, "", ownerToken)["data"]["list"];
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0]["user_id"], bob);
 
@@ -163,9 +184,11 @@ TEST_F(CloudDevices, SharingFollowsOwnershipAndGivesTheExpectedCodes) {
 TEST_F(CloudDevices, PinRenameStatsAndReset) {
     server.State().AddDevice({MAC, "Zove", userId, false});
     EXPECT_EQ(Call("PUT", "/api/v1/device/top", Body({{"ble_mac", MAC}, {"is_top", true}}))["code"], 200);
-    EXPECT_EQ(Call("PUT", "/api/v1/device/name", Body({{"device_name", "Hall"}, {"user_id", userId}, {"device_sn", MAC}}))["code"],
+    EXPECT_EQ(Call("PUT", "/api/v1/device/name",
+                   Body({{"device_name", "Hall"}, {"user_id", userId}, {"device_sn", MAC}}))["code"],
               200);
-    EXPECT_EQ(Call("POST", "/api/v1/device/stats", Body({{"device_sn", MAC}, {"kill_count", 12}, {"total_work_time", 7200}}))["code"],
+    EXPECT_EQ(Call("POST", "/api/v1/device/stats",
+                   Body({{"device_sn", MAC}, {"kill_count", 12}, {"total_work_time", 7200}}))["code"],
               200);
     auto device = Call("GET", "/api/v1/device/user/list?user_id=" + userId)["data"]["owned_devices"][0];
     EXPECT_EQ(device["is_top"], true);

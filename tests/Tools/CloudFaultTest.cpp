@@ -42,7 +42,8 @@ TEST_F(CloudFault, ScriptedRepliesAreUsedOnePerAttemptThenNormalHandlingResumes)
 }
 
 TEST_F(CloudFault, EveryReplyClosesItsConnection) {
-    auto raw = RawExchange::Send(server.Port(), RawGet("/api/v1/app/version/bundle?version=1&platform=ANDROID"));
+    auto raw =
+        RawExchange::Send(server.Port(), RawGet("/api/v1/app/version/bundle?version=1&platform=ANDROID"));
     EXPECT_TRUE(raw.closed);
     EXPECT_NE(raw.bytes.find("Connection: close\r\n"), std::string::npos);
     EXPECT_NE(raw.bytes.find("\"bundle_version\""), std::string::npos);
@@ -109,9 +110,9 @@ TEST_F(CloudFault, TruncatedBodyAnnouncesTheFullLengthAndSendsLess) {
 TEST_F(CloudFault, ScriptedEventStreamSendsItsPiecesApartWithPauses) {
     const std::string path = "/api/v1/ota/transfer/T9/progress";
     // The second piece splits both an event and a two-byte character.
-    server.Faults().Add("GET", path,
-                        FaultAction::Stream({{0ms, "data: {\"status\":\"\xC3"},
-                                             {250ms, "\xA9\"}\n\ndata: [DONE]\n\n"}}));
+    server.Faults().Add(
+        "GET", path,
+        FaultAction::Stream({{0ms, "data: {\"status\":\"\xC3"}, {250ms, "\xA9\"}\n\ndata: [DONE]\n\n"}}));
 
     auto raw = RawExchange::Send(server.Port(), RawGet(path + "?token=" + token));
     EXPECT_TRUE(raw.closed);
@@ -146,7 +147,8 @@ TEST_F(CloudFault, RequestLogHoldsWhatTheClientSent) {
     server.Requests().Clear();
     auto client = Client();
     client.Post("/api/v1/device/stats?x=a%20b&y=%3A", httplib::Headers{{"token", token}, {"X-Trace", "7"}},
-                R"({"device_sn":"AA:BB:CC:DD:EE:01","kill_count":3,"total_work_time":60})", "application/json");
+                R"({"device_sn":"AA:BB:CC:DD:EE:01","kill_count":3,"total_work_time":60})",
+                "application/json");
     ASSERT_TRUE(server.Requests().WaitForCount(1, 1s));
 
     auto logged = server.Requests().All().at(0);

@@ -49,9 +49,9 @@ protected:
             headers.emplace("token", t);
         }
         auto client = Client();
-        httplib::Result res = method == "GET"    ? client.Get(path, headers)
-                              : method == "PUT"  ? client.Put(path, headers, body, "application/json")
-                                                 : client.Post(path, headers, body, "application/json");
+        httplib::Result res = method == "GET"   ? client.Get(path, headers)
+                              : method == "PUT" ? client.Put(path, headers, body, "application/json")
+                                                : client.Post(path, headers, body, "application/json");
         if (!res) {
             return {{"code", -1}};
         }
@@ -95,14 +95,16 @@ struct RawExchange {
                 continue;
             }
             ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            start);
             if (n <= 0) {
                 out.closed = true;
                 out.closedAtMs = static_cast<long>(ms.count());
                 break;
             }
             out.bytes.append(buffer, static_cast<size_t>(n));
-            out.reads.emplace_back(static_cast<long>(ms.count()), std::string(buffer, static_cast<size_t>(n)));
+            out.reads.emplace_back(static_cast<long>(ms.count()),
+                                   std::string(buffer, static_cast<size_t>(n)));
         }
         ::close(sock);
         return out;

@@ -58,8 +58,8 @@ TEST_F(CloudStats, AnUploadIsTakenWholeOrNotAtAll) {
 }
 
 TEST_F(CloudStats, ChartsCountThePeriodThatHoldsTheDate) {
-    for (const char* t : {"2026-03-02 09:10:00", "2026-03-02 09:50:00", "2026-03-02 23:00:00", "2026-02-27 12:00:00",
-                          "2026-01-15 12:00:00"}) {
+    for (const char* t : {"2026-03-02 09:10:00", "2026-03-02 09:50:00", "2026-03-02 23:00:00",
+                          "2026-02-27 12:00:00", "2026-01-15 12:00:00"}) {
         server.State().AddKillRecord(MAC, t, 10, 1.5);
     }
     struct Case {
@@ -111,13 +111,16 @@ TEST_F(CloudStats, LeaderboardRanksOwnersByKillsAndNamesTheCallersRank) {
     EXPECT_EQ(data["my_rank"]["rank"], 2);
     EXPECT_EQ(data["my_rank"]["kill_count"], 1);
     // Long-past kills are not today's.
-    EXPECT_EQ(Call("GET", "/api/v1/stats/device/leaderboard?time_type=daily")["data"]["top_list"][0]["kill_count"], 0);
+    EXPECT_EQ(
+        Call("GET", "/api/v1/stats/device/leaderboard?time_type=daily")["data"]["top_list"][0]["kill_count"],
+        0);
 }
 
 TEST_F(CloudStats, VideosListByDevice) {
     server.State().AddVideo(MAC, "http://x/v1.mp4", "http://x/c1.jpg", "2026-03-01 08:00:00");
     server.State().AddVideo("AA:BB:CC:DD:EE:09", "http://x/v9.mp4", "", "2026-03-01 08:00:00");
-    auto data = Call("GET", std::string("/api/v1/stats/device/videos?device_sn=") + MAC + "&page=1&page_size=30")["data"];
+    auto data = Call("GET", std::string("/api/v1/stats/device/videos?device_sn=") + MAC +
+                                "&page=1&page_size=30")["data"];
     EXPECT_EQ(data["total"], 1);
     EXPECT_EQ(data["list"][0]["video_url"], "http://x/v1.mp4");
     EXPECT_EQ(data["list"][0]["record_time"], "2026-03-01 08:00:00");

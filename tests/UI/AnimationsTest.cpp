@@ -78,7 +78,8 @@ TEST_F(Animator, ANewPlayStopsTheOldWhereItStandsAndAFadeNeedsAGroup) {
     Make(false);
     driver.Step(1);
     animator->Play();
-    EXPECT_TRUE(driver.Logs().Contains("[UIAnimator] Alpha动画需要CanvasGroup，请手动添加或开启autoAddCanvasGroup"));
+    EXPECT_TRUE(
+        driver.Logs().Contains("[UIAnimator] Alpha动画需要CanvasGroup，请手动添加或开启autoAddCanvasGroup"));
     Seconds(0.25);
     const float at = rect->anchoredPosition.x;
     animator->Play();
@@ -104,13 +105,15 @@ TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
         players.push_back(player);
     }
     auto* multi = root->AddComponent<MultiAnimationPLay>();
-    for (auto* p : players) multi->animations.push_back(p->WeakAs<Runtime::ClipPlayer>());
+    for (auto* p : players)
+        multi->animations.push_back(p->WeakAs<Runtime::ClipPlayer>());
     multi->waitTime = 0.5f;
     driver.Step(1);
     multi->PlayAni();
     auto started = [&] {
         int n = 0;
-        for (auto* p : players) n += p->IsPlaying() ? 1 : 0;
+        for (auto* p : players)
+            n += p->IsPlaying() ? 1 : 0;
         return n;
     };
     EXPECT_EQ(started(), 1);
@@ -123,7 +126,8 @@ TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
 
     multi->StopAni();
     EXPECT_EQ(started(), 0);
-    for (auto* p : players) EXPECT_FALSE(p->GetObject().ActiveSelf());
+    for (auto* p : players)
+        EXPECT_FALSE(p->GetObject().ActiveSelf());
     // A stop also ends the sequence: nothing starts afterwards.
     multi->PlayAni();
     multi->StopAni();
@@ -141,7 +145,8 @@ TEST(ShowImage, ShowsThePictureOfTheLanguageAndTheBackKeyCloses) {
     auto* image = page->AddComponent<Runtime::Image>();
     auto* button = Object::Create("Back", page)->AddComponent<Runtime::Button>();
     auto* show = page->AddComponent<ShowImageText>();
-    for (int i = 0; i < 2; ++i) show->sprites.push_back(Runtime::Sprite::Create(std::make_shared<Runtime::Texture2D>(1, 1)));
+    for (int i = 0; i < 2; ++i)
+        show->sprites.push_back(Runtime::Sprite::Create(std::make_shared<Runtime::Texture2D>(1, 1)));
     show->image = image->WeakAs<Runtime::Image>();
     show->back = button->WeakAs<Runtime::Button>();
     driver.Step(1);

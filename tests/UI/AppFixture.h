@@ -27,7 +27,8 @@ public:
     };
 
     AppEnvironment()
-        : _data("ZOVE_DATA_DIR", (_temp / "data").string()), _shipped("ZOVE_SHIPPED_DIR", (_temp / "shipped").string()) {
+        : _data("ZOVE_DATA_DIR", (_temp / "data").string()),
+          _shipped("ZOVE_SHIPPED_DIR", (_temp / "shipped").string()) {
         std::filesystem::create_directories(_temp / "data");
         std::filesystem::create_directories(_temp / "shipped");
         Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(_temp / "prefs"));
@@ -39,7 +40,8 @@ public:
     std::filesystem::path DataFolder() const { return _temp / "data"; }
     std::filesystem::path ShippedFolder() const { return _temp / "shipped"; }
 
-    static void WriteBundle(const std::filesystem::path& folder, const std::string& name, const std::vector<Asset>& assets) {
+    static void WriteBundle(const std::filesystem::path& folder, const std::string& name,
+                            const std::vector<Asset>& assets) {
         nlohmann::json index = {{"format", "ab1"}, {"bundle", name}, {"assets", nlohmann::json::array()}};
         ZipBuilder zip;
         for (size_t i = 0; i < assets.size(); ++i) {
@@ -61,10 +63,12 @@ public:
 
     // A language bundle with the given entries ({key, zh, en}) and one country.
     void WriteLanguages(const std::filesystem::path& folder, const nlohmann::json& languages) const {
-        const nlohmann::json countries = nlohmann::json::array(
-            {{{"code", "86"}, {"name_zh", "中国"}, {"name_en", "China"}}, {{"code", "1"}, {"name_zh", "美国"}}});
-        WriteBundle(folder, "language",
-                    {{"language.json", "text", languages.dump()}, {"country.json", "text", countries.dump()}});
+        const nlohmann::json countries =
+            nlohmann::json::array({{{"code", "86"}, {"name_zh", "中国"}, {"name_en", "China"}},
+                                   {{"code", "1"}, {"name_zh", "美国"}}});
+        WriteBundle(
+            folder, "language",
+            {{"language.json", "text", languages.dump()}, {"country.json", "text", countries.dump()}});
     }
 
     static std::string PageTemplate(const std::string& name, const std::string& marker = "Content") {
@@ -80,7 +84,8 @@ private:
 // Runs frames, letting the bundle worker finish between them, until the condition holds.
 inline bool Settle(Runtime::HeadlessDriver& driver, const std::function<bool()>& done, int maxFrames = 200) {
     for (int i = 0; i < maxFrames; ++i) {
-        if (done()) return true;
+        if (done())
+            return true;
         Runtime::BundleWorker::WaitUntilIdle();
         driver.Step(1);
     }

@@ -1,4 +1,4 @@
-#include "Session/DataManager.h"
+#include "UI/Components/Account/AvatarSelection.h"
 #include "Network/CloudCallFixture.h"
 #include "Platform/Files.h"
 #include "Platform/Gallery/ScriptedGallery.h"
@@ -6,9 +6,9 @@
 #include "Runtime/Object.h"
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
-#include "UI/Components/Account/AvatarSelection.h"
-#include "UI/Components/Account/CropAreaHandler.h"
 #include "Runtime/UI/Text.h"
+#include "Session/DataManager.h"
+#include "UI/Components/Account/CropAreaHandler.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "cloud/FaultScript.h"
@@ -32,8 +32,8 @@ Object* Rect(const std::string& name, Object* parent, Runtime::Vector2 size) {
 std::array<int, 4> FirstQuantisers(const std::string& jpeg) {
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xDB)
-            return {static_cast<uint8_t>(jpeg[i + 5]), static_cast<uint8_t>(jpeg[i + 6]), static_cast<uint8_t>(jpeg[i + 7]),
-                    static_cast<uint8_t>(jpeg[i + 8])};
+            return {static_cast<uint8_t>(jpeg[i + 5]), static_cast<uint8_t>(jpeg[i + 6]),
+                    static_cast<uint8_t>(jpeg[i + 7]), static_cast<uint8_t>(jpeg[i + 8])};
     return {};
 }
 
@@ -244,8 +244,9 @@ TEST_F(Avatar, ATinyCropIsEnlargedAndFailuresNeverBecomeTheAvatar) {
 }
 
 TEST_F(Avatar, RefusesAHugePictureBeforeDecodingAndWithoutPermissionDoesNothing) {
-    std::vector<uint8_t> header = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> header = {0x89, 'P',  'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0,
+                                   13,   'I',  'H', 'D', 'R',  0,    1,    0x86, 0xA0, 0, 1,
+                                   0x86, 0xA0, 8,   6,   0,    0,    0,    0,    0,    0, 0};
     ASSERT_TRUE(Platform::Files::Write(data / "huge.png", header));
     gallery->QueuePick((data / "huge.png").string());
     avatar->SelectPhotoFromGallery();

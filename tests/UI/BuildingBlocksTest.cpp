@@ -19,8 +19,9 @@ using Language = PageDriver::Language;
 
 namespace {
 
-const char* kBlocks[] = {"TopBar", "Page", "PrimaryButton", "SecondaryButton", "DestructiveButton", "Card", "ListRow",
-                         "Switch", "SegmentedChoice", "Dialog", "BottomSheet", "EmptyState", "ErrorState"};
+const char* kBlocks[] = {"TopBar",      "Page",       "PrimaryButton", "SecondaryButton", "DestructiveButton",
+                         "Card",        "ListRow",    "Switch",        "SegmentedChoice", "Dialog",
+                         "BottomSheet", "EmptyState", "ErrorState"};
 
 void Place(Runtime::Object* o, float y, float height = 0.f) {
     auto* rect = o->GetComponent<Runtime::RectTransform>();
@@ -28,7 +29,8 @@ void Place(Runtime::Object* o, float y, float height = 0.f) {
     rect->anchorMax = {rect->anchorMax.x, 1.f};
     rect->pivot = {0.5f, 1.f};
     rect->anchoredPosition = {rect->anchoredPosition.x, y};
-    if (height > 0.f) rect->sizeDelta.y = height;
+    if (height > 0.f)
+        rect->sizeDelta.y = height;
 }
 
 void SetText(PageDriver& page, const std::string& path, const std::string& zh, const std::string& en) {
@@ -74,7 +76,8 @@ void BuildGallery(PageDriver& page) {
     Place(segments, -900);
     const char* angles[] = {"60°", "90°", "120°"};
     for (int i = 0; i < 3; ++i)
-        SetText(page, "Page/Content/SegmentedChoice/Option" + std::to_string(i) + "/Label", angles[i], angles[i]);
+        SetText(page, "Page/Content/SegmentedChoice/Option" + std::to_string(i) + "/Label", angles[i],
+                angles[i]);
     segments->GetComponent<Zove::UI::Components::MutiSelectPage>()->Init(1, nullptr, nullptr);
 }
 
@@ -86,7 +89,8 @@ TEST(BuildingBlocks, EveryBlockOfTheCommonBundleLoads) {
         SCOPED_TRACE(name);
         EXPECT_NE(page.Open("common", name), nullptr);
     }
-    EXPECT_FALSE(page.Logs().Contains(Runtime::LogLevel::Warning, "[Template]")) << "every token and sprite is known";
+    EXPECT_FALSE(page.Logs().Contains(Runtime::LogLevel::Warning, "[Template]"))
+        << "every token and sprite is known";
 }
 
 TEST(BuildingBlocks, TheTopBarsBackChevronRunsThePagesBackAction) {
@@ -139,7 +143,8 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             SetText(page, "Page/TopBar/Title", "消息", "Messages");
             page.Open("common", "EmptyState", page.Find("Page/Content"));
             SetText(page, "Page/Content/EmptyState/Heading", "暂无消息", "No messages yet");
-            SetText(page, "Page/Content/EmptyState/Caption", "设备的提醒会显示在这里", "Alerts from your device show up here");
+            SetText(page, "Page/Content/EmptyState/Caption", "设备的提醒会显示在这里",
+                    "Alerts from your device show up here");
             page.WaitFrames(2);
             EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Empty");
@@ -150,7 +155,8 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             SetText(page, "Page/TopBar/Title", "击杀记录", "Kill records");
             auto* error = page.Open("common", "ErrorState", page.Find("Page/Content"));
             SetText(page, "Page/Content/ErrorState/Heading", "加载失败", "Could not load");
-            SetText(page, "Page/Content/ErrorState/Caption", "请检查网络后重试", "Check the network and try again");
+            SetText(page, "Page/Content/ErrorState/Caption", "请检查网络后重试",
+                    "Check the network and try again");
             error->Find("Button")->SetActive(true);
             SetText(page, "Page/Content/ErrorState/Button/Label", "重试", "Try again");
             page.WaitFrames(2);

@@ -1,9 +1,9 @@
+#include "UI/Components/ColorPicker.h"
 #include "Bluetooth/Protocol/PeripheralRecords.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
-#include "UI/Components/ColorPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,17 @@ struct Picker : ::testing::Test {
         picker->svPanelImage = svPanel->GetObject().AddComponent<Runtime::Image>()->WeakAs<Runtime::Image>();
         picker->hueHandle = hueHandle->WeakAs<Runtime::RectTransform>();
         picker->svHandle = svHandle->WeakAs<Runtime::RectTransform>();
-        subscriptions.push_back(picker->OnColorChanged.Subscribe([this](Runtime::Color c) { changes.push_back(c); }));
-        subscriptions.push_back(picker->OnColorSelected.Subscribe([this](Runtime::Color c) { selected.push_back(c); }));
+        subscriptions.push_back(
+            picker->OnColorChanged.Subscribe([this](Runtime::Color c) { changes.push_back(c); }));
+        subscriptions.push_back(
+            picker->OnColorSelected.Subscribe([this](Runtime::Color c) { selected.push_back(c); }));
         driver.Step(1);
     }
 };
 
-Runtime::Color32 Bytes(Runtime::Color c) { return Runtime::Color32::From(c); }
+Runtime::Color32 Bytes(Runtime::Color c) {
+    return Runtime::Color32::From(c);
+}
 
 } // namespace
 
@@ -64,7 +68,8 @@ TEST(ColorRoundTrip, EveryByteColourComesBackAsItself) {
                 ColorPicker::RGBToHSV({r / 255.f, g / 255.f, b / 255.f, 1.f}, h, s, v);
                 const auto picked = ColorPicker::OnBytes(ColorPicker::HSVToRGB(h, s, v));
                 record.SetColor({picked.r, picked.g, picked.b, picked.a});
-                if (record.Red != r || record.Green != g || record.Blue != b) ++changed;
+                if (record.Red != r || record.Green != g || record.Blue != b)
+                    ++changed;
             }
     EXPECT_EQ(changed, 0);
 }

@@ -65,12 +65,9 @@ TEST_F(Chart, ScalesBarsToTheMaximumRoundedUpToAMultipleOfThree) {
         float firstFill;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, {"1", "2", "3"}, 0.f},
-        {{5, 1, 0, 2}, {"2", "4", "6"}, 5.f / 6.f},
-        {{9, 3, 0, 0}, {"3", "6", "9"}, 1.f},
-        {{10, 4, 0, 0}, {"4", "8", "12"}, 10.f / 12.f},
-        {{1, 0, 0, 0}, {"1", "2", "3"}, 1.f / 3.f},
-        {{299, 17, 0, 0}, {"100", "200", "300"}, 299.f / 300.f},
+        {{0, 0, 0, 0}, {"1", "2", "3"}, 0.f},       {{5, 1, 0, 2}, {"2", "4", "6"}, 5.f / 6.f},
+        {{9, 3, 0, 0}, {"3", "6", "9"}, 1.f},       {{10, 4, 0, 0}, {"4", "8", "12"}, 10.f / 12.f},
+        {{1, 0, 0, 0}, {"1", "2", "3"}, 1.f / 3.f}, {{299, 17, 0, 0}, {"100", "200", "300"}, 299.f / 300.f},
     };
     chart->dataCount = 4;
     for (const auto& c : cases) {
@@ -128,7 +125,8 @@ struct Heatmap : ::testing::Test {
         root->AddComponent<Runtime::Image>();
         map = root->AddComponent<RadarHeatmap>();
         map->heatPointTemplate = marker->Weak();
-        map->heatPointContainer = container->GetComponent<Runtime::RectTransform>()->WeakAs<Runtime::RectTransform>();
+        map->heatPointContainer =
+            container->GetComponent<Runtime::RectTransform>()->WeakAs<Runtime::RectTransform>();
         driver.Step(1);
     }
     static RadarHeatmap::DataList Points(std::vector<RadarHeatmap::HeatmapData> points) {
@@ -137,7 +135,8 @@ struct Heatmap : ::testing::Test {
     std::vector<Object*> Active() const {
         std::vector<Object*> found;
         for (size_t i = 0; i < container->ChildCount(); ++i)
-            if (container->Child(i)->ActiveSelf()) found.push_back(container->Child(i));
+            if (container->Child(i)->ActiveSelf())
+                found.push_back(container->Child(i));
         return found;
     }
 };
@@ -181,7 +180,8 @@ TEST_F(Heatmap, MapsTheCloudsKillPositionsAsTheHomePageDoes) {
 
 TEST_F(Heatmap, ReusesItsMarkersAndSharesTheCallersList) {
     std::vector<RadarHeatmap::HeatmapData> ten;
-    for (int i = 0; i < 10; ++i) ten.emplace_back(i * 18.f, 0.5f);
+    for (int i = 0; i < 10; ++i)
+        ten.emplace_back(i * 18.f, 0.5f);
     map->SetData(Points(ten));
     EXPECT_EQ(container->ChildCount(), 10u);
     auto four = Points({ten.begin(), ten.begin() + 4});
@@ -240,5 +240,6 @@ TEST(SectorScan, OpensTheSectorAndScalesForTheDistanceOverOneSecond) {
     EXPECT_FLOAT_EQ(line1->localRotationZ, 45.f);
     EXPECT_FLOAT_EQ(line2->localRotationZ, -45.f);
     EXPECT_FLOAT_EQ(root->GetComponent<Runtime::RectTransform>()->localScale.x, 0.9f);
-    for (auto [d, s] : {std::pair{2.f, 0.8f}, {4.f, 1.f}, {6.f, 1.2f}}) EXPECT_FLOAT_EQ(SectorScanEffect::ScaleForDistance(d), s);
+    for (auto [d, s] : {std::pair{2.f, 0.8f}, {4.f, 1.f}, {6.f, 1.2f}})
+        EXPECT_FLOAT_EQ(SectorScanEffect::ScaleForDistance(d), s);
 }

@@ -1,3 +1,4 @@
+#include "UI/MainScreen.h"
 #include "Core/Loom.h"
 #include "Core/MainThread.h"
 #include "Managers/LanguageManager.h"
@@ -8,6 +9,8 @@
 #include "Runtime/Render/FontLibrary.h"
 #include "Runtime/Render/SdlImage.h"
 #include "Runtime/Render/Texture2D.h"
+#include "Runtime/Templates/Template.h"
+#include "Runtime/UI/Button.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Text.h"
 #include "UI/AppFixture.h"
@@ -15,9 +18,6 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Components/WindowTipCtrl.h"
-#include "Runtime/Templates/Template.h"
-#include "Runtime/UI/Button.h"
-#include "UI/MainScreen.h"
 #include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ struct Pixels {
         int n = 0;
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x)
-                if (test(shot->GetPixel32(x, y))) ++n;
+                if (test(shot->GetPixel32(x, y)))
+                    ++n;
         return n;
     }
 };
@@ -79,8 +80,12 @@ Pixels SaveAndRead(Runtime::Display& display, const std::filesystem::path& file)
     return {shot};
 }
 
-bool Bright(Runtime::Color32 c) { return c.r > 200 && c.g > 200 && c.b > 200; }
-bool Black(Runtime::Color32 c) { return c.r < 4 && c.g < 4 && c.b < 4; }
+bool Bright(Runtime::Color32 c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+bool Black(Runtime::Color32 c) {
+    return c.r < 4 && c.g < 4 && c.b < 4;
+}
 
 } // namespace
 
@@ -92,7 +97,8 @@ TEST_F(Screen, HoldsTheManagersAndOverlaysWithTheInstallationsSettings) {
     ASSERT_EQ(ui->pages.size(), 2u);
     EXPECT_EQ(ui->pages[1].pageName, UIManager::PageName::homePage);
     ASSERT_NE(Zove::Managers::LoadRes::Instance(), nullptr);
-    EXPECT_EQ(Zove::Managers::LoadRes::Instance()->commonList, (std::vector<std::string>{"common", "language"}));
+    EXPECT_EQ(Zove::Managers::LoadRes::Instance()->commonList,
+              (std::vector<std::string>{"common", "language"}));
     EXPECT_NE(Zove::Managers::LanguageManager::Instance(), nullptr);
     ASSERT_NE(LoadingUI::Instance(), nullptr);
     EXPECT_FALSE(LoadingUI::IsShowing()) << "the overlays start hidden";
@@ -156,7 +162,8 @@ TEST_F(Screen, ScreenshotsOfTheToastAndTheBusyOverlayOverAnEmptyPageRoot) {
     // The spinner's ring (radius 53 to 94 around the centre) has bright spokes; its middle is empty.
     EXPECT_GT(busy.Count(440, 860, 200, 200, Bright), 500);
     EXPECT_EQ(busy.Count(520, 940, 40, 40, Bright), 0);
-    EXPECT_EQ(busy.Count(0, 1500, 1080, 420, [](auto c) { return !Black(c); }), 0) << "dimming black shows black";
+    EXPECT_EQ(busy.Count(0, 1500, 1080, 420, [](auto c) { return !Black(c); }), 0)
+        << "dimming black shows black";
 
     LoadingUI::Hide();
     driver.Step(2);

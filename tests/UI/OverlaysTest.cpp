@@ -232,8 +232,8 @@ TEST_F(Progress, FractionsRoundToTheNearestPercentWithTiesToEven) {
         float fraction;
         const char* shown;
     };
-    const Case cases[] = {{0.f, "0%"}, {0.125f, "12%"}, {0.375f, "38%"}, {0.996f, "100%"},
-                          {0.994f, "99%"}, {1.f, "100%"}, {0.5f, "50%"}};
+    const Case cases[] = {{0.f, "0%"},     {0.125f, "12%"}, {0.375f, "38%"}, {0.996f, "100%"},
+                          {0.994f, "99%"}, {1.f, "100%"},   {0.5f, "50%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
         progress->SetPrecent(c.fraction);
@@ -246,7 +246,8 @@ TEST_F(Progress, DownloadsTruncateToTheWholePercent) {
         int64_t done, total;
         const char* shown;
     };
-    const Case cases[] = {{999, 1000, "99%"}, {996, 1000, "99%"}, {1000, 1000, "100%"}, {5, 0, "0%"}, {0, 300, "0%"}};
+    const Case cases[] = {
+        {999, 1000, "99%"}, {996, 1000, "99%"}, {1000, 1000, "100%"}, {5, 0, "0%"}, {0, 300, "0%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.done);
         progress->GetDownloadProcess(Download(c.done, c.total));

@@ -1,10 +1,10 @@
+#include "Support/PageDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/FontLibrary.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
-#include "Support/PageDriver.h"
 #include "UI/Components/WindowTipCtrl.h"
 #include "UI/UIManager.h"
 
@@ -38,7 +38,8 @@ TEST(PageDriver, StepsThroughATemplateOfTheCommonBundleAsAPersonWould) {
     PageDriver page;
     auto* dialog = page.Open("common", "TipDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(page.Find("TipDialog/Panel/ConfirmButton"), page.Find("Canvas/bg/TipDialog/Panel/ConfirmButton"));
+    EXPECT_EQ(page.Find("TipDialog/Panel/ConfirmButton"),
+              page.Find("Canvas/bg/TipDialog/Panel/ConfirmButton"));
     EXPECT_EQ(page.Find("TipDialog/NoSuchButton"), nullptr);
 
     int confirmed = 0;
@@ -77,7 +78,8 @@ TEST(PageDriver, SavesScreenshotsByPageStateAndLanguageAndListsTextsThatOverflow
     field->TextComponent()->text = "short";
     page.WaitFrames(1);
     EXPECT_TRUE(page.OverflowingTexts().empty());
-    field->TextComponent()->text = "A sentence far too long for a rectangle six hundred pixels wide and one line high";
+    field->TextComponent()->text =
+        "A sentence far too long for a rectangle six hundred pixels wide and one line high";
     if (Runtime::FontLibrary::IsAvailable()) {
         const auto overflowing = page.OverflowingTexts();
         ASSERT_EQ(overflowing.size(), 1u);

@@ -1,9 +1,9 @@
+#include "UI/Components/PlayFlash.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Texture2D.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Sprite.h"
-#include "UI/Components/PlayFlash.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@ using Runtime::Sprite;
 
 namespace {
 
-std::shared_ptr<Sprite> NewSprite() { return Sprite::Create(std::make_shared<Runtime::Texture2D>(1, 1)); }
+std::shared_ptr<Sprite> NewSprite() {
+    return Sprite::Create(std::make_shared<Runtime::Texture2D>(1, 1));
+}
 
 // Frames of one fixed step (0.02 s, 50 steps a second).
 struct Flash : ::testing::Test {
@@ -31,14 +33,16 @@ struct Flash : ::testing::Test {
         object = Object::Create("Flash");
         image = object->AddComponent<Runtime::Image>();
         flash = object->AddComponent<PlayFlash>();
-        for (int i = 0; i < 10; ++i) frames.push_back(NewSprite());
+        for (int i = 0; i < 10; ++i)
+            frames.push_back(NewSprite());
         flash->flashTextures = frames;
         flash->isplayFlash = true;
         driver.Step(1); // the first frame has no duration
     }
     int Shown() const {
         for (size_t i = 0; i < frames.size(); ++i)
-            if (image->sprite == frames[i]) return static_cast<int>(i);
+            if (image->sprite == frames[i])
+                return static_cast<int>(i);
         return -1;
     }
     void PlayCounting() {

@@ -1,3 +1,4 @@
+#include "UI/Components/QRCodeGenerator.h"
 #include "Platform/Files.h"
 #include "Platform/ScopedEnv.h"
 #include "Platform/TempFolder.h"
@@ -7,7 +8,6 @@
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Support/QrDecode.h"
-#include "UI/Components/QRCodeGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,15 @@ struct QrCard : ::testing::Test {
         driver.Step(1);
     }
     // Dark as seen on screen, with row 0 at the top.
-    static bool Dark(const Runtime::Texture2D& t, int x, int yFromTop) { return t.GetPixel32(x, t.Height() - 1 - yFromTop).r < 128; }
+    static bool Dark(const Runtime::Texture2D& t, int x, int yFromTop) {
+        return t.GetPixel32(x, t.Height() - 1 - yFromTop).r < 128;
+    }
     // The 1:1:3:1:1 row through the middle of a finder pattern whose top-left module is at (x, y).
     static bool FinderAt(const Runtime::Texture2D& t, int x, int y, int scale) {
         const bool expected[7] = {true, false, true, true, true, false, true};
         for (int m = 0; m < 7; ++m)
-            if (Dark(t, x + m * scale + scale / 2, y + 3 * scale + scale / 2) != expected[m]) return false;
+            if (Dark(t, x + m * scale + scale / 2, y + 3 * scale + scale / 2) != expected[m])
+                return false;
         return true;
     }
 };

@@ -1,3 +1,4 @@
+#include "UI/UIManager.h"
 #include "Managers/LoadRes.h"
 #include "Runtime/Object.h"
 #include "Runtime/SingleInstance.h"
@@ -8,7 +9,6 @@
 #include "UI/AppFixture.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
-#include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ struct FakeHomePage : Runtime::Component, Runtime::SingleInstance<FakeHomePage> 
 
 void RegisterFakeHomePage() {
     auto& registry = Runtime::ComponentRegistry::Default();
-    if (registry.Find("FakeHomePage")) return;
+    if (registry.Find("FakeHomePage"))
+        return;
     Runtime::ComponentFields<FakeHomePage>()
         .Field("LockButtonPlane", &FakeHomePage::LockButtonPlane)
         .Field("selectedDevice", &FakeHomePage::selectedDevice)
@@ -74,8 +75,11 @@ struct Navigation : ::testing::Test {
         ui = managers->AddComponent<UIManager>();
         bg = Object::Create("bg");
         ui->bg = bg->Weak();
-        ui->pages = UIManager::PagesFrom({{"loginPage", "login"}, {"homePage", "home"}, {"selfPage", "self"},
-                                          {"rankPage", "rank"}, {"noSuchPage", "x"}});
+        ui->pages = UIManager::PagesFrom({{"loginPage", "login"},
+                                          {"homePage", "home"},
+                                          {"selfPage", "self"},
+                                          {"rankPage", "rank"},
+                                          {"noSuchPage", "x"}});
 
         auto* loading = Object::Create("LoadingUI");
         busyPanel = Object::Create("Panel", loading);
@@ -87,7 +91,8 @@ struct Navigation : ::testing::Test {
         {
             Runtime::AwakeBatch batch;
             auto* toast = toastRoot->AddComponent<ToastUI>();
-            toast->toastPanel = toastPanel->AddComponent<Runtime::RectTransform>()->WeakAs<Runtime::RectTransform>();
+            toast->toastPanel =
+                toastPanel->AddComponent<Runtime::RectTransform>()->WeakAs<Runtime::RectTransform>();
             toast->messageText = toastText->WeakAs<Runtime::Text>();
         }
 
@@ -105,7 +110,8 @@ struct Navigation : ::testing::Test {
     std::vector<std::string> PagesShown() const {
         std::vector<std::string> names;
         for (size_t i = 0; i < bg->ChildCount(); ++i)
-            if (!bg->Child(i)->IsDestroying()) names.push_back(bg->Child(i)->Name());
+            if (!bg->Child(i)->IsDestroying())
+                names.push_back(bg->Child(i)->Name());
         return names;
     }
     bool Quit() { return driver.App().IsQuitRequested(); }
@@ -197,7 +203,8 @@ TEST_F(Navigation, PagesOpenByNameFromTheirBundleAndReplaceEachOther) {
     EXPECT_EQ(ui->nowPageName, Page::loginPage);
     EXPECT_TRUE(driver.Logs().Contains("[UIManager] 打开页面：loginPage"));
 
-    env.WriteDownloaded("self", {{"selfPage", "template", AppEnvironment::PageTemplate("selfPage", "Downloaded")}});
+    env.WriteDownloaded("self",
+                        {{"selfPage", "template", AppEnvironment::PageTemplate("selfPage", "Downloaded")}});
     Open(Page::selfPage, {[] {}, "Back"}, false);
     driver.Step(1);
     EXPECT_EQ(PagesShown(), std::vector<std::string>{"selfPage"});
@@ -223,7 +230,8 @@ TEST_F(Navigation, AFailedLoadLeavesTheRootEmptyAndIsTriedAgainNextTime) {
     EXPECT_TRUE(PagesShown().empty());
     EXPECT_FALSE(ui->nowPage) << "the destroyed page reads as none";
     EXPECT_EQ(ui->nowPageName, Page::loginPage) << "the name stays until a page is created";
-    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error, "[UIManager] 页面模板加载失败: rankPage (资源包 rank)"));
+    EXPECT_TRUE(driver.Logs().Contains(Runtime::LogLevel::Error,
+                                       "[UIManager] 页面模板加载失败: rankPage (资源包 rank)"));
 
     env.WriteShipped("rank", {{"rankPage", "template", AppEnvironment::PageTemplate("rankPage")}});
     Open(Page::rankPage);
@@ -260,7 +268,8 @@ TEST_F(Navigation, LeavingTheHomePageHandsItsSelectedDeviceOverOnce) {
     auto first = ui->OpenPage(Page::loginPage);
     auto second = ui->OpenPage(Page::selfPage);
     ASSERT_TRUE(Settle(driver, [&] { return first.IsDone() && second.IsDone(); }));
-    EXPECT_EQ(session, std::vector<std::string>{"selected AA:BB"}) << "an overlapping open does not hand over again";
+    EXPECT_EQ(session, std::vector<std::string>{"selected AA:BB"})
+        << "an overlapping open does not hand over again";
     EXPECT_EQ(FakeHomePage::Instance(), nullptr) << "the home page's instance reads as none once it is gone";
 }
 
@@ -309,7 +318,8 @@ TEST_F(Navigation, InitOpensLoginWithoutATokenAndHomeAfterAGoodTokenLogin) {
         auto init = ui->Init();
         driver.Step(1);
         reply.SetResult(c.loginAccepted);
-        ASSERT_TRUE(Settle(driver, [&] { return init.IsDone() && ui->nowPageName == c.opened && ui->nowPage; }));
+        ASSERT_TRUE(
+            Settle(driver, [&] { return init.IsDone() && ui->nowPageName == c.opened && ui->nowPage; }));
         EXPECT_EQ(logins, c.loginsSent);
         EXPECT_EQ(ui->isMainPage, c.opened == Page::homePage);
     }

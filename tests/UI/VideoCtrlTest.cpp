@@ -1,3 +1,4 @@
+#include "UI/Components/VideoCtrl.h"
 #include "Core/AndroidStatusBar.h"
 #include "Platform/TempFolder.h"
 #include "Platform/Video/FfmpegVideoPlayer.h"
@@ -8,7 +9,6 @@
 #include "Runtime/UI/Slider.h"
 #include "Runtime/UI/Text.h"
 #include "Support/TestVideo.h"
-#include "UI/Components/VideoCtrl.h"
 #include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ struct Video : ::testing::Test {
         file = (temp / "clip.mp4").string();
         ASSERT_TRUE(spec.Write(file));
         VideoCtrl::SetPlayerFactory([this] {
-            auto p = std::make_unique<Platform::FfmpegVideoPlayer>(Platform::FfmpegVideoPlayer::Options{temp.Path(), false, 4});
+            auto p = std::make_unique<Platform::FfmpegVideoPlayer>(
+                Platform::FfmpegVideoPlayer::Options{temp.Path(), false, 4});
             player = p.get();
             return p;
         });
@@ -82,13 +83,15 @@ struct Video : ::testing::Test {
     // One app frame after the decoder has caught up.
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            if (player) player->WaitUntilBuffered(10.0);
+            if (player)
+                player->WaitUntilBuffered(10.0);
             driver.Step(1);
         }
     }
     void Prepare() {
         video->Init(file, [this] { ++overs; });
-        for (int i = 0; i < 200 && loading->ActiveSelf(); ++i) Step();
+        for (int i = 0; i < 200 && loading->ActiveSelf(); ++i)
+            Step();
         ASSERT_FALSE(loading->ActiveSelf());
     }
 };
@@ -96,9 +99,11 @@ struct Video : ::testing::Test {
 } // namespace
 
 TEST(VideoTime, SecondToHourWritesMinutesSecondsAndHoursWhenNeeded) {
-    const std::pair<float, const char*> cases[] = {{0, "00:00"},    {5, "00:05"},      {65, "01:05"},       {3599, "59:59"},
-                                                   {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {59.9f, "00:59"}};
-    for (auto [t, text] : cases) EXPECT_EQ(VideoCtrl::SecondToHour(t), text) << t;
+    const std::pair<float, const char*> cases[] = {{0, "00:00"},        {5, "00:05"},      {65, "01:05"},
+                                                   {3599, "59:59"},     {3600, "1:00:00"}, {3725, "1:02:05"},
+                                                   {36000, "10:00:00"}, {59.9f, "00:59"}};
+    for (auto [t, text] : cases)
+        EXPECT_EQ(VideoCtrl::SecondToHour(t), text) << t;
 }
 
 TEST_F(Video, PreparesShowsTheLengthAndLetterboxesTheWindow) {
@@ -108,7 +113,8 @@ TEST_F(Video, PreparesShowsTheLengthAndLetterboxesTheWindow) {
     EXPECT_FALSE(pause->ActiveSelf());
     EXPECT_FALSE(window->GetObject().ActiveSelf());
     EXPECT_EQ(now->text, "00:00");
-    for (int i = 0; i < 200 && loading->ActiveSelf(); ++i) Step();
+    for (int i = 0; i < 200 && loading->ActiveSelf(); ++i)
+        Step();
     EXPECT_FALSE(loading->ActiveSelf());
     EXPECT_TRUE(play->ActiveSelf());
     EXPECT_TRUE(window->GetObject().ActiveSelf());
@@ -117,9 +123,11 @@ TEST_F(Video, PreparesShowsTheLengthAndLetterboxesTheWindow) {
     ASSERT_EQ(video->renderTextures.size(), 2u);
     EXPECT_EQ(window->texture, video->renderTextures[0]);
     // 64 x 48 in a 1080 x 1920 parent: full width, 810 high.
-    EXPECT_EQ(window->GetObject().GetComponent<Runtime::RectTransform>()->sizeDelta, (Runtime::Vector2{1080, 810}));
+    EXPECT_EQ(window->GetObject().GetComponent<Runtime::RectTransform>()->sizeDelta,
+              (Runtime::Vector2{1080, 810}));
     // The full-screen view is turned a quarter: 1920 x 1080, cropped from 4:3 to 16:9.
-    EXPECT_EQ(full->GetObject().GetComponent<Runtime::RectTransform>()->sizeDelta, (Runtime::Vector2{1920, 1080}));
+    EXPECT_EQ(full->GetObject().GetComponent<Runtime::RectTransform>()->sizeDelta,
+              (Runtime::Vector2{1920, 1080}));
     EXPECT_FLOAT_EQ(full->uvRect.y, 0.125f);
     EXPECT_FLOAT_EQ(full->uvRect.height, 0.75f);
 }
@@ -158,7 +166,8 @@ TEST_F(Video, PlaysToTheEndWithTheTimesAndSliderOfEachFrame) {
 
     // It can play again and ends again.
     video->RePlay();
-    for (int i = 0; i < 200 && overs == 1; ++i) Step();
+    for (int i = 0; i < 200 && overs == 1; ++i)
+        Step();
     EXPECT_EQ(overs, 2);
 }
 
@@ -233,7 +242,8 @@ TEST_F(Video, FullScreenHidesTheStatusBarAndTheBackKeyLeavesIt) {
     bool fullAtEnd = true;
     video->playOver = [&] { fullAtEnd = video->isFullScreen; };
     video->SetFullScreen(true);
-    for (int i = 0; i < 200 && fullAtEnd; ++i) Step();
+    for (int i = 0; i < 200 && fullAtEnd; ++i)
+        Step();
     EXPECT_FALSE(fullAtEnd);
     EXPECT_FALSE(full->GetObject().Parent()->ActiveSelf());
 }
@@ -241,11 +251,13 @@ TEST_F(Video, FullScreenHidesTheStatusBarAndTheBackKeyLeavesIt) {
 TEST_F(Video, ASecondInitBeforePreparationSubscribesOnceAndARefusedUrlShowsNoButton) {
     video->Init(file, [this] { ++overs; });
     video->Init(file, [this] { ++overs; });
-    for (int i = 0; i < 200 && loading->ActiveSelf(); ++i) Step();
+    for (int i = 0; i < 200 && loading->ActiveSelf(); ++i)
+        Step();
     EXPECT_EQ(player->prepareCompleted.SubscriberCount(), 0u);
     EXPECT_EQ(player->loopPointReached.SubscriberCount(), 1u);
     video->PlayVideo();
-    for (int i = 0; i < 200 && overs == 0; ++i) Step();
+    for (int i = 0; i < 200 && overs == 0; ++i)
+        Step();
     Step(10);
     EXPECT_EQ(overs, 1);
 

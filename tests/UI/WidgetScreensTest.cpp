@@ -16,8 +16,8 @@
 #include "Runtime/UI/Text.h"
 #include "Support/QrDecode.h"
 #include "Support/TestVideo.h"
-#include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/AppComponents.h"
+#include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/Components/Account/AvatarSelection.h"
 #include "UI/Components/Barchart.h"
 #include "UI/Components/ColorPicker.h"
@@ -40,13 +40,16 @@ using Language = Zove::Managers::LanguageManager::LanguageType;
 
 namespace {
 
-fs::path ScreensFolder() { return fs::path(ZOVE_SHIPPED_BUNDLE_DIR).parent_path() / "screens"; }
+fs::path ScreensFolder() {
+    return fs::path(ZOVE_SHIPPED_BUNDLE_DIR).parent_path() / "screens";
+}
 
 // Texts whose laid-out lines do not fit their rectangle.
 std::vector<std::string> Overflowing(const Object& root) {
     std::vector<std::string> found;
     for (auto* text : root.GetComponentsInChildren<Runtime::Text>()) {
-        if (text->text.empty()) continue;
+        if (text->text.empty())
+            continue;
         const auto size = text->GetObject().GetComponent<Runtime::RectTransform>()->Size();
         const auto& layout = text->Layout();
         if (layout.Width() > size.x + 0.5f || layout.Height() > size.y + 0.5f)
@@ -92,7 +95,8 @@ protected:
     Object* Place(const std::string& name) {
         auto asset = common->LoadAsset(name, Runtime::AssetType::Template);
         EXPECT_TRUE(asset) << name;
-        if (!asset) return nullptr;
+        if (!asset)
+            return nullptr;
         auto tmpl = Runtime::Template::FromAsset(*asset, common);
         EXPECT_TRUE(tmpl) << name;
         return tmpl ? tmpl->Instantiate(page) : nullptr;
@@ -101,7 +105,8 @@ protected:
     // Saves the screen as screens/widget_<name>_<zh|en>.png and checks every text fits.
     std::shared_ptr<Runtime::Texture2D> Shoot(const std::string& name, const Object& root) {
         driver.Step(1);
-        const std::string file = "widget_" + name + "_" + (GetParam() == Language::Chinese ? "zh" : "en") + ".png";
+        const std::string file =
+            "widget_" + name + "_" + (GetParam() == Language::Chinese ? "zh" : "en") + ".png";
         fs::create_directories(ScreensFolder());
         EXPECT_TRUE(display->SaveScreenshot(ScreensFolder() / file));
         if (Runtime::FontLibrary::IsAvailable()) {
@@ -129,8 +134,16 @@ TEST_P(WidgetScreens, ChartAndHeatMapCards) {
     driver.Step(1);
     chart->GetComponent<Barchart>()->Init({3, 5, 2, 9, 12, 4, 7});
     auto points = std::make_shared<std::vector<RadarHeatmap::HeatmapData>>();
-    for (auto [a, d] : {std::pair{60.f, 0.5f}, {70.f, 0.6f}, {75.f, 0.55f}, {90.f, 0.3f}, {95.f, 0.35f}, {100.f, 0.8f},
-                        {110.f, 0.7f}, {30.f, 0.9f}, {150.f, 0.4f}, {88.f, 0.32f}})
+    for (auto [a, d] : {std::pair{60.f, 0.5f},
+                        {70.f, 0.6f},
+                        {75.f, 0.55f},
+                        {90.f, 0.3f},
+                        {95.f, 0.35f},
+                        {100.f, 0.8f},
+                        {110.f, 0.7f},
+                        {30.f, 0.9f},
+                        {150.f, 0.4f},
+                        {88.f, 0.32f}})
         points->emplace_back(a, d);
     heat->GetComponent<RadarHeatmap>()->SetData(points);
     auto* scan = heat->Find("Radar/Scan")->GetComponent<SectorScanEffect>();
@@ -158,7 +171,8 @@ TEST_P(WidgetScreens, VideoPlayer) {
     spec.width = 320;
     spec.height = 180;
     // Each language runs in a process of its own, possibly at the same time.
-    const auto file = Platform::Folders::DataFolder() / ("screens-clip-" + std::to_string(static_cast<int>(GetParam())) + ".mp4");
+    const auto file = Platform::Folders::DataFolder() /
+                      ("screens-clip-" + std::to_string(static_cast<int>(GetParam())) + ".mp4");
     ASSERT_TRUE(spec.Write(file, nullptr, true));
     Object* player = Place("VideoPlayer");
     ASSERT_TRUE(player);
@@ -189,8 +203,10 @@ TEST_P(WidgetScreens, AvatarCrop) {
     Runtime::Texture2D photo(1200, 900);
     for (int y = 0; y < 900; ++y)
         for (int x = 0; x < 1200; ++x)
-            photo.SetPixel32(x, y, {static_cast<uint8_t>(60 + x / 8), static_cast<uint8_t>(100 + y / 8), 200, 255});
-    const auto file = Platform::Folders::DataFolder() / ("screens-photo-" + std::to_string(static_cast<int>(GetParam())) + ".png");
+            photo.SetPixel32(x, y,
+                             {static_cast<uint8_t>(60 + x / 8), static_cast<uint8_t>(100 + y / 8), 200, 255});
+    const auto file = Platform::Folders::DataFolder() /
+                      ("screens-photo-" + std::to_string(static_cast<int>(GetParam())) + ".png");
     ASSERT_TRUE(Platform::Files::Write(file, photo.EncodeToPNG()));
     gallery->QueuePick(file.string());
     Object* panel = Place("AvatarCrop");

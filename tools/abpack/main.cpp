@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
             version = args[3];
         } else if (args[2] == "--version-file") {
             std::ifstream in(args[3]);
-            if (!in) return Fail("cannot read " + args[3]);
+            if (!in)
+                return Fail("cannot read " + args[3]);
             version = Trim(std::string(std::istreambuf_iterator<char>(in), {}));
         } else {
             return Usage();

@@ -21,7 +21,8 @@ using Dict = std::map<std::string, sdbus::Variant>;
 
 std::vector<uint8_t> MacBytes(const std::string& mac) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < mac.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(mac.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < mac.size(); i += 3)
+        out.push_back(static_cast<uint8_t>(std::stoi(mac.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -32,7 +33,8 @@ BluezStandIn::BluezStandIn(sdbus::IConnection& connection, Options options)
     _device.killRecords = Platform::SimulatedDevice::SampleKillRecords(_options.killRecords);
     _root = sdbus::createObject(_connection, "/");
     _root->addObjectManager();
-    if (_options.adapter) AddAdapter();
+    if (_options.adapter)
+        AddAdapter();
 }
 
 BluezStandIn::~BluezStandIn() = default;
@@ -44,7 +46,8 @@ std::string BluezStandIn::DevicePath() const {
 }
 
 void BluezStandIn::Retire(Object& object) {
-    if (!object) return;
+    if (!object)
+        return;
     object->emitInterfacesRemovedSignal();
     _removed.push_back(std::move(object));
 }
@@ -54,28 +57,37 @@ void BluezStandIn::Retire(Object& object) {
 void BluezStandIn::AddAdapter() {
     auto o = sdbus::createObject(_connection, AdapterPath());
     o->registerMethod("StartDiscovery").onInterface(ADAPTER).implementedAs([this] {
-        if (!_powered) throw sdbus::Error("org.bluez.Error.NotReady", "Resource Not Ready");
-        if (_discovering) throw sdbus::Error("org.bluez.Error.InProgress", "Operation already in progress");
+        if (!_powered)
+            throw sdbus::Error("org.bluez.Error.NotReady", "Resource Not Ready");
+        if (_discovering)
+            throw sdbus::Error("org.bluez.Error.InProgress", "Operation already in progress");
         _discovering = true;
         _adapterObject->emitPropertiesChangedSignal(ADAPTER, {"Discovering"});
         Advertise();
     });
     o->registerMethod("StopDiscovery").onInterface(ADAPTER).implementedAs([this] {
-        if (!_discovering) throw sdbus::Error("org.bluez.Error.Failed", "No discovery started");
+        if (!_discovering)
+            throw sdbus::Error("org.bluez.Error.Failed", "No discovery started");
         _discovering = false;
         _adapterObject->emitPropertiesChangedSignal(ADAPTER, {"Discovering"});
     });
     o->registerMethod("SetDiscoveryFilter").onInterface(ADAPTER).implementedAs([this](const Dict& filter) {
         _pattern.clear();
         _transport = "auto";
-        if (auto it = filter.find("Pattern"); it != filter.end()) _pattern = it->second.get<std::string>();
-        if (auto it = filter.find("Transport"); it != filter.end()) _transport = it->second.get<std::string>();
+        if (auto it = filter.find("Pattern"); it != filter.end())
+            _pattern = it->second.get<std::string>();
+        if (auto it = filter.find("Transport"); it != filter.end())
+            _transport = it->second.get<std::string>();
     });
-    o->registerMethod("RemoveDevice").onInterface(ADAPTER).implementedAs([this](const sdbus::ObjectPath& path) {
-        if (path != DevicePath() || !_deviceObject) throw sdbus::Error("org.bluez.Error.DoesNotExist", "Does Not Exist");
-        RemoveDevice();
-    });
-    o->registerProperty("Address").onInterface(ADAPTER).withGetter([] { return std::string("00:1A:7D:DA:71:13"); });
+    o->registerMethod("RemoveDevice")
+        .onInterface(ADAPTER)
+        .implementedAs([this](const sdbus::ObjectPath& path) {
+            if (path != DevicePath() || !_deviceObject)
+                throw sdbus::Error("org.bluez.Error.DoesNotExist", "Does Not Exist");
+            RemoveDevice();
+        });
+    o->registerProperty("Address").onInterface(ADAPTER).withGetter(
+        [] { return std::string("00:1A:7D:DA:71:13"); });
     o->registerProperty("Name").onInterface(ADAPTER).withGetter([] { return std::string("stand-in"); });
     o->registerProperty("Powered")
         .onInterface(ADAPTER)
@@ -94,13 +106,16 @@ void BluezStandIn::RemoveAdapter() {
 }
 
 void BluezStandIn::SetPowered(bool on) {
-    if (on == _powered) return;
+    if (on == _powered)
+        return;
     _powered = on;
     if (!on) {
-        if (_connected) EndLink();
+        if (_connected)
+            EndLink();
         _discovering = false;
     }
-    if (_adapterObject) _adapterObject->emitPropertiesChangedSignal(ADAPTER, {"Powered", "Discovering"});
+    if (_adapterObject)
+        _adapterObject->emitPropertiesChangedSignal(ADAPTER, {"Powered", "Discovering"});
 }
 
 // --- device -------------------------------------------------------------------------------------
@@ -108,7 +123,8 @@ void BluezStandIn::SetPowered(bool on) {
 void BluezStandIn::Advertise() {
     const bool matches = _pattern.empty() || _options.deviceName.rfind(_pattern, 0) == 0 ||
                          _options.deviceAddress.rfind(_pattern, 0) == 0;
-    if (!matches || _connected) return;
+    if (!matches || _connected)
+        return;
     if (!_deviceObject) {
         AddDevice();
         return;
@@ -120,30 +136,33 @@ void BluezStandIn::Advertise() {
 void BluezStandIn::AddDevice() {
     auto o = sdbus::createObject(_connection, DevicePath());
     o->registerMethod("Connect").onInterface(DEVICE).implementedAs([this] {
-        if (!_powered) throw sdbus::Error("org.bluez.Error.NotReady", "Resource Not Ready");
+        if (!_powered)
+            throw sdbus::Error("org.bluez.Error.NotReady", "Resource Not Ready");
         if (_vanishOnConnect) {
             _vanishOnConnect = false;
             RemoveDevice();
             throw sdbus::Error("org.bluez.Error.Failed", "Device disappeared");
         }
-        if (!_connected) ConnectDevice();
+        if (!_connected)
+            ConnectDevice();
     });
     o->registerMethod("Disconnect").onInterface(DEVICE).implementedAs([this] {
-        if (!_connected) throw sdbus::Error("org.bluez.Error.NotConnected", "Not Connected");
+        if (!_connected)
+            throw sdbus::Error("org.bluez.Error.NotConnected", "Not Connected");
         EndLink();
     });
     o->registerProperty("Address").onInterface(DEVICE).withGetter([this] { return _options.deviceAddress; });
     o->registerProperty("AddressType").onInterface(DEVICE).withGetter([] { return std::string("public"); });
     o->registerProperty("Name").onInterface(DEVICE).withGetter([this] { return _options.deviceName; });
     o->registerProperty("Alias").onInterface(DEVICE).withGetter([this] { return _options.deviceName; });
-    o->registerProperty("Adapter").onInterface(DEVICE).withGetter([this] { return sdbus::ObjectPath(AdapterPath()); });
+    o->registerProperty("Adapter").onInterface(DEVICE).withGetter(
+        [this] { return sdbus::ObjectPath(AdapterPath()); });
     o->registerProperty("RSSI").onInterface(DEVICE).withGetter([this] { return _rssi; });
     o->registerProperty("ManufacturerData").onInterface(DEVICE).withGetter([this] {
         return std::map<uint16_t, sdbus::Variant>{{0x0502, sdbus::Variant(MacBytes(_options.mac))}};
     });
-    o->registerProperty("UUIDs").onInterface(DEVICE).withGetter([this] {
-        return std::vector<std::string>{_options.serviceUuid};
-    });
+    o->registerProperty("UUIDs").onInterface(DEVICE).withGetter(
+        [this] { return std::vector<std::string>{_options.serviceUuid}; });
     o->registerProperty("Connected").onInterface(DEVICE).withGetter([this] { return _connected; });
     o->registerProperty("ServicesResolved").onInterface(DEVICE).withGetter([this] { return _resolved; });
     o->registerProperty("Paired").onInterface(DEVICE).withGetter([] { return false; });
@@ -153,7 +172,8 @@ void BluezStandIn::AddDevice() {
 }
 
 void BluezStandIn::RemoveDevice() {
-    if (_connected) EndLink();
+    if (_connected)
+        EndLink();
     Retire(_deviceObject);
 }
 
@@ -172,13 +192,16 @@ void BluezStandIn::EndLink() {
     _notifying = false;
     _intake = {};
     RemoveGatt();
-    if (_deviceObject) _deviceObject->emitPropertiesChangedSignal(DEVICE, {"ServicesResolved", "Connected"});
+    if (_deviceObject)
+        _deviceObject->emitPropertiesChangedSignal(DEVICE, {"ServicesResolved", "Connected"});
 }
 
 void BluezStandIn::AddGatt() {
     auto s = sdbus::createObject(_connection, ServicePath());
     s->registerProperty("UUID").onInterface(GATT_SERVICE).withGetter([this] { return _options.serviceUuid; });
-    s->registerProperty("Device").onInterface(GATT_SERVICE).withGetter([this] { return sdbus::ObjectPath(DevicePath()); });
+    s->registerProperty("Device").onInterface(GATT_SERVICE).withGetter([this] {
+        return sdbus::ObjectPath(DevicePath());
+    });
     s->registerProperty("Primary").onInterface(GATT_SERVICE).withGetter([] { return true; });
     s->finishRegistration();
     _serviceObject = std::move(s);
@@ -186,19 +209,23 @@ void BluezStandIn::AddGatt() {
 
     auto c = sdbus::createObject(_connection, CharacteristicPath());
     c->registerMethod("ReadValue").onInterface(GATT_CHARACTERISTIC).implementedAs([this](const Dict&) {
-        if (!_connected) throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
+        if (!_connected)
+            throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
         return _value;
     });
     c->registerMethod("WriteValue")
         .onInterface(GATT_CHARACTERISTIC)
         .implementedAs([this](const std::vector<uint8_t>& value, const Dict& options) {
             std::string type = "request";
-            if (auto it = options.find("type"); it != options.end()) type = it->second.get<std::string>();
+            if (auto it = options.find("type"); it != options.end())
+                type = it->second.get<std::string>();
             WriteValue(value, type);
         });
     c->registerMethod("StartNotify").onInterface(GATT_CHARACTERISTIC).implementedAs([this] {
-        if (!_connected) throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
-        if (_notifying) return;
+        if (!_connected)
+            throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
+        if (_notifying)
+            return;
         _notifying = true;
         _characteristicObject->emitPropertiesChangedSignal(GATT_CHARACTERISTIC, {"Notifying"});
     });
@@ -206,14 +233,22 @@ void BluezStandIn::AddGatt() {
         _notifying = false;
         _characteristicObject->emitPropertiesChangedSignal(GATT_CHARACTERISTIC, {"Notifying"});
     });
-    c->registerProperty("UUID").onInterface(GATT_CHARACTERISTIC).withGetter([this] { return _options.characteristicUuid; });
-    c->registerProperty("Service").onInterface(GATT_CHARACTERISTIC).withGetter([this] { return sdbus::ObjectPath(ServicePath()); });
+    c->registerProperty("UUID").onInterface(GATT_CHARACTERISTIC).withGetter([this] {
+        return _options.characteristicUuid;
+    });
+    c->registerProperty("Service").onInterface(GATT_CHARACTERISTIC).withGetter([this] {
+        return sdbus::ObjectPath(ServicePath());
+    });
     c->registerProperty("Value").onInterface(GATT_CHARACTERISTIC).withGetter([this] { return _value; });
-    c->registerProperty("Notifying").onInterface(GATT_CHARACTERISTIC).withGetter([this] { return _notifying; });
+    c->registerProperty("Notifying").onInterface(GATT_CHARACTERISTIC).withGetter([this] {
+        return _notifying;
+    });
     c->registerProperty("Flags").onInterface(GATT_CHARACTERISTIC).withGetter([] {
         return std::vector<std::string>{"read", "write", "write-without-response", "notify"};
     });
-    c->registerProperty("MTU").onInterface(GATT_CHARACTERISTIC).withGetter([this] { return static_cast<uint16_t>(_options.mtu); });
+    c->registerProperty("MTU").onInterface(GATT_CHARACTERISTIC).withGetter([this] {
+        return static_cast<uint16_t>(_options.mtu);
+    });
     c->finishRegistration();
     _characteristicObject = std::move(c);
     _characteristicObject->emitInterfacesAddedSignal();
@@ -227,7 +262,8 @@ void BluezStandIn::RemoveGatt() {
 // --- frames -------------------------------------------------------------------------------------
 
 void BluezStandIn::WriteValue(const Bytes& value, const std::string& type) {
-    if (!_connected) throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
+    if (!_connected)
+        throw sdbus::Error("org.bluez.Error.Failed", "Not connected");
     const bool command = type == "command";
     if (command && value.size() > static_cast<size_t>(_options.mtu - 3))
         throw sdbus::Error("org.bluez.Error.InvalidValueLength", "Invalid Length");
@@ -250,7 +286,8 @@ void BluezStandIn::WriteValue(const Bytes& value, const std::string& type) {
 }
 
 void BluezStandIn::Notify(const Bytes& frame) {
-    if (!_notifying || !_characteristicObject) return;
+    if (!_notifying || !_characteristicObject)
+        return;
     const size_t most = static_cast<size_t>(std::max(1, _options.mtu - 3));
     for (size_t pos = 0; pos < frame.size(); pos += most) {
         _value.assign(frame.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -294,9 +331,11 @@ std::string BluezStandIn::Command(const std::string& line) {
     } else if (verb == "adapter" && arg == "remove") {
         RemoveAdapter();
     } else if (verb == "adapter" && arg == "add") {
-        if (!_adapterObject) AddAdapter();
+        if (!_adapterObject)
+            AddAdapter();
     } else if (verb == "drop") {
-        if (_connected) EndLink();
+        if (_connected)
+            EndLink();
     } else if (verb == "vanish") {
         RemoveDevice();
     } else if (verb == "vanish-at") {

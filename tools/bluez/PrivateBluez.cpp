@@ -21,19 +21,24 @@ std::string Config(const std::filesystem::path& socket, bool deny) {
     <allow eavesdrop="true"/>
     <allow own="*"/>
 )";
-    if (deny) policy += "    <deny send_destination=\"org.bluez\"/>\n";
+    if (deny)
+        policy += "    <deny send_destination=\"org.bluez\"/>\n";
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
-           "  <listen>unix:path=" + socket.string() + "</listen>\n"
+           "  <listen>unix:path=" +
+           socket.string() +
+           "</listen>\n"
            "  <auth>EXTERNAL</auth>\n"
-           "  <policy context=\"default\">\n" + policy +
+           "  <policy context=\"default\">\n" +
+           policy +
            "  </policy>\n"
            "</busconfig>\n";
 }
 
 int Remaining(std::chrono::steady_clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
@@ -41,21 +46,24 @@ int Remaining(std::chrono::steady_clock::time_point end) {
 
 PrivateBluez::Child PrivateBluez::Spawn(const std::vector<std::string>& argv) {
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return {};
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return {};
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
         return {};
     }
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here on.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
+        if (::getppid() != parent)
+            ::_exit(127);
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::execv(args[0], args.data());
@@ -74,11 +82,15 @@ PrivateBluez::Child PrivateBluez::Spawn(const std::vector<std::string>& argv) {
 void PrivateBluez::Stop(Child& child, std::chrono::milliseconds limit) {
     // The signal goes first: a child that ends by itself when its input closes would run its exit
     // handlers (a sanitizer's leak check among them) and leave helper processes behind.
-    if (child.pid > 0) ::kill(child.pid, SIGTERM);
-    if (child.in >= 0) ::close(child.in);
-    if (child.out >= 0) ::close(child.out);
+    if (child.pid > 0)
+        ::kill(child.pid, SIGTERM);
+    if (child.in >= 0)
+        ::close(child.in);
+    if (child.out >= 0)
+        ::close(child.out);
     child.in = child.out = -1;
-    if (child.pid <= 0) return;
+    if (child.pid <= 0)
+        return;
     // Wait for the exit through a pidfd, bounded; past the limit it is killed.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
     bool gone = false;
@@ -87,7 +99,8 @@ void PrivateBluez::Stop(Child& child, std::chrono::milliseconds limit) {
         gone = ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
         ::close(pidfd);
     }
-    if (!gone) ::kill(child.pid, SIGKILL);
+    if (!gone)
+        ::kill(child.pid, SIGKILL);
     while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     child.pid = -1;
@@ -102,10 +115,12 @@ bool PrivateBluez::ReadLine(const Child& child, std::string& line, std::string& 
             return true;
         }
         pollfd p{child.out, POLLIN, 0};
-        if (::poll(&p, 1, Remaining(end)) != 1) return false;
+        if (::poll(&p, 1, Remaining(end)) != 1)
+            return false;
         char chunk[4096];
         const ssize_t n = ::read(child.out, chunk, sizeof chunk);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         buffer.append(chunk, static_cast<size_t>(n));
     }
 }
@@ -124,20 +139,22 @@ std::unique_ptr<PrivateBluez> PrivateBluez::Start(const Options& options, std::s
     const auto config = bus->_folder / "bus.conf";
     std::ofstream(config) << Config(bus->_folder / "socket", options.denyBluez);
 
-    bus->_daemon = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile",
-                          "--nosyslog", "--print-address=1"});
+    bus->_daemon = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                          "--nopidfile", "--nosyslog", "--print-address=1"});
     if (bus->_daemon.pid <= 0 || !bus->ReadLine(bus->_daemon, bus->_address, bus->_daemonBuffer) ||
         bus->_address.empty()) {
         error = "dbus-daemon did not start (is the dbus-daemon package installed?)";
         return nullptr;
     }
-    if (!options.withBluez) return bus;
+    if (!options.withBluez)
+        return bus;
 
     std::vector<std::string> argv{options.standIn, "--bus", bus->_address};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     bus->_standIn = Spawn(argv);
     std::string line;
-    if (bus->_standIn.pid <= 0 || !bus->ReadLine(bus->_standIn, line, bus->_standInBuffer) || line != "ready") {
+    if (bus->_standIn.pid <= 0 || !bus->ReadLine(bus->_standIn, line, bus->_standInBuffer) ||
+        line != "ready") {
         error = "the BlueZ stand-in did not start: " + (line.empty() ? std::string("no answer") : line);
         return nullptr;
     }
@@ -148,13 +165,16 @@ PrivateBluez::~PrivateBluez() {
     Stop(_standIn, _limit);
     Stop(_daemon, _limit);
     std::error_code ignored;
-    if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
+    if (!_folder.empty())
+        std::filesystem::remove_all(_folder, ignored);
 }
 
 std::string PrivateBluez::Command(const std::string& line) {
-    if (_standIn.in < 0) return {};
+    if (_standIn.in < 0)
+        return {};
     const std::string text = line + "\n";
-    if (::write(_standIn.in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return {};
+    if (::write(_standIn.in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return {};
     std::string answer;
     return ReadLine(_standIn, answer, _standInBuffer) ? answer : std::string();
 }

@@ -28,17 +28,27 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--bus") bus = value();
-        else if (a == "--no-adapter") options.adapter = false;
-        else if (a == "--powered-off") options.powered = false;
-        else if (a == "--mtu") options.mtu = std::stoi(value());
-        else if (a == "--name") options.deviceName = value();
-        else if (a == "--address") options.deviceAddress = value();
-        else if (a == "--mac") options.mac = value();
-        else if (a == "--kill-records") options.killRecords = std::stoi(value());
-        else return Usage("unknown option " + a);
+        if (a == "--bus")
+            bus = value();
+        else if (a == "--no-adapter")
+            options.adapter = false;
+        else if (a == "--powered-off")
+            options.powered = false;
+        else if (a == "--mtu")
+            options.mtu = std::stoi(value());
+        else if (a == "--name")
+            options.deviceName = value();
+        else if (a == "--address")
+            options.deviceAddress = value();
+        else if (a == "--mac")
+            options.mac = value();
+        else if (a == "--kill-records")
+            options.killRecords = std::stoi(value());
+        else
+            return Usage("unknown option " + a);
     }
-    if (bus.empty()) return Usage("--bus is required");
+    if (bus.empty())
+        return Usage("--bus is required");
 
     try {
         auto connection = sdbus::createSessionBusConnectionWithAddress(bus);
@@ -53,16 +63,19 @@ int main(int argc, char** argv) {
             standIn.Collect();
             const auto data = connection->getEventLoopPollData();
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {data.fd, data.events, 0}};
-            if (::poll(fds, 2, data.getPollTimeout()) < 0) continue;
+            if (::poll(fds, 2, data.getPollTimeout()) < 0)
+                continue;
             if (fds[0].revents & (POLLIN | POLLHUP)) {
                 char buffer[4096];
                 const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n <= 0) break;
+                if (n <= 0)
+                    break;
                 pending.append(buffer, static_cast<size_t>(n));
                 for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
                     const std::string line = pending.substr(0, end);
                     pending.erase(0, end + 1);
-                    if (line == "quit") return 0;
+                    if (line == "quit")
+                        return 0;
                     const std::string answer = standIn.Command(line);
                     // Signals of the command are on the bus before its answer is.
                     while (connection->processPendingRequest()) {

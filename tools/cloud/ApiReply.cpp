@@ -19,9 +19,13 @@ ApiReply ApiReply::Envelope(int code, const std::string& message, const nlohmann
     return JsonReply({{"code", code}, {"message", message}}, data);
 }
 
-ApiReply ApiReply::Ok(const nlohmann::json& data) { return Envelope(200, "操作成功", data); }
+ApiReply ApiReply::Ok(const nlohmann::json& data) {
+    return Envelope(200, "操作成功", data);
+}
 
-ApiReply ApiReply::Error(int code, const std::string& message) { return Envelope(code, message); }
+ApiReply ApiReply::Error(int code, const std::string& message) {
+    return Envelope(code, message);
+}
 
 ApiReply ApiReply::TextCodeEnvelope(int code, const std::string& message, const nlohmann::json& data) {
     return JsonReply({{"code", std::to_string(code)}, {"message", message}}, data);
@@ -44,9 +48,17 @@ ApiReply ApiReply::EventStream(std::vector<StreamPiece> pieces, std::function<vo
     return reply;
 }
 
-ApiReply ApiReply::NotFound() { return Error(404, "访问对象不存在"); }
-ApiReply ApiReply::Forbidden() { return Error(403, "禁止访问"); }
-ApiReply ApiReply::BadParam(const std::string& message) { return Error(603, message); }
-ApiReply ApiReply::Unauthorized() { return Error(601, "登录已过期，请重新登录"); }
+ApiReply ApiReply::NotFound() {
+    return Error(404, "访问对象不存在");
+}
+ApiReply ApiReply::Forbidden() {
+    return Error(403, "禁止访问");
+}
+ApiReply ApiReply::BadParam(const std::string& message) {
+    return Error(603, message);
+}
+ApiReply ApiReply::Unauthorized() {
+    return Error(601, "登录已过期，请重新登录");
+}
 
 } // namespace ZoveCloud

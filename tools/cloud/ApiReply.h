@@ -24,7 +24,8 @@ struct ApiReply {
     static ApiReply Ok(const nlohmann::json& data = nullptr);
     static ApiReply Error(int code, const std::string& message);
     // The same envelope with its code written as text, as some page records read it.
-    static ApiReply TextCodeEnvelope(int code, const std::string& message, const nlohmann::json& data = nullptr);
+    static ApiReply TextCodeEnvelope(int code, const std::string& message,
+                                     const nlohmann::json& data = nullptr);
     static ApiReply Raw(int status, std::string body, std::string contentType);
     static ApiReply EventStream(std::vector<StreamPiece> pieces, std::function<void()> onEnd = {});
 

@@ -21,7 +21,8 @@ bool IsEmail(const std::string& email) {
 }
 
 bool IsPin(const std::string& pin) {
-    return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](unsigned char c) { return std::isdigit(c); });
+    return pin.size() == 6 &&
+           std::all_of(pin.begin(), pin.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 bool IsComplexPassword(const std::string& password) {
@@ -54,17 +55,25 @@ ApiReply SignIn(CloudData& d, const Account& account) {
 } // namespace
 
 void AuthApi::Register(Router& router) {
-    router.Add("POST", "/api/v1/auth/email/check", Access::Public, Router::Method(this, &AuthApi::EmailCheck));
+    router.Add("POST", "/api/v1/auth/email/check", Access::Public,
+               Router::Method(this, &AuthApi::EmailCheck));
     router.Add("POST", "/api/v1/auth/email/code", Access::Public, Router::Method(this, &AuthApi::EmailCode));
-    router.Add("POST", "/api/v1/auth/email/verify", Access::Public, Router::Method(this, &AuthApi::EmailVerify));
-    router.Add("POST", "/api/v1/auth/register", Access::Public, Router::Method(this, &AuthApi::RegisterAccount));
+    router.Add("POST", "/api/v1/auth/email/verify", Access::Public,
+               Router::Method(this, &AuthApi::EmailVerify));
+    router.Add("POST", "/api/v1/auth/register", Access::Public,
+               Router::Method(this, &AuthApi::RegisterAccount));
     router.Add("POST", "/api/v1/auth/login", Access::Public, Router::Method(this, &AuthApi::Login));
-    router.Add("POST", "/api/v1/auth/password/reset", Access::Public, Router::Method(this, &AuthApi::ResetPassword));
-    router.Add("POST", "/api/v1/auth/password/verify", Access::Token, Router::Method(this, &AuthApi::VerifyPassword));
+    router.Add("POST", "/api/v1/auth/password/reset", Access::Public,
+               Router::Method(this, &AuthApi::ResetPassword));
+    router.Add("POST", "/api/v1/auth/password/verify", Access::Token,
+               Router::Method(this, &AuthApi::VerifyPassword));
     router.Add("POST", "/api/v1/auth/token-login", Access::Token, Router::Method(this, &AuthApi::TokenLogin));
-    router.Add("POST", "/api/v1/auth/firebase/login", Access::Public, Router::Method(this, &AuthApi::FirebaseLogin));
-    router.Add("POST", "/api/v1/auth/firebase/check", Access::Public, Router::Method(this, &AuthApi::FirebaseCheck));
-    router.Add("POST", "/api/v1/auth/firebase/bind", Access::Public, Router::Method(this, &AuthApi::FirebaseBind));
+    router.Add("POST", "/api/v1/auth/firebase/login", Access::Public,
+               Router::Method(this, &AuthApi::FirebaseLogin));
+    router.Add("POST", "/api/v1/auth/firebase/check", Access::Public,
+               Router::Method(this, &AuthApi::FirebaseCheck));
+    router.Add("POST", "/api/v1/auth/firebase/bind", Access::Public,
+               Router::Method(this, &AuthApi::FirebaseBind));
 }
 
 ApiReply AuthApi::EmailCheck(const ApiCall& call) {

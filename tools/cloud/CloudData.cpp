@@ -12,7 +12,8 @@ namespace {
 
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -25,7 +26,9 @@ std::string NormalisedMac(std::string_view mac) {
     return out;
 }
 
-std::string CloudData::NewId(std::string_view prefix) { return fmt::format("{}{}", prefix, nextId++); }
+std::string CloudData::NewId(std::string_view prefix) {
+    return fmt::format("{}{}", prefix, nextId++);
+}
 
 std::string CloudData::NewToken() {
     unsigned char bytes[24];
@@ -51,7 +54,8 @@ const Account* CloudData::FindAccount(std::string_view id) const {
 }
 
 Account* CloudData::FindAccountByEmail(std::string_view email) {
-    auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return SameText(a.email, email); });
+    auto it = std::find_if(accounts.begin(), accounts.end(),
+                           [&](const Account& a) { return SameText(a.email, email); });
     return it == accounts.end() ? nullptr : &*it;
 }
 

@@ -49,8 +49,8 @@ struct Device {
     bool online = false;
     std::optional<long long> killCount;
     std::optional<long long> workSeconds;
-    nlohmann::json config;                               // the DeviceConfig record
-    nlohmann::json fingerprints = nlohmann::json::array(); // FingerprintUserData records
+    nlohmann::json config;                                  // the DeviceConfig record
+    nlohmann::json fingerprints = nlohmann::json::array();  // FingerprintUserData records
     nlohmann::json scheduleTasks = nlohmann::json::array(); // ScheduleTaskData records
     std::vector<DeviceShare> shares;
 };
@@ -124,7 +124,7 @@ struct StoredFile {
 struct CloudData {
     std::vector<Account> accounts;
     std::vector<Device> devices;
-    std::map<std::string, std::string> tokens; // token -> user id
+    std::map<std::string, std::string> tokens;            // token -> user id
     std::set<std::pair<std::string, std::string>> pinned; // (user id, device MAC) pinned to the top
     std::vector<KillRecord> killRecords;
     std::vector<DeviceVideo> videos;

@@ -47,9 +47,13 @@ CloudServer::CloudServer()
     _resources->Register(_router);
 }
 
-CloudServer::~CloudServer() { Stop(); }
+CloudServer::~CloudServer() {
+    Stop();
+}
 
-std::string CloudServer::BaseUrl() const { return fmt::format("http://{}:{}", HOST, _port); }
+std::string CloudServer::BaseUrl() const {
+    return fmt::format("http://{}:{}", HOST, _port);
+}
 
 int CloudServer::Start(int port) {
     if (_server) {
@@ -201,8 +205,8 @@ void CloudServer::Write(Exchange& exchange, ApiReply reply, const FaultAction* f
     if (reply.isStream) {
         res.set_header("Cache-Control", "no-cache");
         res.set_chunked_content_provider(
-            reply.contentType, [this, pieces = std::move(reply.pieces), onEnd = std::move(reply.onStreamEnd)](
-                                   size_t, httplib::DataSink& sink) {
+            reply.contentType, [this, pieces = std::move(reply.pieces),
+                                onEnd = std::move(reply.onStreamEnd)](size_t, httplib::DataSink& sink) {
                 for (const auto& piece : pieces) {
                     if (piece.pauseBefore.count() > 0 && !Pause(piece.pauseBefore)) {
                         return false;
@@ -222,13 +226,14 @@ void CloudServer::Write(Exchange& exchange, ApiReply reply, const FaultAction* f
     if (fault && fault->kind == FaultAction::Kind::Truncate) {
         std::size_t sent = std::min(fault->sentBytes, reply.body.size());
         std::size_t announced = std::max(reply.body.size(), sent + 1);
-        res.set_content_provider(announced, reply.contentType,
-                                 [body = std::move(reply.body), sent](size_t, size_t, httplib::DataSink& sink) {
-                                     if (sent > 0) {
-                                         sink.write(body.data(), sent);
-                                     }
-                                     return false; // cut the connection short of the announced length
-                                 });
+        res.set_content_provider(
+            announced, reply.contentType,
+            [body = std::move(reply.body), sent](size_t, size_t, httplib::DataSink& sink) {
+                if (sent > 0) {
+                    sink.write(body.data(), sent);
+                }
+                return false; // cut the connection short of the announced length
+            });
         return;
     }
     if (reply.body.empty() && reply.status >= 300) {

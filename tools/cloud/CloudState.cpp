@@ -10,8 +10,13 @@ namespace ZoveCloud {
 namespace {
 
 nlohmann::json Option(int id, const char* label, const char* zh, const char* en, bool correct) {
-    return {{"id", id},          {"optionLabel", label}, {"optionContent", zh}, {"optionContentEn", en},
-            {"isCorrect", correct}, {"explanation", ""},  {"explanationEn", ""}};
+    return {{"id", id},
+            {"optionLabel", label},
+            {"optionContent", zh},
+            {"optionContentEn", en},
+            {"isCorrect", correct},
+            {"explanation", ""},
+            {"explanationEn", ""}};
 }
 
 nlohmann::json Question(int id, const char* zh, const char* en, const char* answer, nlohmann::json options) {
@@ -40,7 +45,9 @@ nlohmann::json DefaultQuestions() {
 
 } // namespace
 
-CloudState::CloudState() { _data.questions = DefaultQuestions(); }
+CloudState::CloudState() {
+    _data.questions = DefaultQuestions();
+}
 
 std::string CloudState::AddUser(const UserSeed& seed) {
     return With([&](CloudData& d) {
@@ -174,7 +181,8 @@ std::string CloudState::AddVideo(std::string_view mac, std::string videoUrl, std
                                  std::string recordTime) {
     return With([&](CloudData& d) {
         std::string id = d.NewId("V");
-        d.videos.push_back({id, NormalisedMac(mac), std::move(videoUrl), std::move(coverUrl), std::move(recordTime)});
+        d.videos.push_back(
+            {id, NormalisedMac(mac), std::move(videoUrl), std::move(coverUrl), std::move(recordTime)});
         return id;
     });
 }
@@ -183,7 +191,8 @@ std::string CloudState::AddMessage(const std::string& userId, std::string type, 
                                    std::string content) {
     return With([&](CloudData& d) {
         std::string id = d.NewId("M");
-        d.messages.push_back({id, userId, std::move(type), std::move(title), std::move(content), TimeText::Now()});
+        d.messages.push_back(
+            {id, userId, std::move(type), std::move(title), std::move(content), TimeText::Now()});
         return id;
     });
 }

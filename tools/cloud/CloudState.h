@@ -63,10 +63,12 @@ public:
     // Statistics and videos.
     void AddKillRecord(std::string_view mac, std::string recordTime, double angle, double distance);
     std::vector<KillRecord> KillRecords(std::string_view mac);
-    std::string AddVideo(std::string_view mac, std::string videoUrl, std::string coverUrl, std::string recordTime);
+    std::string AddVideo(std::string_view mac, std::string videoUrl, std::string coverUrl,
+                         std::string recordTime);
 
     // Messages.
-    std::string AddMessage(const std::string& userId, std::string type, std::string title, std::string content);
+    std::string AddMessage(const std::string& userId, std::string type, std::string title,
+                           std::string content);
     std::string AddAnnouncement(std::string title, std::string content);
     std::vector<Message> Messages(std::string_view userId);
 

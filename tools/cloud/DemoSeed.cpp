@@ -29,9 +29,14 @@ std::string DemoSeed::Apply(CloudState& state) const {
         device->config["fov_angle"] = 1200;
         device->config["detection_distance"] = 50;
         device->killCount = 128;
-        device->scheduleTasks = nlohmann::json::array(
-            {{{"task_id", 0}, {"enabled", true}, {"start_hour", 19}, {"start_minute", 0}, {"end_hour", 23},
-              {"end_minute", 30}, {"mode", "SCAN"}, {"repeat_mask", 127}}});
+        device->scheduleTasks = nlohmann::json::array({{{"task_id", 0},
+                                                        {"enabled", true},
+                                                        {"start_hour", 19},
+                                                        {"start_minute", 0},
+                                                        {"end_hour", 23},
+                                                        {"end_minute", 30},
+                                                        {"mode", "SCAN"},
+                                                        {"repeat_mask", 127}}});
     });
 
     state.AddAnnouncement("欢迎使用 Zove", "Welcome to Zove.");

@@ -31,23 +31,30 @@ struct RelayFrame {
 
 std::optional<RelayFrame> DecodeFrame(const std::string& hex) {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    if (bytes.size() < 7 || bytes[0] != 0xAA || bytes[1] != 0x55 || bytes.size() != 7u + bytes[4]) return std::nullopt;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    if (bytes.size() < 7 || bytes[0] != 0xAA || bytes[1] != 0x55 || bytes.size() != 7u + bytes[4])
+        return std::nullopt;
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i + 2 < bytes.size(); ++i) {
         crc ^= static_cast<uint16_t>(bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc =
+                (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
-    if (bytes[bytes.size() - 2] != (crc & 0xFF) || bytes.back() != (crc >> 8)) return std::nullopt;
+    if (bytes[bytes.size() - 2] != (crc & 0xFF) || bytes.back() != (crc >> 8))
+        return std::nullopt;
     return RelayFrame{bytes[2], bytes[3], std::vector<uint8_t>(bytes.begin() + 5, bytes.end() - 2)};
 }
 
 // What the device does with a relayed write, as far as its cloud copy shows it.
 void ApplyRelayed(const RelayFrame& frame, Device& device) {
-    if (frame.readWrite != 1 || frame.data.empty()) return;
+    if (frame.readWrite != 1 || frame.data.empty())
+        return;
     static const char* const kModes[] = {"STANDBY", "SCAN", "ELIMINATE"};
     static const char* const kTaskModes[] = {"STANDBY", "SCAN", "STERILIZE"};
-    if (!device.config.is_object()) device.config = Records::DefaultDeviceConfig(device.bleMac);
+    if (!device.config.is_object())
+        device.config = Records::DefaultDeviceConfig(device.bleMac);
     if (frame.command == 0xA0 && frame.data[0] < 3) {
         device.config["work_mode"] = kModes[frame.data[0]];
     } else if (frame.command == 0x29) {
@@ -56,8 +63,13 @@ void ApplyRelayed(const RelayFrame& frame, Device& device) {
         nlohmann::json tasks = nlohmann::json::array();
         for (size_t i = 0; i * 7 < frame.data.size(); ++i) {
             const uint8_t* t = &frame.data[i * 7];
-            tasks.push_back({{"task_id", i}, {"enabled", t[0] == 1}, {"start_hour", t[1]}, {"start_minute", t[2]},
-                             {"end_hour", t[3]}, {"end_minute", t[4]}, {"mode", kTaskModes[t[5] < 3 ? t[5] : 0]},
+            tasks.push_back({{"task_id", i},
+                             {"enabled", t[0] == 1},
+                             {"start_hour", t[1]},
+                             {"start_minute", t[2]},
+                             {"end_hour", t[3]},
+                             {"end_minute", t[4]},
+                             {"mode", kTaskModes[t[5] < 3 ? t[5] : 0]},
                              {"repeat_mask", t[6]}});
         }
         device.scheduleTasks = tasks;
@@ -88,7 +100,8 @@ void DeviceApi::Register(Router& router) {
     router.Add("POST", "/api/v1/device/reset", Access::Token, Router::Method(this, &DeviceApi::Reset));
     router.Add("POST", "/api/v1/device/share", Access::Token, Router::Method(this, &DeviceApi::Share));
     router.Add("POST", "/api/v1/device/unshare", Access::Token, Router::Method(this, &DeviceApi::Unshare));
-    router.Add("GET", "/api/v1/device/shared-users", Access::Token, Router::Method(this, &DeviceApi::SharedUsers));
+    router.Add("GET", "/api/v1/device/shared-users", Access::Token,
+               Router::Method(this, &DeviceApi::SharedUsers));
     router.Add("POST", "/api/v1/device/stats", Access::Token, Router::Method(this, &DeviceApi::Stats));
     router.Add("PUT", "/api/v1/device/top", Access::Token, Router::Method(this, &DeviceApi::Top));
     router.Add("GET", "/api/v1/device/user/list", Access::Token, Router::Method(this, &DeviceApi::UserList));
@@ -185,8 +198,9 @@ ApiReply DeviceApi::PutConfig(const ApiCall& call) {
 }
 
 ApiReply DeviceApi::GetList(const ApiCall& call, DeviceList list) {
-    return OnDevice(call, call.Param("device_sn"), Need::User,
-                    [&](CloudData&, Device& device) { return ApiReply::Ok(Records::PagedList(device.*list)); });
+    return OnDevice(call, call.Param("device_sn"), Need::User, [&](CloudData&, Device& device) {
+        return ApiReply::Ok(Records::PagedList(device.*list));
+    });
 }
 
 ApiReply DeviceApi::PutList(const ApiCall& call, const char* bodyKey, DeviceList list) {
@@ -195,7 +209,8 @@ ApiReply DeviceApi::PutList(const ApiCall& call, const char* bodyKey, DeviceList
         return ApiReply::BadParam();
     }
     const auto& items = (*body)[bodyKey];
-    if (!std::all_of(items.begin(), items.end(), [](const nlohmann::json& item) { return item.is_object(); })) {
+    if (!std::all_of(items.begin(), items.end(),
+                     [](const nlohmann::json& item) { return item.is_object(); })) {
         return ApiReply::BadParam();
     }
     return OnDevice(call, BodyText(body, "device_sn"), Need::User, [&](CloudData&, Device& device) {
@@ -333,7 +348,8 @@ ApiReply DeviceApi::UserList(const ApiCall& call) {
             if (!d.CanUse(device, call.userId)) {
                 continue;
             }
-            (device.ownerId == call.userId ? owned : shared).push_back(Records::DeviceInfo(d, device, call.userId));
+            (device.ownerId == call.userId ? owned : shared)
+                .push_back(Records::DeviceInfo(d, device, call.userId));
             online += device.online ? 1 : 0;
         }
         int total = static_cast<int>(owned.size() + shared.size());

@@ -22,12 +22,12 @@ struct StreamPiece {
 // What the server does with one attempt of a scripted method and path.
 struct FaultAction {
     enum class Kind {
-        Reply,     // the given status and body instead of normal handling
-        Delay,     // wait, then handle normally
-        Silence,   // hold the connection without a reply until the wait ends, then close it
-        Drop,      // close the connection without a reply
-        Truncate,  // handle normally, but send only the first bytes of the body under the full length
-        Stream,    // an event stream of the given pieces, then close
+        Reply,    // the given status and body instead of normal handling
+        Delay,    // wait, then handle normally
+        Silence,  // hold the connection without a reply until the wait ends, then close it
+        Drop,     // close the connection without a reply
+        Truncate, // handle normally, but send only the first bytes of the body under the full length
+        Stream,   // an event stream of the given pieces, then close
     };
 
     Kind kind = Kind::Reply;

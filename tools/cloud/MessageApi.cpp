@@ -8,18 +8,26 @@ namespace ZoveCloud {
 
 namespace {
 
-bool IsMessageType(const std::string& type) { return type == "device" || type == "warning"; }
+bool IsMessageType(const std::string& type) {
+    return type == "device" || type == "warning";
+}
 
 } // namespace
 
 void MessageApi::Register(Router& router) {
-    router.Add("GET", "/api/v1/notifications/unread-count", Access::Token, Router::Method(this, &MessageApi::UnreadCount));
+    router.Add("GET", "/api/v1/notifications/unread-count", Access::Token,
+               Router::Method(this, &MessageApi::UnreadCount));
     router.Add("GET", "/api/v1/notifications/list", Access::Token, Router::Method(this, &MessageApi::List));
-    router.Add("GET", "/api/v1/announcement/list", Access::Token, Router::Method(this, &MessageApi::Announcements));
-    router.Add("POST", "/api/v1/notifications/read-by-type", Access::Token, Router::Method(this, &MessageApi::ReadByType));
-    router.Add("POST", "/api/v1/announcement/read-all", Access::Token, Router::Method(this, &MessageApi::ReadAll));
-    router.Add("GET", "/api/v1/notifications/email-setting", Access::Token, Router::Method(this, &MessageApi::GetEmailSetting));
-    router.Add("PUT", "/api/v1/notifications/email-setting", Access::Token, Router::Method(this, &MessageApi::PutEmailSetting));
+    router.Add("GET", "/api/v1/announcement/list", Access::Token,
+               Router::Method(this, &MessageApi::Announcements));
+    router.Add("POST", "/api/v1/notifications/read-by-type", Access::Token,
+               Router::Method(this, &MessageApi::ReadByType));
+    router.Add("POST", "/api/v1/announcement/read-all", Access::Token,
+               Router::Method(this, &MessageApi::ReadAll));
+    router.Add("GET", "/api/v1/notifications/email-setting", Access::Token,
+               Router::Method(this, &MessageApi::GetEmailSetting));
+    router.Add("PUT", "/api/v1/notifications/email-setting", Access::Token,
+               Router::Method(this, &MessageApi::PutEmailSetting));
 }
 
 ApiReply MessageApi::UnreadCount(const ApiCall& call) {

@@ -12,12 +12,15 @@ namespace {
 
 constexpr int INVALID_STATUS = 608;
 
-std::string Event(const nlohmann::json& record) { return "data: " + record.dump() + "\n\n"; }
+std::string Event(const nlohmann::json& record) {
+    return "data: " + record.dump() + "\n\n";
+}
 
 } // namespace
 
 void OtaApi::Register(Router& router) {
-    router.Add("GET", "/api/v1/ota/latest", Access::Token, [this](const ApiCall& call) { return Latest(call); });
+    router.Add("GET", "/api/v1/ota/latest", Access::Token,
+               [this](const ApiCall& call) { return Latest(call); });
     router.Add("POST", "/api/v1/ota/push", Access::Token, [this](const ApiCall& call) { return Push(call); });
     router.Add("GET", "/api/v1/ota/transfer/([^/]+)/progress", Access::TokenOrQuery,
                [this](const ApiCall& call) { return Progress(call); });
@@ -77,7 +80,8 @@ ApiReply OtaApi::Push(const ApiCall& call) {
 ApiReply OtaApi::Progress(const ApiCall& call) {
     std::string id = call.groups.at(0);
     return _state.With([&](CloudData& d) {
-        auto it = std::find_if(d.transfers.begin(), d.transfers.end(), [&](const OtaTransfer& t) { return t.id == id; });
+        auto it = std::find_if(d.transfers.begin(), d.transfers.end(),
+                               [&](const OtaTransfer& t) { return t.id == id; });
         if (it == d.transfers.end()) {
             return ApiReply::NotFound();
         }

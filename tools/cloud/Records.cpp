@@ -62,7 +62,8 @@ const std::vector<ConfigField>& ConfigFields() {
 }
 
 bool IsEnumText(const ConfigField& field, const std::string& text) {
-    if (!text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (!text.empty() &&
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return true;
     }
     std::string upper = NormalisedMac(text);
@@ -72,7 +73,8 @@ bool IsEnumText(const ConfigField& field, const std::string& text) {
 bool Fits(const ConfigField& field, const nlohmann::json& value) {
     switch (field.kind) {
     case Kind::Int:
-        return value.is_number_integer() && value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
+        return value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
+               value.get<long long>() <= INT32_MAX;
     case Kind::Byte:
         return value.is_number_integer() && value.get<long long>() >= 0 && value.get<long long>() <= 255;
     case Kind::Bool:
@@ -204,10 +206,15 @@ nlohmann::json Records::PagedList(const nlohmann::json& all, int page, int size)
     for (int i = (page - 1) * size; i >= 0 && i < total && i < page * size; ++i) {
         list.push_back(all[static_cast<std::size_t>(i)]);
     }
-    return {{"total", total}, {"pages", (total + size - 1) / size}, {"limit", size}, {"page", page}, {"list", list}};
+    return {{"total", total},
+            {"pages", (total + size - 1) / size},
+            {"limit", size},
+            {"page", page},
+            {"list", list}};
 }
 
-nlohmann::json Records::OtaTransferInfo(const OtaTransfer& transfer, int percentage, const std::string& status) {
+nlohmann::json Records::OtaTransferInfo(const OtaTransfer& transfer, int percentage,
+                                        const std::string& status) {
     constexpr int TOTAL_CHUNKS = 100;
     int done = std::clamp(percentage, 0, 100) * TOTAL_CHUNKS / 100;
     return {

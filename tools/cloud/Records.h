@@ -19,7 +19,8 @@ public:
     static nlohmann::json DefaultDeviceConfig(std::string_view mac);
     // {total, pages, limit, page, list} of one page of all; a size of 0 puts everything on page 1.
     static nlohmann::json PagedList(const nlohmann::json& all, int page = 1, int size = 0);
-    static nlohmann::json OtaTransferInfo(const OtaTransfer& transfer, int percentage, const std::string& status);
+    static nlohmann::json OtaTransferInfo(const OtaTransfer& transfer, int percentage,
+                                          const std::string& status);
 
     // Checks a partial DeviceConfig: every known key must carry its type (enum texts a known
     // name in any case, or a decimal number); null means "not sent". Gives the error text, or nothing.

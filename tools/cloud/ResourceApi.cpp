@@ -22,7 +22,9 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     return content.str();
 }
 
-ApiReply HttpNotFound() { return ApiReply::Raw(404, "not found", "text/plain"); }
+ApiReply HttpNotFound() {
+    return ApiReply::Raw(404, "not found", "text/plain");
+}
 
 } // namespace
 
@@ -49,7 +51,8 @@ bool ResourceApi::IsSafeName(std::string_view name) {
 void ResourceApi::Register(Router& router) {
     router.Add("GET", "/api/v1/app/version/bundle", Access::Public,
                [this](const ApiCall& call) { return BundleVersion(call); });
-    router.Add("GET", "/bundles/(.+)", Access::Public, [this](const ApiCall& call) { return BundleFile(call); });
+    router.Add("GET", "/bundles/(.+)", Access::Public,
+               [this](const ApiCall& call) { return BundleFile(call); });
     router.Add("GET", "/files/(.+)", Access::Public, [this](const ApiCall& call) { return PlainFile(call); });
 }
 

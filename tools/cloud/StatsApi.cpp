@@ -12,7 +12,8 @@ namespace ZoveCloud {
 
 namespace {
 
-template <class T, class F> nlohmann::json Slice(const std::vector<T>& items, const ApiCall::Paging& p, F toJson) {
+template <class T, class F>
+nlohmann::json Slice(const std::vector<T>& items, const ApiCall::Paging& p, F toJson) {
     nlohmann::json list = nlohmann::json::array();
     std::size_t from = static_cast<std::size_t>(p.page - 1) * static_cast<std::size_t>(p.size);
     for (std::size_t i = from; i < items.size() && i < from + static_cast<std::size_t>(p.size); ++i) {
@@ -55,12 +56,17 @@ int DaysInMonth(int year, int month) {
 } // namespace
 
 void StatsApi::Register(Router& router) {
-    router.Add("POST", "/api/v1/stats/device/records", Access::Token, Router::Method(this, &StatsApi::UploadRecords));
-    router.Add("GET", "/api/v1/stats/device/records", Access::Token, Router::Method(this, &StatsApi::Records));
+    router.Add("POST", "/api/v1/stats/device/records", Access::Token,
+               Router::Method(this, &StatsApi::UploadRecords));
+    router.Add("GET", "/api/v1/stats/device/records", Access::Token,
+               Router::Method(this, &StatsApi::Records));
     router.Add("GET", "/api/v1/stats/device/videos", Access::Token, Router::Method(this, &StatsApi::Videos));
-    router.Add("GET", "/api/v1/stats/device/heatmap", Access::Token, Router::Method(this, &StatsApi::Heatmap));
-    router.Add("GET", "/api/v1/stats/device/kill-count", Access::Token, Router::Method(this, &StatsApi::KillCount));
-    router.Add("GET", "/api/v1/stats/device/leaderboard", Access::Token, Router::Method(this, &StatsApi::Leaderboard));
+    router.Add("GET", "/api/v1/stats/device/heatmap", Access::Token,
+               Router::Method(this, &StatsApi::Heatmap));
+    router.Add("GET", "/api/v1/stats/device/kill-count", Access::Token,
+               Router::Method(this, &StatsApi::KillCount));
+    router.Add("GET", "/api/v1/stats/device/leaderboard", Access::Token,
+               Router::Method(this, &StatsApi::Leaderboard));
 }
 
 ApiReply StatsApi::UploadRecords(const ApiCall& call) {
@@ -105,7 +111,8 @@ ApiReply StatsApi::Records(const ApiCall& call) {
     return OnReadableDevice(_state, call, [&](CloudData& d, const std::string& mac) {
         auto records = RecordsOf(d, mac);
         auto list = Slice(records, *paging, [](const KillRecord& r) {
-            return nlohmann::json{{"id", r.id}, {"time", r.recordTime}, {"angle", r.angle}, {"distance", r.distance}};
+            return nlohmann::json{
+                {"id", r.id}, {"time", r.recordTime}, {"angle", r.angle}, {"distance", r.distance}};
         });
         return ApiReply::Ok({{"total", records.size()}, {"records", list}});
     });
@@ -120,11 +127,14 @@ ApiReply StatsApi::Videos(const ApiCall& call) {
         std::vector<DeviceVideo> videos;
         std::copy_if(d.videos.begin(), d.videos.end(), std::back_inserter(videos),
                      [&](const DeviceVideo& v) { return v.deviceSn == mac; });
-        std::stable_sort(videos.begin(), videos.end(),
-                         [](const DeviceVideo& a, const DeviceVideo& b) { return a.recordTime > b.recordTime; });
+        std::stable_sort(videos.begin(), videos.end(), [](const DeviceVideo& a, const DeviceVideo& b) {
+            return a.recordTime > b.recordTime;
+        });
         auto list = Slice(videos, *paging, [](const DeviceVideo& v) {
-            return nlohmann::json{
-                {"id", v.id}, {"video_url", v.videoUrl}, {"cover_url", v.coverUrl}, {"record_time", v.recordTime}};
+            return nlohmann::json{{"id", v.id},
+                                  {"video_url", v.videoUrl},
+                                  {"cover_url", v.coverUrl},
+                                  {"record_time", v.recordTime}};
         });
         return ApiReply::Ok({{"total", videos.size()}, {"list", list}});
     });
@@ -211,7 +221,8 @@ ApiReply StatsApi::Leaderboard(const ApiCall& call) {
     }
     DateTime now = TimeText::NowValue();
     std::string today = TimeText::Format(now).substr(0, 10);
-    std::string weekStart = TimeText::Format(TimeText::FromDayNumber(TimeText::DayNumber(now) - 6)).substr(0, 10);
+    std::string weekStart =
+        TimeText::Format(TimeText::FromDayNumber(TimeText::DayNumber(now) - 6)).substr(0, 10);
     std::string month = today.substr(0, 7);
     auto inPeriod = [&](const std::string& time) {
         if (type == "daily") {
@@ -241,7 +252,8 @@ ApiReply StatsApi::Leaderboard(const ApiCall& call) {
             }
             entries.push_back({&account, kills});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.kills > b.kills; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.kills > b.kills; });
         auto rank = [](const Entry& e, int position) {
             return nlohmann::json{{"rank", position},
                                   {"nickname", e.account->username},

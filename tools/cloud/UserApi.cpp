@@ -22,13 +22,16 @@ bool IsJpeg(const std::string& bytes) {
 } // namespace
 
 void UserApi::Register(Router& router) {
-    router.Add("PUT", "/api/v1/user/country-code", Access::Token, Router::Method(this, &UserApi::CountryCode));
+    router.Add("PUT", "/api/v1/user/country-code", Access::Token,
+               Router::Method(this, &UserApi::CountryCode));
     router.Add("PUT", "/api/v1/user/unit-system", Access::Token, Router::Method(this, &UserApi::UnitSystem));
     router.Add("PUT", "/api/v1/user/username", Access::Token, Router::Method(this, &UserApi::Username));
     router.Add("PUT", "/api/v1/user/avatar", Access::Token, Router::Method(this, &UserApi::Avatar));
     router.Add("GET", "/api/v1/exam/questions", Access::Token, Router::Method(this, &UserApi::Questions));
-    router.Add("POST", "/api/v1/exam/completion", Access::Token, Router::Method(this, &UserApi::ExamCompletion));
-    router.Add("POST", "/api/v1/feedback/submit", Access::Token, Router::Method(this, &UserApi::SubmitFeedback));
+    router.Add("POST", "/api/v1/exam/completion", Access::Token,
+               Router::Method(this, &UserApi::ExamCompletion));
+    router.Add("POST", "/api/v1/feedback/submit", Access::Token,
+               Router::Method(this, &UserApi::SubmitFeedback));
 }
 
 ApiReply UserApi::CountryCode(const ApiCall& call) {
@@ -75,7 +78,8 @@ ApiReply UserApi::Username(const ApiCall& call) {
 
 ApiReply UserApi::Avatar(const ApiCall& call) {
     const FormPart* file = call.request.Part("file");
-    if (!file || file->filename.empty() || !IsJpeg(file->content) || file->content.size() > MAX_AVATAR_BYTES) {
+    if (!file || file->filename.empty() || !IsJpeg(file->content) ||
+        file->content.size() > MAX_AVATAR_BYTES) {
         return ApiReply::TextCodeEnvelope(603, "参数错误");
     }
     std::string url = _state.With([&](CloudData& d) {
@@ -108,10 +112,9 @@ ApiReply UserApi::SubmitFeedback(const ApiCall& call) {
     const auto& parts = call.request.parts;
     const FormPart* category = call.request.Part("category");
     const FormPart* description = call.request.Part("description");
-    bool knownCategory =
-        category && std::find_if(CATEGORIES.begin(), CATEGORIES.end(), [&](const char* c) {
-                        return category->content == c;
-                    }) != CATEGORIES.end();
+    bool knownCategory = category && std::find_if(CATEGORIES.begin(), CATEGORIES.end(), [&](const char* c) {
+                                         return category->content == c;
+                                     }) != CATEGORIES.end();
     if (!knownCategory || !description || description->content.empty()) {
         return ApiReply::TextCodeEnvelope(603, "参数错误");
     }

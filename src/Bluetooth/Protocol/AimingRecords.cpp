@@ -20,7 +20,8 @@ void AngleControl::SetAngle(double degrees) {
     }
     double whole = std::floor(tenths);
     const double fraction = tenths - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0))
+        whole += 1.0;
     AngleRange = static_cast<uint16_t>(whole);
 }
 
@@ -31,11 +32,14 @@ Bytes AngleControl::ToBytes() const {
 }
 
 AngleControl AngleControl::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 2) return {};
+    if (data.size() < 2)
+        return {};
     return {W::ReadU16(data, 0)};
 }
 
-std::string AngleControl::ToString() const { return fmt::format("{:.1f}度 ({})", ActualAngle(), AngleRange); }
+std::string AngleControl::ToString() const {
+    return fmt::format("{:.1f}度 ({})", ActualAngle(), AngleRange);
+}
 
 Bytes DistanceControl::ToBytes() const {
     Bytes out;
@@ -45,7 +49,8 @@ Bytes DistanceControl::ToBytes() const {
 }
 
 DistanceControl DistanceControl::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 4) return {};
+    if (data.size() < 4)
+        return {};
     return {W::ReadU16(data, 0), W::ReadU16(data, 2)};
 }
 

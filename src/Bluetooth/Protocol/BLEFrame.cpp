@@ -41,8 +41,9 @@ Bytes BLEFrame::ToBytes() const {
     out.push_back(static_cast<uint8_t>(crc & 0xFF));
     out.push_back(static_cast<uint8_t>(crc >> 8));
     if (DEBUG_LINES) {
-        Runtime::Log::Info(fmt::format("[CRC-SEND] 命令=0x{:02X}, 数据长度={}, CRC=0x{:04X}, CRC字节={:02X}-{:02X}",
-                                       Command, n, crc, crc & 0xFF, crc >> 8));
+        Runtime::Log::Info(
+            fmt::format("[CRC-SEND] 命令=0x{:02X}, 数据长度={}, CRC=0x{:04X}, CRC字节={:02X}-{:02X}", Command,
+                        n, crc, crc & 0xFF, crc >> 8));
     }
     return out;
 }
@@ -65,7 +66,8 @@ bool BLEFrame::TryParse(std::span<const uint8_t> bytes, BLEFrame& frame) {
         log.Warning("数据长度不足: 需要 {} 字节, 实际 {} 字节", needed, bytes.size());
         return false;
     }
-    if (n > 0) frame.Data.assign(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(n));
+    if (n > 0)
+        frame.Data.assign(bytes.begin() + 5, bytes.begin() + 5 + static_cast<std::ptrdiff_t>(n));
 
     const uint8_t receivedLow = bytes[n + 5];
     const uint8_t receivedHigh = bytes[n + 6];
@@ -82,7 +84,8 @@ bool BLEFrame::TryParse(std::span<const uint8_t> bytes, BLEFrame& frame) {
         Runtime::Log::Info(fmt::format("[CRC调试] 接收CRC字节: {:02X}-{:02X}", receivedLow, receivedHigh));
     }
 
-    if (computed == frame.Crc16) return true;
+    if (computed == frame.Crc16)
+        return true;
     log.Warning("CRC校验失败: 计算值={:04X} ({:02X}-{:02X}), 接收值={:04X} ({:02X}-{:02X})", computed,
                 computed & 0xFF, computed >> 8, frame.Crc16, receivedLow, receivedHigh);
     return false;

@@ -36,9 +36,9 @@ uint16_t Update(uint16_t crc, std::span<const uint8_t> data) {
     const uint8_t* p = data.data();
     size_t n = data.size();
     while (n >= 8) {
-        crc = static_cast<uint16_t>(
-            TABLES[7][p[0] ^ (crc >> 8)] ^ TABLES[6][p[1] ^ (crc & 0xFF)] ^ TABLES[5][p[2]] ^
-            TABLES[4][p[3]] ^ TABLES[3][p[4]] ^ TABLES[2][p[5]] ^ TABLES[1][p[6]] ^ TABLES[0][p[7]]);
+        crc = static_cast<uint16_t>(TABLES[7][p[0] ^ (crc >> 8)] ^ TABLES[6][p[1] ^ (crc & 0xFF)] ^
+                                    TABLES[5][p[2]] ^ TABLES[4][p[3]] ^ TABLES[3][p[4]] ^ TABLES[2][p[5]] ^
+                                    TABLES[1][p[6]] ^ TABLES[0][p[7]]);
         p += 8;
         n -= 8;
     }
@@ -51,7 +51,8 @@ uint16_t Update(uint16_t crc, std::span<const uint8_t> data) {
 } // namespace
 
 uint16_t CRC16::Calculate(std::span<const uint8_t> data, int offset, int length) {
-    if (length < 1) return 0xFFFF;
+    if (length < 1)
+        return 0xFFFF;
     if (offset < 0 || static_cast<size_t>(offset) > data.size() ||
         data.size() - static_cast<size_t>(offset) < static_cast<size_t>(length)) {
         throw std::out_of_range("CRC16 range outside the data");
@@ -60,12 +61,14 @@ uint16_t CRC16::Calculate(std::span<const uint8_t> data, int offset, int length)
 }
 
 uint16_t CRC16::Calculate(std::span<const uint8_t> data) {
-    if (data.empty()) return 0;
+    if (data.empty())
+        return 0;
     return Update(0xFFFF, data);
 }
 
 bool CRC16::Validate(std::span<const uint8_t> data, int length) {
-    if (length < 3 || static_cast<size_t>(length) > data.size()) return false;
+    if (length < 3 || static_cast<size_t>(length) > data.size())
+        return false;
     auto n = static_cast<size_t>(length);
     uint16_t stored = static_cast<uint16_t>(data[n - 2] | (data[n - 1] << 8));
     return Update(0xFFFF, data.first(n - 2)) == stored;

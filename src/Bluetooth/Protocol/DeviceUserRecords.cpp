@@ -23,7 +23,9 @@ Bytes NameOnly(const std::string& name) {
 
 } // namespace
 
-Bytes DeviceRegisterRequest::ToBytes() const { return NameOnly(Username); }
+Bytes DeviceRegisterRequest::ToBytes() const {
+    return NameOnly(Username);
+}
 
 Bytes UserLoginRequest::ToBytes() const {
     Bytes out = NameOnly(Username);
@@ -37,15 +39,20 @@ Bytes FingerprintEnableRequest::ToBytes() const {
     return out;
 }
 
-Bytes FingerprintRecordRequest::ToBytes() const { return NameOnly(Username); }
+Bytes FingerprintRecordRequest::ToBytes() const {
+    return NameOnly(Username);
+}
 
-Bytes UnregisterUserRequest::ToBytes() const { return NameOnly(Username); }
+Bytes UnregisterUserRequest::ToBytes() const {
+    return NameOnly(Username);
+}
 
 UserListResponse UserListResponse::FromBytes(uint8_t status, std::span<const uint8_t> data) {
     UserListResponse record;
     record.Status = status;
     const size_t n = data.size();
-    if (n == 0) return record;
+    if (n == 0)
+        return record;
 
     constexpr size_t entry = UserInfo::WIRE_LENGTH;
     const size_t oneByteCount = data[0];
@@ -57,7 +64,8 @@ UserListResponse UserListResponse::FromBytes(uint8_t status, std::span<const uin
         offset = 2;
     }
     record.UserCount = static_cast<uint16_t>(count);
-    if (count == 0 || n < offset + entry * count) return record;
+    if (count == 0 || n < offset + entry * count)
+        return record;
 
     record.Users.reserve(count);
     for (size_t i = 0; i < count; ++i) {

@@ -54,8 +54,7 @@ struct UnregisterUserRequest {
 };
 
 // Replies that are only their status byte (0x03, 0x04, 0x05, 0x08).
-template <typename Record>
-struct StatusOnlyResponse {
+template <typename Record> struct StatusOnlyResponse {
     uint8_t Status = 0;
 
     bool IsSuccess() const { return Status == 0; }

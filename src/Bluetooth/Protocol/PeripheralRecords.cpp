@@ -10,25 +10,36 @@ using W = WireFormat;
 
 std::string LCDSleepSetting::GetSleepTimeString() const {
     switch (SleepTime) {
-    case 1: return "1分钟";
-    case 5: return "5分钟";
-    case 10: return "10分钟";
-    case 30: return "30分钟";
-    default: return "未知";
+    case 1:
+        return "1分钟";
+    case 5:
+        return "5分钟";
+    case 10:
+        return "10分钟";
+    case 30:
+        return "30分钟";
+    default:
+        return "未知";
     }
 }
 
-Bytes LCDSleepSetting::ToBytes() const { return {W::Flag(Enable), SleepTime}; }
+Bytes LCDSleepSetting::ToBytes() const {
+    return {W::Flag(Enable), SleepTime};
+}
 
 LCDSleepSetting LCDSleepSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 2) return {};
+    if (data.size() < 2)
+        return {};
     return {W::ReadFlag(data[0]), data[1]};
 }
 
-Bytes LCDBrightnessSetting::ToBytes() const { return {W::Flag(AutoBrightness), Brightness}; }
+Bytes LCDBrightnessSetting::ToBytes() const {
+    return {W::Flag(AutoBrightness), Brightness};
+}
 
 LCDBrightnessSetting LCDBrightnessSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 2) return {};
+    if (data.size() < 2)
+        return {};
     return {W::ReadFlag(data[0]), data[1]};
 }
 
@@ -37,7 +48,8 @@ namespace {
 // Float to byte without undefined behaviour: NaN gives 0, the rest is clamped to 0..255.
 uint8_t ComponentToByte(float component) {
     float scaled = component * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
+    if (!(scaled > 0.0f))
+        return 0;
     return static_cast<uint8_t>(std::min(scaled, 255.0f));
 }
 
@@ -50,11 +62,13 @@ void RGBControl::SetColor(const Color& colour) {
 }
 
 RGBControl::Color RGBControl::GetColor() const {
-    return {static_cast<float>(Red) / 255.0f, static_cast<float>(Green) / 255.0f, static_cast<float>(Blue) / 255.0f,
-            1.0f};
+    return {static_cast<float>(Red) / 255.0f, static_cast<float>(Green) / 255.0f,
+            static_cast<float>(Blue) / 255.0f, 1.0f};
 }
 
-Bytes RGBControl::ToBytes() const { return {W::Flag(Enable), Red, Green, Blue, static_cast<uint8_t>(Effect)}; }
+Bytes RGBControl::ToBytes() const {
+    return {W::Flag(Enable), Red, Green, Blue, static_cast<uint8_t>(Effect)};
+}
 
 RGBControl RGBControl::FromBytes(std::span<const uint8_t> data) {
     RGBControl record;
@@ -63,7 +77,8 @@ RGBControl RGBControl::FromBytes(std::span<const uint8_t> data) {
         record.Red = data[1];
         record.Green = data[2];
         record.Blue = data[3];
-        if (data.size() >= 5) record.Effect = static_cast<RGBEffectMode>(data[4]);
+        if (data.size() >= 5)
+            record.Effect = static_cast<RGBEffectMode>(data[4]);
     } else if (data.size() == 3) {
         // A bare colour means the light is on.
         record.Enable = true;
@@ -76,21 +91,31 @@ RGBControl RGBControl::FromBytes(std::span<const uint8_t> data) {
 
 std::string MultimediaControl::GetDurationString() const {
     switch (RecordDuration) {
-    case 3: return "3秒";
-    case 5: return "5秒";
-    case 10: return "10秒";
-    default: return "未知";
+    case 3:
+        return "3秒";
+    case 5:
+        return "5秒";
+    case 10:
+        return "10秒";
+    default:
+        return "未知";
     }
 }
 
 std::string MultimediaControl::GetSoundTypeString() const {
     switch (SoundType) {
-    case SoundEffectType::Arc: return "Arc";
-    case SoundEffectType::Hardlight: return "Hardlight";
-    case SoundEffectType::Ion: return "Ion";
-    case SoundEffectType::Plasma: return "Plasma";
-    case SoundEffectType::Quantum: return "Quantum";
-    case SoundEffectType::Sonic: return "Sonic";
+    case SoundEffectType::Arc:
+        return "Arc";
+    case SoundEffectType::Hardlight:
+        return "Hardlight";
+    case SoundEffectType::Ion:
+        return "Ion";
+    case SoundEffectType::Plasma:
+        return "Plasma";
+    case SoundEffectType::Quantum:
+        return "Quantum";
+    case SoundEffectType::Sonic:
+        return "Sonic";
     }
     return "未知";
 }
@@ -103,11 +128,16 @@ Bytes MultimediaControl::ToBytes() const {
 MultimediaControl MultimediaControl::FromBytes(std::span<const uint8_t> data) {
     MultimediaControl record;
     const size_t n = data.size();
-    if (n >= 1) record.VideoRecordEnable = W::ReadFlag(data[0]);
-    if (n >= 2) record.RecordDuration = data[1];
-    if (n >= 3) record.SoundEnable = W::ReadFlag(data[2]);
-    if (n >= 4) record.SoundType = static_cast<SoundEffectType>(data[3]);
-    if (n >= 5) record.Volume = data[4];
+    if (n >= 1)
+        record.VideoRecordEnable = W::ReadFlag(data[0]);
+    if (n >= 2)
+        record.RecordDuration = data[1];
+    if (n >= 3)
+        record.SoundEnable = W::ReadFlag(data[2]);
+    if (n >= 4)
+        record.SoundType = static_cast<SoundEffectType>(data[3]);
+    if (n >= 5)
+        record.Volume = data[4];
     return record;
 }
 
@@ -124,26 +154,34 @@ Bytes FillLightControl::ToBytes() const {
 }
 
 FillLightControl FillLightControl::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 3) return {};
+    if (data.size() < 3)
+        return {};
     return {W::ReadFlag(data[0]), static_cast<FillLightType>(data[1]), static_cast<LightIntensity>(data[2])};
 }
 
 FillLightConnectionStatus FillLightConnectionStatus::FromBytes(std::span<const uint8_t> data) {
-    if (data.empty()) return {};
+    if (data.empty())
+        return {};
     return {W::ReadFlag(data[0])};
 }
 
-Bytes VisibleLaserControl::ToBytes() const { return {W::Flag(Enable)}; }
+Bytes VisibleLaserControl::ToBytes() const {
+    return {W::Flag(Enable)};
+}
 
 VisibleLaserControl VisibleLaserControl::FromBytes(std::span<const uint8_t> data) {
-    if (data.empty()) return {};
+    if (data.empty())
+        return {};
     return {W::ReadFlag(data[0])};
 }
 
-Bytes DeviceLockControl::ToBytes() const { return {W::Flag(IsLocked)}; }
+Bytes DeviceLockControl::ToBytes() const {
+    return {W::Flag(IsLocked)};
+}
 
 DeviceLockControl DeviceLockControl::FromBytes(std::span<const uint8_t> data) {
-    if (data.empty()) return {};
+    if (data.empty())
+        return {};
     return {W::ReadFlag(data[0])};
 }
 

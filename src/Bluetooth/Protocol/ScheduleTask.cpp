@@ -9,12 +9,13 @@
 namespace Zove::Bluetooth::Protocol {
 
 Bytes ScheduleTask::ToBytesWithoutTaskId() const {
-    return {WireFormat::Flag(Enabled), StartHour, StartMinute, EndHour, EndMinute, static_cast<uint8_t>(Mode),
-            Repeat};
+    return {WireFormat::Flag(Enabled),  StartHour, StartMinute, EndHour, EndMinute,
+            static_cast<uint8_t>(Mode), Repeat};
 }
 
 ScheduleTask ScheduleTask::FromBytesRead(std::span<const uint8_t> data, size_t offset, uint8_t taskId) {
-    if (offset > data.size() || data.size() - offset < WIRE_LENGTH) return {};
+    if (offset > data.size() || data.size() - offset < WIRE_LENGTH)
+        return {};
     const auto e = data.subspan(offset, WIRE_LENGTH);
     ScheduleTask task;
     task.TaskId = taskId;
@@ -29,21 +30,24 @@ ScheduleTask ScheduleTask::FromBytesRead(std::span<const uint8_t> data, size_t o
 }
 
 std::string ScheduleTask::GetRepeatString() const {
-    if (Repeat == 0) return "不重复";
+    if (Repeat == 0)
+        return "不重复";
     static const std::array<const char*, 7> DAYS = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     std::string out;
     for (size_t day = 0; day < DAYS.size(); ++day) {
-        if ((Repeat & (1u << day)) == 0) continue;
-        if (!out.empty()) out += ",";
+        if ((Repeat & (1u << day)) == 0)
+            continue;
+        if (!out.empty())
+            out += ",";
         out += DAYS[day];
     }
     return out;
 }
 
 std::string ScheduleTask::ToString() const {
-    return fmt::format("任务{}: {} {:02}:{:02}-{:02}:{:02} {} [{}]", TaskId, Enabled ? "启用" : "禁用", StartHour,
-                       StartMinute, EndHour, EndMinute, ProtocolText::ModeName(static_cast<uint8_t>(Mode)),
-                       GetRepeatString());
+    return fmt::format("任务{}: {} {:02}:{:02}-{:02}:{:02} {} [{}]", TaskId, Enabled ? "启用" : "禁用",
+                       StartHour, StartMinute, EndHour, EndMinute,
+                       ProtocolText::ModeName(static_cast<uint8_t>(Mode)), GetRepeatString());
 }
 
 ScheduleTaskListResponse ScheduleTaskListResponse::FromBytes(uint8_t status, std::span<const uint8_t> data) {

@@ -10,7 +10,9 @@ using W = WireFormat;
 
 namespace {
 
-std::string Level(SensitivityLevel level) { return ProtocolText::LevelName(static_cast<uint8_t>(level)); }
+std::string Level(SensitivityLevel level) {
+    return ProtocolText::LevelName(static_cast<uint8_t>(level));
+}
 
 } // namespace
 
@@ -21,7 +23,8 @@ Bytes MillimeterWaveSetting::ToBytes() const {
 }
 
 MillimeterWaveSetting MillimeterWaveSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 4) return {};
+    if (data.size() < 4)
+        return {};
     return {W::ReadFlag(data[0]), static_cast<SensitivityLevel>(data[1]), W::ReadU16(data, 2)};
 }
 
@@ -30,10 +33,13 @@ std::string MillimeterWaveSetting::ToString() const {
                        ActualSafeDistance());
 }
 
-Bytes VisualDetectionSetting::ToBytes() const { return {W::Flag(Enable), static_cast<uint8_t>(Sensitivity)}; }
+Bytes VisualDetectionSetting::ToBytes() const {
+    return {W::Flag(Enable), static_cast<uint8_t>(Sensitivity)};
+}
 
 VisualDetectionSetting VisualDetectionSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 2) return {};
+    if (data.size() < 2)
+        return {};
     return {W::ReadFlag(data[0]), static_cast<SensitivityLevel>(data[1])};
 }
 
@@ -46,7 +52,8 @@ Bytes AccelerometerSetting::ToBytes() const {
 }
 
 AccelerometerSetting AccelerometerSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 3) return {};
+    if (data.size() < 3)
+        return {};
     return {W::ReadFlag(data[0]), static_cast<SensitivityLevel>(data[1]), data[2]};
 }
 
@@ -55,10 +62,13 @@ std::string AccelerometerSetting::ToString() const {
                        VibrationThreshold);
 }
 
-Bytes TemperatureMonitorSetting::ToBytes() const { return {AlarmThreshold, StopThreshold, W::Flag(Enable)}; }
+Bytes TemperatureMonitorSetting::ToBytes() const {
+    return {AlarmThreshold, StopThreshold, W::Flag(Enable)};
+}
 
 TemperatureMonitorSetting TemperatureMonitorSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 3) return {};
+    if (data.size() < 3)
+        return {};
     return {data[0], data[1], W::ReadFlag(data[2])};
 }
 
@@ -67,11 +77,14 @@ std::string TemperatureMonitorSetting::ToString() const {
                        StopThreshold);
 }
 
-Bytes EnvironmentChangeTest::ToBytes() const { return {W::Flag(TriggerTest)}; }
+Bytes EnvironmentChangeTest::ToBytes() const {
+    return {W::Flag(TriggerTest)};
+}
 
 EnvironmentChangeTest EnvironmentChangeTest::FromBytes(std::span<const uint8_t> data) {
     EnvironmentChangeTest record;
-    if (!data.empty()) record.EnvironmentChanged = W::ReadFlag(data[0]);
+    if (!data.empty())
+        record.EnvironmentChanged = W::ReadFlag(data[0]);
     return record;
 }
 

@@ -6,10 +6,13 @@
 
 namespace Zove::Bluetooth::Protocol {
 
-Bytes LanguageSetting::ToBytes() const { return {Language}; }
+Bytes LanguageSetting::ToBytes() const {
+    return {Language};
+}
 
 LanguageSetting LanguageSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.empty()) return {};
+    if (data.empty())
+        return {};
     return {data[0]};
 }
 
@@ -22,10 +25,13 @@ void TimeSetting::SetTime(const std::tm& localTime) {
     Second = static_cast<uint8_t>(localTime.tm_sec);
 }
 
-Bytes TimeSetting::ToBytes() const { return {Year, Month, Day, Hour, Minute, Second}; }
+Bytes TimeSetting::ToBytes() const {
+    return {Year, Month, Day, Hour, Minute, Second};
+}
 
 TimeSetting TimeSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.size() < 6) return {};
+    if (data.size() < 6)
+        return {};
     return {data[0], data[1], data[2], data[3], data[4], data[5]};
 }
 
@@ -33,10 +39,13 @@ std::string TimeSetting::ToString() const {
     return fmt::format("{}-{:02}-{:02} {:02}:{:02}:{:02}", ActualYear(), Month, Day, Hour, Minute, Second);
 }
 
-Bytes WorkModeSetting::ToBytes() const { return {static_cast<uint8_t>(Mode)}; }
+Bytes WorkModeSetting::ToBytes() const {
+    return {static_cast<uint8_t>(Mode)};
+}
 
 WorkModeSetting WorkModeSetting::FromBytes(std::span<const uint8_t> data) {
-    if (data.empty()) return {};
+    if (data.empty())
+        return {};
     return {static_cast<WorkMode>(data[0])};
 }
 

@@ -27,7 +27,8 @@ void WireFormat::PutU16(Bytes& out, uint16_t value) {
 }
 
 void WireFormat::PutU32(Bytes& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
 }
 
 std::string WireFormat::ToAscii(std::string_view text) {
@@ -43,7 +44,8 @@ std::string WireFormat::ToAscii(std::string_view text) {
         out.push_back('?');
         // A lead byte swallows its continuation bytes so one code point gives one '?'.
         size_t follow = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-        while (follow-- > 0 && i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) ++i;
+        while (follow-- > 0 && i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80)
+            ++i;
     }
     return out;
 }
@@ -56,7 +58,8 @@ std::string WireFormat::ReadAscii(std::span<const uint8_t> data) {
 std::string WireFormat::ReadAsciiKeepZeros(std::span<const uint8_t> data) {
     std::string out;
     out.reserve(data.size());
-    for (uint8_t b : data) out.push_back(b > 0x7F ? '?' : static_cast<char>(b));
+    for (uint8_t b : data)
+        out.push_back(b > 0x7F ? '?' : static_cast<char>(b));
     return out;
 }
 
@@ -76,7 +79,8 @@ std::string WireFormat::ToHex(std::span<const uint8_t> data, std::string_view se
     std::string out;
     out.reserve(data.size() * (2 + separator.size()));
     for (size_t i = 0; i < data.size(); ++i) {
-        if (i > 0) out.append(separator);
+        if (i > 0)
+            out.append(separator);
         out.push_back(DIGITS[data[i] >> 4]);
         out.push_back(DIGITS[data[i] & 0x0F]);
     }

@@ -54,13 +54,13 @@ public:
     std::optional<std::string> sound_type; // SoundEffectType
     std::optional<uint8_t> volume;
 
-    ZOVE_JSON_FIELDS(DeviceConfig, device_sn, language, is_locked, fov_angle, detection_distance, aim_distance,
-                     work_mode, fill_light_enable, fill_light_type, fill_light_intensity, laser_visible_enable,
-                     visual_detect_enable, visual_sensitivity, radar_enable, radar_sensitivity,
-                     radar_safe_distance, rgb_enable, rgb_red, rgb_green, rgb_blue, rgb_effect,
-                     lcd_auto_brightness, lcd_brightness, lcd_sleep_enable, lcd_sleep_time, wifi_enable,
-                     wifi_ssid, wifi_password, video_record_enable, record_duration, sound_enable, sound_type,
-                     volume)
+    ZOVE_JSON_FIELDS(DeviceConfig, device_sn, language, is_locked, fov_angle, detection_distance,
+                     aim_distance, work_mode, fill_light_enable, fill_light_type, fill_light_intensity,
+                     laser_visible_enable, visual_detect_enable, visual_sensitivity, radar_enable,
+                     radar_sensitivity, radar_safe_distance, rgb_enable, rgb_red, rgb_green, rgb_blue,
+                     rgb_effect, lcd_auto_brightness, lcd_brightness, lcd_sleep_enable, lcd_sleep_time,
+                     wifi_enable, wifi_ssid, wifi_password, video_record_enable, record_duration,
+                     sound_enable, sound_type, volume)
 
     // The member's name in capitals (WorkMode::Standby gives "STANDBY"); a value without a
     // member gives its decimal number.
@@ -101,7 +101,8 @@ public:
         return defaultValue;
     }
 
-    template <typename E> static E ParseServerEnum(const std::optional<std::string>& serverValue, E defaultValue) {
+    template <typename E>
+    static E ParseServerEnum(const std::optional<std::string>& serverValue, E defaultValue) {
         return serverValue ? ParseServerEnum(std::string_view(*serverValue), defaultValue) : defaultValue;
     }
     template <typename E> static E ParseServerEnum(const std::string& serverValue, E defaultValue) {
@@ -140,7 +141,8 @@ private:
             return false;
         }
         for (size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                std::tolower(static_cast<unsigned char>(b[i]))) {
                 return false;
             }
         }

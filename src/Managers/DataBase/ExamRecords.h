@@ -34,8 +34,8 @@ struct QuestionInfo {
     std::optional<std::string> videoUrlEn;
     std::optional<std::vector<QuestionOption>> options;
 
-    ZOVE_JSON_FIELDS(QuestionInfo, id, questionNumber, questionContent, questionContentEn, correctAnswer, videoUrl,
-                     videoUrlEn, options)
+    ZOVE_JSON_FIELDS(QuestionInfo, id, questionNumber, questionContent, questionContentEn, correctAnswer,
+                     videoUrl, videoUrlEn, options)
 };
 
 using QuestionListData = PagedListData<QuestionInfo>;

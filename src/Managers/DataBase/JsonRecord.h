@@ -74,14 +74,12 @@ template <typename Data> struct IsReplyEnvelope<DataResponse<Data>> : std::true_
 template <> struct IsReplyEnvelope<NoDataResponse> : std::true_type {};
 
 template <JsonRecordType T>
-    requires IsReplyEnvelope<T>::value
-bool FromJson(const nlohmann::json& value, T& out, std::string* error) {
+requires IsReplyEnvelope<T>::value bool FromJson(const nlohmann::json& value, T& out, std::string* error) {
     return JsonRecord::FromJson(value, out, error);
 }
 
 template <JsonRecordType T>
-    requires IsReplyEnvelope<T>::value
-nlohmann::ordered_json ToJson(const T& record) {
+requires IsReplyEnvelope<T>::value nlohmann::ordered_json ToJson(const T& record) {
     return JsonRecord::ToJson(record);
 }
 
@@ -90,14 +88,13 @@ nlohmann::ordered_json ToJson(const T& record) {
 namespace Zove::Managers {
 
 template <JsonRecordType T>
-    requires(!ResponseModels::IsReplyEnvelope<T>::value)
-bool FromJson(const nlohmann::json& value, T& out, std::string* error) {
+requires(!ResponseModels::IsReplyEnvelope<T>::value) bool FromJson(const nlohmann::json& value, T& out,
+                                                                   std::string* error) {
     return JsonRecord::FromJson(value, out, error);
 }
 
 template <JsonRecordType T>
-    requires(!ResponseModels::IsReplyEnvelope<T>::value)
-nlohmann::ordered_json ToJson(const T& record) {
+requires(!ResponseModels::IsReplyEnvelope<T>::value) nlohmann::ordered_json ToJson(const T& record) {
     return JsonRecord::ToJson(record);
 }
 

@@ -14,7 +14,10 @@
 
 namespace Zove::Managers {
 
-template <typename T> concept JsonRecordType = requires { T::JsonFields(); };
+template <typename T>
+concept JsonRecordType = requires {
+    T::JsonFields();
+};
 
 // Reading and writing of one value of a cloud record. Reading is lenient where the cloud is
 // known to vary (a number sent as text, an integral number sent with a fraction part of zero)
@@ -35,7 +38,9 @@ template <> struct JsonValue<bool> {
 template <typename I> bool ReadJsonInteger(const nlohmann::json& v, I& out, std::string& error);
 
 template <typename I> struct JsonIntegerValue {
-    static bool Read(const nlohmann::json& v, I& out, std::string& error) { return ReadJsonInteger(v, out, error); }
+    static bool Read(const nlohmann::json& v, I& out, std::string& error) {
+        return ReadJsonInteger(v, out, error);
+    }
     static nlohmann::ordered_json Write(I value) { return value; }
 };
 // Full specialisations rather than a constrained partial one: clang 14 does not always pick the
@@ -122,8 +127,9 @@ template <JsonRecordType T> struct JsonValue<T> {
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         std::apply(
             [&](const auto&... field) {
-                ((object[field.key] = JsonValue<typename std::remove_cvref_t<decltype(field)>::MemberType>::Write(
-                      value.*(field.member))),
+                ((object[field.key] =
+                      JsonValue<typename std::remove_cvref_t<decltype(field)>::MemberType>::Write(
+                          value.*(field.member))),
                  ...);
             },
             T::JsonFields());

@@ -10,7 +10,8 @@ BleBackend BleBackend::Create(const InstallationSettings& settings) {
     BleBackend backend;
     if (settings.bleBackend == "bluez") {
         // The system bus; DBUS_SYSTEM_BUS_ADDRESS points it elsewhere.
-        auto bluez = BluezBleCentral::Create({.busAddress = {}, .nameKeyword = settings.blueToothNameKeyWord});
+        auto bluez =
+            BluezBleCentral::Create({.busAddress = {}, .nameKeyword = settings.blueToothNameKeyWord});
         backend.central = bluez;
         backend.adapter = bluez;
         return backend;

@@ -30,7 +30,8 @@ public:
     virtual ~IBleCentral() = default;
 
     virtual void Initialize(bool asCentral, bool asPeripheral, std::function<void()> ok,
-                            std::function<void(const std::string& error)> fail, bool askLocationPermission) = 0;
+                            std::function<void(const std::string& error)> fail,
+                            bool askLocationPermission) = 0;
     virtual void Deinitialize(std::function<void()> done) = 0;
 
     // No service filter; the central's own peripheral list is cleared, every report is passed on.
@@ -46,12 +47,13 @@ public:
     virtual void RequestHighConnectionPriority() = 0;
 
     // Throws when the characteristic cannot be subscribed.
-    virtual void Subscribe(const std::string& address, const std::string& service, const std::string& characteristic,
+    virtual void Subscribe(const std::string& address, const std::string& service,
+                           const std::string& characteristic,
                            std::function<void(const std::string& characteristic)> subscribed,
                            NotifyCallback onNotify) = 0;
     // One characteristic write; throws when it cannot be handed to the link.
-    virtual void Write(const std::string& address, const std::string& service, const std::string& characteristic,
-                       std::span<const uint8_t> bytes, bool withResponse,
+    virtual void Write(const std::string& address, const std::string& service,
+                       const std::string& characteristic, std::span<const uint8_t> bytes, bool withResponse,
                        std::function<void(const std::string& characteristic)> written) = 0;
 };
 

@@ -65,7 +65,8 @@ public:
     // Ends a link or an attempt at BlueZ; no OnLinkLost follows.
     void Disconnect(uint64_t link);
     void DisconnectAll();
-    void Subscribe(uint64_t link, const std::string& service, const std::string& characteristic, uint64_t request);
+    void Subscribe(uint64_t link, const std::string& service, const std::string& characteristic,
+                   uint64_t request);
     void Write(uint64_t link, const std::string& service, const std::string& characteristic, Bytes bytes,
                bool withResponse, uint64_t request);
     // The MTU BlueZ exchanged with the device.

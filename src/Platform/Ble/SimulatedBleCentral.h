@@ -47,22 +47,22 @@ public:
 
     // How the device's answers are cut into notification chunks.
     struct ChunkPlan {
-        int splitInto = 1;              // each frame in this many chunks
-        bool concatenate = false;       // all frames of one answer in one stream
-        Bytes junkBefore{};             // bytes ahead of the answer
-        bool corruptCopyBefore = false; // a copy of the first frame with a broken CRC ahead of it
+        int splitInto = 1;                    // each frame in this many chunks
+        bool concatenate = false;             // all frames of one answer in one stream
+        Bytes junkBefore{};                   // bytes ahead of the answer
+        bool corruptCopyBefore = false;       // a copy of the first frame with a broken CRC ahead of it
         std::optional<uint32_t> randomSeed{}; // cut the whole stream at random points
-        double chunkInterval = 0.0;     // seconds between chunks
+        double chunkInterval = 0.0;           // seconds between chunks
     };
 
     // Changes the answer to the next `times` frames of one command (times < 0: all of them).
     struct ReplyRule {
-        std::optional<uint8_t> status{};// answer with this status, the device does not act
-        std::optional<Bytes> payload{};// the payload after the status byte
+        std::optional<uint8_t> status{}; // answer with this status, the device does not act
+        std::optional<Bytes> payload{};  // the payload after the status byte
         bool silent = false;
-        double delay = 0.0;             // on top of the link's reply delay
+        double delay = 0.0; // on top of the link's reply delay
         int duplicates = 0;
-        std::optional<uint8_t> command{};// answer under another command code
+        std::optional<uint8_t> command{}; // answer under another command code
         int times = 1;
     };
 
@@ -86,7 +86,7 @@ public:
     // Adapter and initialisation.
     void SetAdapterState(AdapterState state);
     bool adapterQueryThrows = false;
-    std::string initError;            // empty: success
+    std::string initError; // empty: success
     bool locationPermissionGranted = true;
     double initDelay = 0.05;
     double deinitDelay = 0.2;
@@ -109,7 +109,7 @@ public:
 
     // Faults.
     ChunkPlan chunkPlan;
-    int failWrites = 0;             // the next writes throw
+    int failWrites = 0; // the next writes throw
     bool dropOnDisconnectNotice = false;
     void AddReplyRule(uint8_t command, ReplyRule rule);
     void DropLink(const std::string& address);
@@ -117,7 +117,8 @@ public:
     void DropLinkWhen(std::function<bool(const Frame&)> predicate);
     // Raw chunks through the live subscription, reported with these address and characteristic
     // (defaults: the linked peripheral's own).
-    void Inject(std::vector<Bytes> chunks, double delay = 0.0, std::optional<std::string> reportedAddress = {},
+    void Inject(std::vector<Bytes> chunks, double delay = 0.0,
+                std::optional<std::string> reportedAddress = {},
                 std::optional<std::string> reportedCharacteristic = {});
 
     // IBleCentral

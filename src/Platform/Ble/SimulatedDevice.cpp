@@ -17,25 +17,31 @@ const std::map<uint8_t, size_t> WRITE_LENGTHS = {
 
 SimulatedDevice::Bytes Filled(size_t n, uint8_t first) {
     SimulatedDevice::Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(first + i);
     return b;
 }
 
 void PutText(SimulatedDevice::Bytes& out, size_t offset, const std::string& text, size_t width) {
-    for (size_t i = 0; i < width && i < text.size(); ++i) out[offset + i] = static_cast<uint8_t>(text[i]);
+    for (size_t i = 0; i < width && i < text.size(); ++i)
+        out[offset + i] = static_cast<uint8_t>(text[i]);
 }
 
 // A zero-terminated text starting at `pos`, moving `pos` past its zero byte.
 std::string TakeZeroText(const SimulatedDevice::Bytes& data, size_t& pos) {
     std::string text;
-    while (pos < data.size() && data[pos] != 0) text.push_back(static_cast<char>(data[pos++]));
-    if (pos < data.size()) ++pos;
+    while (pos < data.size() && data[pos] != 0)
+        text.push_back(static_cast<char>(data[pos++]));
+    if (pos < data.size())
+        ++pos;
     return text;
 }
 
 } // namespace
 
-SimulatedDevice::SimulatedDevice() { ResetRegisters(); }
+SimulatedDevice::SimulatedDevice() {
+    ResetRegisters();
+}
 
 std::vector<SimulatedDevice::KillRecord> SimulatedDevice::SampleKillRecords(int n) {
     std::vector<KillRecord> out;
@@ -89,7 +95,8 @@ void SimulatedDevice::ResetRegisters() {
     const Bytes wifi = {0xA4, 0xC1, 0x38, 0x0F, 0x22, 0x9C};
     std::copy(wifi.begin(), wifi.end(), info.begin() + 54);
     auto putU32 = [&info](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) info[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            info[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
     };
     putU32(60, 1020304);
     putU32(64, 1000000);
@@ -111,10 +118,14 @@ SimulatedDevice::Frame SimulatedDevice::Reply(const Frame& request, uint8_t stat
 
 std::vector<SimulatedDevice::Frame> SimulatedDevice::Handle(const Frame& request) {
     received.push_back(request);
-    if (!request.crcOk) return {Reply(request, STATUS_CHECK_FAILED)};
-    if (request.command <= 0x08) return {HandleUser(request)};
-    if (request.command == 0xA4) return HandleKillRecords(request);
-    if (request.command >= 0x80 && request.command <= 0x85) return {HandleFirmware(request)};
+    if (!request.crcOk)
+        return {Reply(request, STATUS_CHECK_FAILED)};
+    if (request.command <= 0x08)
+        return {HandleUser(request)};
+    if (request.command == 0xA4)
+        return HandleKillRecords(request);
+    if (request.command >= 0x80 && request.command <= 0x85)
+        return {HandleFirmware(request)};
     return {HandleSetting(request)};
 }
 
@@ -134,7 +145,8 @@ SimulatedDevice::Bytes SimulatedDevice::UserList() const {
     Bytes out;
     const auto n = static_cast<uint16_t>(users.size());
     out.push_back(static_cast<uint8_t>(n & 0xFF));
-    if (twoByteUserCount) out.push_back(static_cast<uint8_t>(n >> 8));
+    if (twoByteUserCount)
+        out.push_back(static_cast<uint8_t>(n >> 8));
     for (const auto& u : users) {
         Bytes entry(18, 0);
         PutText(entry, 0, u.name, 16);
@@ -155,20 +167,26 @@ SimulatedDevice::Frame SimulatedDevice::HandleUser(const Frame& request) {
         return Reply(request, STATUS_OK, twoByteRegistrationForm ? Bytes{0, state} : Bytes{state});
     }
     case 0x02:
-        if (d.size() != 16 || name.empty()) return Reply(request, STATUS_PARAM);
-        if (!FindUser(name)) users.push_back({name, static_cast<uint8_t>(users.size() + 1), false});
+        if (d.size() != 16 || name.empty())
+            return Reply(request, STATUS_PARAM);
+        if (!FindUser(name))
+            users.push_back({name, static_cast<uint8_t>(users.size() + 1), false});
         registered = true;
         return Reply(request, STATUS_OK);
     case 0x03:
-        if (d.size() != 17 || name.empty()) return Reply(request, STATUS_PARAM);
-        if (users.empty()) users.push_back({name, 1, false});
+        if (d.size() != 17 || name.empty())
+            return Reply(request, STATUS_PARAM);
+        if (users.empty())
+            users.push_back({name, 1, false});
         return Reply(request, FindUser(name) ? STATUS_OK : STATUS_PARAM);
     case 0x04:
-        if (d.size() != 17 || !FindUser(name)) return Reply(request, STATUS_PARAM);
+        if (d.size() != 17 || !FindUser(name))
+            return Reply(request, STATUS_PARAM);
         return Reply(request, STATUS_OK);
     case 0x05: {
         User* user = d.size() == 16 ? FindUser(name) : nullptr;
-        if (!user) return Reply(request, STATUS_PARAM);
+        if (!user)
+            return Reply(request, STATUS_PARAM);
         if (fingerprintBusyTries > 0) {
             --fingerprintBusyTries;
             return Reply(request, STATUS_BUSY);
@@ -176,14 +194,18 @@ SimulatedDevice::Frame SimulatedDevice::HandleUser(const Frame& request) {
         user->hasFingerprint = true;
         return Reply(request, STATUS_OK);
     }
-    case 0x07: return Reply(request, STATUS_OK, UserList());
+    case 0x07:
+        return Reply(request, STATUS_OK, UserList());
     case 0x08: {
-        if (d.size() != 16 || !FindUser(name)) return Reply(request, STATUS_PARAM);
+        if (d.size() != 16 || !FindUser(name))
+            return Reply(request, STATUS_PARAM);
         std::erase_if(users, [&](const User& u) { return u.name == name; });
-        if (users.empty()) registered = false;
+        if (users.empty())
+            registered = false;
         return Reply(request, STATUS_OK);
     }
-    default: return Reply(request, STATUS_UNSUPPORTED);
+    default:
+        return Reply(request, STATUS_UNSUPPORTED);
     }
 }
 
@@ -192,28 +214,34 @@ SimulatedDevice::Frame SimulatedDevice::HandleSetting(const Frame& request) {
     const auto& d = request.data;
     if (request.readWrite == READ) {
         auto it = registers.find(cmd);
-        if (it == registers.end()) return Reply(request, STATUS_UNSUPPORTED);
+        if (it == registers.end())
+            return Reply(request, STATUS_UNSUPPORTED);
         return Reply(request, STATUS_OK, it->second);
     }
-    if (request.readWrite != WRITE) return Reply(request, STATUS_PARAM);
+    if (request.readWrite != WRITE)
+        return Reply(request, STATUS_PARAM);
 
     if (auto len = WRITE_LENGTHS.find(cmd); len != WRITE_LENGTHS.end()) {
-        if (d.size() != len->second) return Reply(request, STATUS_PARAM);
+        if (d.size() != len->second)
+            return Reply(request, STATUS_PARAM);
         registers[cmd] = d;
         return Reply(request, STATUS_OK);
     }
     switch (cmd) {
     case 0x12:
-        if (d.empty() || d.size() % 7 != 0 || d.size() > 35) return Reply(request, STATUS_PARAM);
+        if (d.empty() || d.size() % 7 != 0 || d.size() > 35)
+            return Reply(request, STATUS_PARAM);
         registers[cmd] = d;
         return Reply(request, STATUS_OK);
     case 0x23: {
         // Variable zero-terminated texts in, fixed 32-byte fields back.
-        if (d.empty()) return Reply(request, STATUS_PARAM);
+        if (d.empty())
+            return Reply(request, STATUS_PARAM);
         size_t pos = 1;
         const std::string ssid = TakeZeroText(d, pos);
         const std::string password = TakeZeroText(d, pos);
-        if (ssid.size() > 32 || password.size() > 32) return Reply(request, STATUS_PARAM);
+        if (ssid.size() > 32 || password.size() > 32)
+            return Reply(request, STATUS_PARAM);
         Bytes stored(65, 0);
         stored[0] = d[0];
         PutText(stored, 1, ssid, 32);
@@ -222,39 +250,47 @@ SimulatedDevice::Frame SimulatedDevice::HandleSetting(const Frame& request) {
         return Reply(request, STATUS_OK);
     }
     case 0x24:
-        if (d.empty() || d.back() != 0) return Reply(request, STATUS_PARAM);
+        if (d.empty() || d.back() != 0)
+            return Reply(request, STATUS_PARAM);
         registers[cmd] = d;
         return Reply(request, STATUS_OK);
     case 0x56:
-        if (d.size() != 1) return Reply(request, STATUS_PARAM);
-        if (d[0] == 1) ++laserTests;
+        if (d.size() != 1)
+            return Reply(request, STATUS_PARAM);
+        if (d[0] == 1)
+            ++laserTests;
         return Reply(request, STATUS_OK);
     case 0x60:
-        if (d.size() != 1 || d[0] != 1) return Reply(request, STATUS_PARAM);
+        if (d.size() != 1 || d[0] != 1)
+            return Reply(request, STATUS_PARAM);
         ++factoryResets;
         ResetRegisters();
         users.clear();
         registered = false;
         return Reply(request, STATUS_OK);
     case 0xA2: {
-        if (d.size() != 56) return Reply(request, STATUS_PARAM);
+        if (d.size() != 56)
+            return Reply(request, STATUS_PARAM);
         auto& info = registers[0xA2];
         std::copy(d.begin(), d.begin() + 48, info.begin());
         std::copy(d.begin() + 48, d.begin() + 56, info.begin() + 60);
         return Reply(request, STATUS_OK);
     }
-    default: return Reply(request, STATUS_UNSUPPORTED);
+    default:
+        return Reply(request, STATUS_UNSUPPORTED);
     }
 }
 
 namespace {
 
 uint32_t U32(const SimulatedDevice::Bytes& d, size_t at) {
-    return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24));
+    return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+                                 (static_cast<uint32_t>(d[at + 3]) << 24));
 }
 
 void Put32(SimulatedDevice::Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 } // namespace
@@ -270,9 +306,11 @@ SimulatedDevice::Frame SimulatedDevice::KillNotification(const KillRecord& r, bo
     f.data.push_back(static_cast<uint8_t>(r.distance >> 8));
     f.data.push_back(static_cast<uint8_t>(r.size & 0xFF));
     f.data.push_back(static_cast<uint8_t>(r.size >> 8));
-    for (uint8_t b : {r.year, r.month, r.day, r.hour, r.minute, r.second}) f.data.push_back(b);
+    for (uint8_t b : {r.year, r.month, r.day, r.hour, r.minute, r.second})
+        f.data.push_back(b);
     f.data.push_back(0); // padding to 20
-    if (shortened) f.data.resize(19);
+    if (shortened)
+        f.data.resize(19);
     return f;
 }
 
@@ -286,11 +324,13 @@ std::vector<SimulatedDevice::Frame> SimulatedDevice::HandleKillRecords(const Fra
     std::vector<const KillRecord*> chosen;
     if (d.size() == 4) {
         const size_t n = std::min<size_t>(U32(d, 0), killRecords.size());
-        for (size_t i = 0; i < n; ++i) chosen.push_back(&killRecords[i]);
+        for (size_t i = 0; i < n; ++i)
+            chosen.push_back(&killRecords[i]);
     } else if (d.size() == 8) {
         const uint32_t from = U32(d, 0), to = U32(d, 4);
         for (const auto& r : killRecords)
-            if (r.index >= from && r.index <= to) chosen.push_back(&r);
+            if (r.index >= from && r.index <= to)
+                chosen.push_back(&r);
     } else {
         return {Reply(request, STATUS_PARAM)};
     }
@@ -313,7 +353,8 @@ SimulatedDevice::Frame SimulatedDevice::HandleFirmware(const Frame& request) {
         return Reply(request, STATUS_OK, payload);
     }
     case 0x81:
-        if (d.size() != 10) return Reply(request, STATUS_PARAM);
+        if (d.size() != 10)
+            return Reply(request, STATUS_PARAM);
         startVersion = U32(d, 0);
         startLength = U32(d, 4);
         startCrc = static_cast<uint16_t>(d[8] | (d[9] << 8));
@@ -323,25 +364,31 @@ SimulatedDevice::Frame SimulatedDevice::HandleFirmware(const Frame& request) {
         firmwareImage.clear();
         return Reply(request, STATUS_OK);
     case 0x82: {
-        if (!transferStarted || d.size() < 3 || d.size() > 255) return Reply(request, STATUS_PARAM);
+        if (!transferStarted || d.size() < 3 || d.size() > 255)
+            return Reply(request, STATUS_PARAM);
         const int index = d[0] | (d[1] << 8);
         if (auto r = refusePacket.find(index); r != refusePacket.end() && r->second > 0) {
             --r->second;
             return Reply(request, STATUS_BUSY);
         }
-        if (index == expectedPacket - 1) return Reply(request, STATUS_OK); // a repeat of the last one
-        if (index != expectedPacket) return Reply(request, STATUS_PARAM);
+        if (index == expectedPacket - 1)
+            return Reply(request, STATUS_OK); // a repeat of the last one
+        if (index != expectedPacket)
+            return Reply(request, STATUS_PARAM);
         const size_t n = d.size() - 2;
         const bool last = firmwareImage.size() + n == startLength;
-        if (n != 253 && !last) return Reply(request, STATUS_PARAM);
-        if (firmwareImage.size() + n > startLength) return Reply(request, STATUS_PARAM);
+        if (n != 253 && !last)
+            return Reply(request, STATUS_PARAM);
+        if (firmwareImage.size() + n > startLength)
+            return Reply(request, STATUS_PARAM);
         firmwareImage.insert(firmwareImage.end(), d.begin() + 2, d.end());
         ++expectedPacket;
         ++packetsReceived;
         return Reply(request, STATUS_OK);
     }
     case 0x83: {
-        if (!transferStarted || d.size() != 6) return Reply(request, STATUS_PARAM);
+        if (!transferStarted || d.size() != 6)
+            return Reply(request, STATUS_PARAM);
         const uint32_t length = U32(d, 0);
         const uint16_t crc = static_cast<uint16_t>(d[4] | (d[5] << 8));
         const bool good = length == startLength && firmwareImage.size() == startLength && crc == startCrc &&
@@ -350,11 +397,13 @@ SimulatedDevice::Frame SimulatedDevice::HandleFirmware(const Frame& request) {
         return Reply(request, good ? STATUS_OK : STATUS_CHECK_FAILED);
     }
     case 0x85:
-        if (d.size() != 1) return Reply(request, STATUS_PARAM);
+        if (d.size() != 1)
+            return Reply(request, STATUS_PARAM);
         transferStarted = false;
         expectedPacket = 0;
         return Reply(request, STATUS_OK);
-    default: return Reply(request, STATUS_UNSUPPORTED);
+    default:
+        return Reply(request, STATUS_UNSUPPORTED);
     }
 }
 

@@ -35,7 +35,7 @@ public:
 
     bool registered = false;
     std::vector<User> users;
-    bool twoByteUserCount = false;       // 0x07 answers with a 16-bit count
+    bool twoByteUserCount = false;        // 0x07 answers with a 16-bit count
     bool twoByteRegistrationForm = false; // 0x01 answers status + state instead of the state alone
     int fingerprintBusyTries = 0;         // 0x05 answers "busy" this many times before it records
 
@@ -49,8 +49,8 @@ public:
         uint8_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     };
     std::vector<KillRecord> killRecords;
-    int extraKillNotifications = 0;            // sent beyond the count asked for
-    int shortKillNotification = -1;            // this one goes out with 19 bytes
+    int extraKillNotifications = 0; // sent beyond the count asked for
+    int shortKillNotification = -1; // this one goes out with 19 bytes
     static Frame KillNotification(const KillRecord& record, bool shortened = false);
     // n plausible records, numbered from 1, for test set-ups that must agree on them.
     static std::vector<KillRecord> SampleKillRecords(int n);

@@ -35,9 +35,9 @@ public:
     // Reads a PNG or JPEG whose header says at most maxSide on each side and at most
     // MAX_PIXELS in all; anything else is refused before its pixels are decoded.
     static constexpr int64_t MAX_PIXELS = 40'000'000;
-    static std::shared_ptr<Runtime::Texture2D> LoadImageAtPath(const std::filesystem::path& path,
-                                                               int maxSide = Runtime::Texture2D::MAX_TEXTURE_SIZE,
-                                                               std::string* why = nullptr);
+    static std::shared_ptr<Runtime::Texture2D>
+    LoadImageAtPath(const std::filesystem::path& path, int maxSide = Runtime::Texture2D::MAX_TEXTURE_SIZE,
+                    std::string* why = nullptr);
 
     // $XDG_PICTURES_DIR / $XDG_VIDEOS_DIR, else the user-dirs.dirs entry, else ~/Pictures, ~/Videos.
     static std::filesystem::path PicturesFolder();
@@ -46,11 +46,11 @@ public:
     static bool IsPlainName(std::string_view name);
     // Writes the bytes as `fileName` into the album folder `album` (or, with an empty album,
     // the folder itself), replacing a file of that name; the path written, or none.
-    static std::optional<std::filesystem::path> SaveImage(std::span<const uint8_t> bytes, std::string_view album,
-                                                          std::string_view fileName);
+    static std::optional<std::filesystem::path> SaveImage(std::span<const uint8_t> bytes,
+                                                          std::string_view album, std::string_view fileName);
     // Copies a video file into the album under the videos folder.
-    static std::optional<std::filesystem::path> SaveVideo(const std::filesystem::path& source, std::string_view album,
-                                                          std::string_view fileName);
+    static std::optional<std::filesystem::path> SaveVideo(const std::filesystem::path& source,
+                                                          std::string_view album, std::string_view fileName);
 };
 
 } // namespace Platform

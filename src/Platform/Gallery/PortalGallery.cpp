@@ -23,15 +23,19 @@ constexpr const char* REQUEST = "org.freedesktop.portal.Request";
 constexpr auto CALL_LIMIT = std::chrono::seconds(3);
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // "file:///home/a%20b.png" to "/home/a b.png"; none for other schemes or a NUL in the path.
 std::optional<std::string> PathOfUri(const std::string& uri) {
-    if (!uri.starts_with("file://")) return std::nullopt;
+    if (!uri.starts_with("file://"))
+        return std::nullopt;
     std::string path;
     for (size_t i = 7; i < uri.size(); ++i) {
         if (uri[i] == '%' && i + 2 < uri.size() && HexValue(uri[i + 1]) >= 0 && HexValue(uri[i + 2]) >= 0) {
@@ -41,7 +45,8 @@ std::optional<std::string> PathOfUri(const std::string& uri) {
             path += uri[i];
         }
     }
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+        return std::nullopt;
     return path;
 }
 
@@ -64,7 +69,8 @@ std::unique_ptr<PortalGallery> PortalGallery::Connect() {
             .withTimeout(CALL_LIMIT)
             .withArguments(std::string(PORTAL))
             .storeResultsTo(running);
-        if (!running) return nullptr;
+        if (!running)
+            return nullptr;
         connection->enterEventLoopAsync();
         return std::unique_ptr<PortalGallery>(new PortalGallery(std::move(connection)));
     } catch (const sdbus::Error&) {
@@ -86,32 +92,38 @@ PortalGallery::~PortalGallery() {
 
 void PortalGallery::RequestReadPermission(PermissionCallback done) {
     Runtime::Dispatcher::Post([done = std::move(done)] {
-        if (done) done(true);
+        if (done)
+            done(true);
     });
 }
 
 void PortalGallery::PickImage(std::string title, std::string mimeType, PickCallback done) {
     auto answer = [done](std::optional<std::string> path) {
         Runtime::Dispatcher::Post([done, path = std::move(path)]() mutable {
-            if (done) done(std::move(path));
+            if (done)
+                done(std::move(path));
         });
     };
     try {
         const std::string token = "zove" + std::to_string(++_state->counter);
         std::string sender = _connection->getUniqueName();
-        if (!sender.empty() && sender.front() == ':') sender.erase(0, 1);
+        if (!sender.empty() && sender.front() == ':')
+            sender.erase(0, 1);
         std::replace(sender.begin(), sender.end(), '.', '_');
         const std::string requestPath = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
 
         // Listen before asking, so that a quick answer is not missed.
         auto request = sdbus::createProxy(*_connection, PORTAL, requestPath);
         std::weak_ptr<State> weakState = _state;
-        request->uponSignal("Response").onInterface(REQUEST).call(
-            [answer, weakState, requestPath](uint32_t response, std::map<std::string, sdbus::Variant> results) {
+        request->uponSignal("Response")
+            .onInterface(REQUEST)
+            .call([answer, weakState, requestPath](uint32_t response,
+                                                   std::map<std::string, sdbus::Variant> results) {
                 std::optional<std::string> path;
                 if (response == 0 && results.count("uris")) {
                     auto uris = results["uris"].get<std::vector<std::string>>();
-                    if (!uris.empty()) path = PathOfUri(uris.front());
+                    if (!uris.empty())
+                        path = PathOfUri(uris.front());
                 }
                 answer(std::move(path));
                 // The proxy cannot end inside its own handler: the main thread drops it.
@@ -147,7 +159,8 @@ void PortalGallery::PickImage(std::string title, std::string mimeType, PickCallb
             std::lock_guard lock(_state->mutex);
             auto node = _state->requests.extract(requestPath);
             (void)node;
-            kLog.Warning("the portal answered on an unexpected request path; the pick is treated as cancelled");
+            kLog.Warning(
+                "the portal answered on an unexpected request path; the pick is treated as cancelled");
             answer(std::nullopt);
         }
     } catch (const sdbus::Error& e) {

@@ -10,7 +10,8 @@ ScriptedGallery::~ScriptedGallery() {
         _quit = true;
         _wake.notify_all();
     }
-    if (_thread.joinable()) _thread.join();
+    if (_thread.joinable())
+        _thread.join();
 }
 
 bool ScriptedGallery::HasReadPermission() const {
@@ -47,12 +48,14 @@ void ScriptedGallery::Answer(std::function<void()> action) {
     std::lock_guard lock(_mutex);
     _answers.push_back(std::move(action));
     _wake.notify_all();
-    if (_thread.joinable()) return;
+    if (_thread.joinable())
+        return;
     _thread = std::thread([this] {
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _quit || !_answers.empty(); });
-            if (_quit) return;
+            if (_quit)
+                return;
             auto next = std::move(_answers.front());
             _answers.pop_front();
             lock.unlock();
@@ -70,7 +73,8 @@ void ScriptedGallery::RequestReadPermission(PermissionCallback done) {
         granted = _permission = _permissionAnswer;
     }
     Answer([done = std::move(done), granted] {
-        if (done) done(granted);
+        if (done)
+            done(granted);
     });
 }
 
@@ -85,7 +89,8 @@ void ScriptedGallery::PickImage(std::string title, std::string mimeType, PickCal
         }
     }
     Answer([done = std::move(done), answer = std::move(answer)]() mutable {
-        if (done) done(std::move(answer));
+        if (done)
+            done(std::move(answer));
     });
 }
 

@@ -25,7 +25,8 @@ struct HookToken {
     HookToken& operator=(const HookToken&) = delete;
     std::weak_ptr<bool> hooked;
     ~HookToken() {
-        if (auto flag = hooked.lock()) *flag = false;
+        if (auto flag = hooked.lock())
+            *flag = false;
     }
 };
 
@@ -48,16 +49,20 @@ HttpClient::~HttpClient() {
         _stopping = true;
     }
     curl_multi_wakeup(_multi);
-    if (_thread.joinable()) _thread.join();
-    for (const auto& t : _active) t->AbortPublished("shut down");
+    if (_thread.joinable())
+        _thread.join();
+    for (const auto& t : _active)
+        t->AbortPublished("shut down");
     _active.clear();
     curl_multi_cleanup(_multi);
 }
 
 void HttpClient::HookIntoFrameLoop() {
-    if (*_hooked) return;
+    if (*_hooked)
+        return;
     auto* app = Runtime::Application::Current();
-    if (!app) return;
+    if (!app)
+        return;
     *_hooked = true;
     auto token = std::make_shared<HookToken>();
     token->hooked = _hooked;
@@ -89,7 +94,8 @@ void HttpClient::Remove(HttpTransfer* transfer) {
 }
 
 void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer, const std::string& reason) {
-    if (!transfer || transfer->published.done) return;
+    if (!transfer || transfer->published.done)
+        return;
     transfer->AbortPublished(reason);
     Remove(transfer.get());
     Send({Command::Kind::Remove, transfer, reason});
@@ -99,13 +105,15 @@ void HttpClient::Pump() {
     std::vector<Handover> batch;
     {
         std::lock_guard lock(_mutex);
-        if (_handovers.empty()) return;
+        if (_handovers.empty())
+            return;
         batch.swap(_handovers);
     }
     // Receivers may start or drop requests: they run here, on the main thread, outside the lock.
     for (auto& h : batch) {
         auto& t = h.transfer;
-        if (t->published.done) continue; // aborted meanwhile
+        if (t->published.done)
+            continue; // aborted meanwhile
         bool keepGoing = true;
         try {
             keepGoing = t->DeliverStream();
@@ -123,7 +131,8 @@ void HttpClient::Pump() {
 }
 
 void HttpClient::Wait(int timeoutMs) {
-    if (_active.empty()) return;
+    if (_active.empty())
+        return;
     std::unique_lock lock(_mutex);
     _handedOver.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !_handovers.empty(); });
 }
@@ -135,7 +144,8 @@ void HttpClient::Run() {
     for (;;) {
         {
             std::lock_guard lock(_mutex);
-            if (_stopping) break;
+            if (_stopping)
+                break;
         }
         RunCommands(out);
         int running = 0;
@@ -144,7 +154,8 @@ void HttpClient::Run() {
         if (!out.empty()) {
             {
                 std::lock_guard lock(_mutex);
-                for (auto& h : out) _handovers.push_back(std::move(h));
+                for (auto& h : out)
+                    _handovers.push_back(std::move(h));
             }
             out.clear();
             _handedOver.notify_all();
@@ -152,7 +163,8 @@ void HttpClient::Run() {
         curl_multi_poll(_multi, nullptr, 0, IDLE_POLL_MS, nullptr);
     }
     for (const auto& t : _running) {
-        if (t->Easy()) curl_multi_remove_handle(_multi, t->Easy());
+        if (t->Easy())
+            curl_multi_remove_handle(_multi, t->Easy());
         t->Abort("shut down");
     }
     _running.clear();
@@ -179,8 +191,10 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
             continue;
         }
         auto it = std::find(_running.begin(), _running.end(), t);
-        if (it == _running.end()) continue; // finished before the abort arrived
-        if (t->Easy()) curl_multi_remove_handle(_multi, t->Easy());
+        if (it == _running.end())
+            continue; // finished before the abort arrived
+        if (t->Easy())
+            curl_multi_remove_handle(_multi, t->Easy());
         t->Abort(c.reason);
         _running.erase(it);
     }
@@ -189,24 +203,28 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
 void HttpClient::Collect(std::vector<Handover>& out) {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
+        if (msg->msg != CURLMSG_DONE)
+            continue;
         CURL* easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
         auto it = std::find_if(_running.begin(), _running.end(),
                                [&](const std::shared_ptr<HttpTransfer>& t) { return t->Easy() == easy; });
         curl_multi_remove_handle(_multi, easy);
-        if (it == _running.end()) continue;
+        if (it == _running.end())
+            continue;
         auto transfer = *it;
         if (transfer->EndHop(code) == HttpTransfer::HopEnd::Redirected &&
             curl_multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
             continue;
         }
-        if (!transfer->done) transfer->Abort("cannot follow the redirect");
+        if (!transfer->done)
+            transfer->Abort("cannot follow the redirect");
         _running.erase(std::find(_running.begin(), _running.end(), transfer));
         out.push_back({Handover::Kind::Finished, transfer});
     }
     for (const auto& t : _running)
-        if (t->TakeStreamSignal()) out.push_back({Handover::Kind::Stream, t});
+        if (t->TakeStreamSignal())
+            out.push_back({Handover::Kind::Stream, t});
 }
 
 } // namespace Platform

@@ -14,7 +14,8 @@ class HttpForm {
 public:
     void AddField(std::string name, std::string value);
     // An empty file name becomes "file.dat", an empty type "application/octet-stream".
-    void AddBinaryData(std::string name, std::string bytes, std::string fileName = {}, std::string mimeType = {});
+    void AddBinaryData(std::string name, std::string bytes, std::string fileName = {},
+                       std::string mimeType = {});
 
     bool HasFiles() const;
     const std::vector<MultipartSection>& Sections() const { return _sections; }

@@ -24,14 +24,16 @@ namespace {
 const Runtime::Logger log("HttpTransfer");
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -46,19 +48,23 @@ bool IsRedirectStatus(int64_t status) {
 
 // Headers that prove who is asking; a bound one is already kept to its own origin.
 bool IsCredentialHeader(std::string_view name) {
-    return SameName(name, "Authorization") || SameName(name, "Cookie") || SameName(name, "Proxy-Authorization");
+    return SameName(name, "Authorization") || SameName(name, "Cookie") ||
+           SameName(name, "Proxy-Authorization");
 }
 
 bool HasHeader(const HttpFields& headers, std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameName(h.first, name); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& h) { return SameName(h.first, name); });
 }
 
 std::optional<int64_t> ContentLength(const HttpFields& headers) {
     for (const auto& [name, value] : headers) {
-        if (!SameName(name, "Content-Length")) continue;
+        if (!SameName(name, "Content-Length"))
+            continue;
         int64_t length = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-        if (ec == std::errc() && end == value.data() + value.size()) return length;
+        if (ec == std::errc() && end == value.data() + value.size())
+            return length;
     }
     return std::nullopt;
 }
@@ -113,7 +119,8 @@ bool HttpTransfer::Open() {
     curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
     curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _spec.connectTimeoutMs);
-    if (!_spec.caFile.empty()) curl_easy_setopt(_easy, CURLOPT_CAINFO, _spec.caFile.c_str());
+    if (!_spec.caFile.empty())
+        curl_easy_setopt(_easy, CURLOPT_CAINFO, _spec.caFile.c_str());
     if (_spec.stallSeconds > 0) {
         curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_TIME, _spec.stallSeconds);
@@ -143,10 +150,13 @@ void HttpTransfer::ApplyBody() {
 void HttpTransfer::ApplyHeaders() {
     // No "100-continue" round trip for larger bodies.
     _headerList = curl_slist_append(_headerList, "Expect:");
-    const bool sameOrigin = !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
+    const bool sameOrigin =
+        !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
     for (const auto& h : _spec.headers) {
-        if (h.originBound && !sameOrigin) continue;
-        if (h.name.empty() || !SafeHeaderText(h.name) || !SafeHeaderText(h.value)) continue;
+        if (h.originBound && !sameOrigin)
+            continue;
+        if (h.name.empty() || !SafeHeaderText(h.name) || !SafeHeaderText(h.value))
+            continue;
         // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
         const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
         _headerList = curl_slist_append(_headerList, line.c_str());
@@ -161,7 +171,8 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 }
 
 bool HttpTransfer::HeaderLine(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         // A new reply begins (after a 100 Continue, for one): its headers replace the earlier ones.
         responseHeaders.clear();
@@ -169,15 +180,18 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         _headersDone = false;
         _hopStatus = 0;
         const auto space = line.find(' ');
-        const std::string_view code = space == std::string_view::npos ? std::string_view() : line.substr(space + 1, 3);
+        const std::string_view code =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1, 3);
         // Three digits or no status at all ("-12" would otherwise parse).
-        if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (code.size() == 3 &&
+            std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); })) {
             std::from_chars(code.data(), code.data() + code.size(), _hopStatus);
         }
         return true;
     }
     if (line.empty()) {
-        if (_hopStatus >= 100 && _hopStatus < 200) return true; // an interim reply; the real one follows
+        if (_hopStatus >= 100 && _hopStatus < 200)
+            return true; // an interim reply; the real one follows
         _headersDone = true;
         _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(responseHeaders, "Location");
         _bodyWanted = _hopStatus > 0 && _hopStatus < 400 && !_redirectPending;
@@ -196,8 +210,10 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         return true;
     }
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return true;
-    responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+    if (colon == std::string_view::npos)
+        return true;
+    responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                 std::string(Trim(line.substr(colon + 1))));
     return true;
 }
 
@@ -205,8 +221,10 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
     auto* t = static_cast<HttpTransfer*>(self);
     const size_t length = size * count;
     // The body of an error status or of a redirect is not the reply's.
-    if (!t->_bodyWanted) return length;
-    if (t->_spec.maxBodyBytes > 0 && t->bytesReceived + static_cast<int64_t>(length) > t->_spec.maxBodyBytes) {
+    if (!t->_bodyWanted)
+        return length;
+    if (t->_spec.maxBodyBytes > 0 &&
+        t->bytesReceived + static_cast<int64_t>(length) > t->_spec.maxBodyBytes) {
         t->limitPassed = true;
         return 0;
     }
@@ -216,7 +234,8 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
         std::lock_guard lock(t->_streamLock);
         t->_streamPending.append(data, length);
     } else if (!t->_spec.saveTo.empty()) {
-        if (!t->WriteToFile(data, length)) return 0;
+        if (!t->WriteToFile(data, length))
+            return 0;
     } else {
         t->body.append(data, length);
     }
@@ -227,7 +246,8 @@ bool HttpTransfer::WriteToFile(const char* data, size_t length) {
     if (!_file) {
         std::error_code ec;
         const auto folder = _spec.saveTo.parent_path();
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ec);
         _tempPath = _spec.saveTo;
         _tempPath += ".part-" + Guid::NewV4(Guid::Format::Digits).substr(0, 12);
         _file = std::fopen(_tempPath.c_str(), "wb");
@@ -247,14 +267,17 @@ bool HttpTransfer::WriteToFile(const char* data, size_t length) {
 }
 
 void HttpTransfer::FinishFile() {
-    if (!_file && !WriteToFile(nullptr, 0)) return; // an empty reply still gives an (empty) file
+    if (!_file && !WriteToFile(nullptr, 0))
+        return; // an empty reply still gives an (empty) file
     // On disk before the rename: a power cut leaves the old file or the new one, never a torn one.
     const bool flushed = std::fflush(_file) == 0 && ::fsync(::fileno(_file)) == 0;
     const bool closed = std::fclose(_file) == 0 && flushed;
     _file = nullptr;
     std::error_code ec;
-    if (closed) std::filesystem::rename(_tempPath, _spec.saveTo, ec);
-    if (closed && !ec) Files::SyncFolder(_spec.saveTo.parent_path());
+    if (closed)
+        std::filesystem::rename(_tempPath, _spec.saveTo, ec);
+    if (closed && !ec)
+        Files::SyncFolder(_spec.saveTo.parent_path());
     if (!closed || ec) {
         fileError = true;
         errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(),
@@ -299,13 +322,16 @@ HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
             if (_hopStatus == 303 || (_spec.method == "POST" && (_hopStatus == 301 || _hopStatus == 302))) {
                 _spec.method = "GET";
                 _spec.body.reset();
-                std::erase_if(_spec.headers, [](const HttpHeader& h) { return SameName(h.name, "Content-Type"); });
+                std::erase_if(_spec.headers,
+                              [](const HttpHeader& h) { return SameName(h.name, "Content-Type"); });
             }
             // A body (a sign-in's password, say) is meant for the origin it was sent to; our calls
             // all go to the cloud's own origin, so one sent elsewhere is an error, not a hop.
-            if (from != to && (_spec.body || std::any_of(_spec.headers.begin(), _spec.headers.end(), [](const HttpHeader& h) {
-                                   return !h.originBound && IsCredentialHeader(h.name);
-                               }))) {
+            if (from != to && (_spec.body || std::any_of(_spec.headers.begin(), _spec.headers.end(),
+                                                         [](const HttpHeader& h) {
+                                                             return !h.originBound &&
+                                                                    IsCredentialHeader(h.name);
+                                                         }))) {
                 return Refuse("redirect to another origin would carry the request's body or credentials");
             }
             _spec.url = location;
@@ -325,19 +351,23 @@ HttpTransfer::HopEnd HttpTransfer::Refuse(const std::string& reason) {
 }
 
 void HttpTransfer::Finish(CURLcode code) {
-    if (done) return;
+    if (done)
+        return;
     if (code == CURLE_OK && _hopStatus > 0) {
         status = _hopStatus;
         succeeded = status < 400;
-        if (!succeeded) errorText = _statusLine.empty() ? fmt::format("HTTP {}", status) : _statusLine;
+        if (!succeeded)
+            errorText = _statusLine.empty() ? fmt::format("HTTP {}", status) : _statusLine;
     } else {
         // No whole reply: counted as none, whatever status line may have come first.
         status = 0;
         succeeded = false;
         if (!fileError) {
             errorText = _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
-            if (code == CURLE_TOO_MANY_REDIRECTS) errorText = "too many redirects";
-            if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0) errorText = "redirect to an unsupported address";
+            if (code == CURLE_TOO_MANY_REDIRECTS)
+                errorText = "too many redirects";
+            if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0)
+                errorText = "redirect to an unsupported address";
         }
         if (limitPassed) {
             errorText = fmt::format("reply larger than the {} limit of {} bytes",
@@ -348,7 +378,8 @@ void HttpTransfer::Finish(CURLcode code) {
     if (!_spec.saveTo.empty()) {
         if (succeeded) {
             FinishFile();
-            if (fileError) succeeded = false;
+            if (fileError)
+                succeeded = false;
         } else {
             DropFile();
         }
@@ -358,7 +389,8 @@ void HttpTransfer::Finish(CURLcode code) {
 }
 
 void HttpTransfer::Abort(const std::string& reason) {
-    if (done) return;
+    if (done)
+        return;
     DropFile();
     status = 0;
     succeeded = false;
@@ -381,7 +413,8 @@ void HttpTransfer::Publish() {
 }
 
 void HttpTransfer::AbortPublished(const std::string& reason) {
-    if (published.done) return;
+    if (published.done)
+        return;
     published.done = true;
     published.succeeded = false;
     published.status = 0;
@@ -392,13 +425,15 @@ void HttpTransfer::AbortPublished(const std::string& reason) {
 
 bool HttpTransfer::TakeStreamSignal() {
     std::lock_guard lock(_streamLock);
-    if (_streamPending.empty() || _streamSignalled) return false;
+    if (_streamPending.empty() || _streamSignalled)
+        return false;
     _streamSignalled = true;
     return true;
 }
 
 bool HttpTransfer::DeliverStream() {
-    if (!_spec.onChunk) return true;
+    if (!_spec.onChunk)
+        return true;
     std::string pending;
     {
         std::lock_guard lock(_streamLock);
@@ -406,10 +441,12 @@ bool HttpTransfer::DeliverStream() {
         _streamPending.clear();
         _streamSignalled = false;
     }
-    if (pending.empty()) return true;
+    if (pending.empty())
+        return true;
     for (size_t at = 0; at < pending.size(); at += HttpRequestSpec::STREAM_CHUNK_BYTES) {
         const size_t n = std::min(HttpRequestSpec::STREAM_CHUNK_BYTES, pending.size() - at);
-        if (!_spec.onChunk(std::string_view(pending).substr(at, n))) return false;
+        if (!_spec.onChunk(std::string_view(pending).substr(at, n)))
+            return false;
     }
     return true;
 }

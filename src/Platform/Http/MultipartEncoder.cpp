@@ -23,16 +23,24 @@ std::string MultipartEncoder::QuoteSafe(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '"': out += "%22"; break;
-        case '\r': out += "%0D"; break;
-        case '\n': out += "%0A"; break;
-        default: out += c;
+        case '"':
+            out += "%22";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-std::string MultipartEncoder::EncodeWith(const std::vector<MultipartSection>& sections, std::string_view boundary) {
+std::string MultipartEncoder::EncodeWith(const std::vector<MultipartSection>& sections,
+                                         std::string_view boundary) {
     std::string body;
     for (const auto& s : sections) {
         body += "--";
@@ -44,7 +52,8 @@ std::string MultipartEncoder::EncodeWith(const std::vector<MultipartSection>& se
             body += "; filename=\"";
             body += QuoteSafe(s.fileName);
             body += "\"\r\nContent-Type: ";
-            body += s.contentType.empty() ? std::string("application/octet-stream") : QuoteSafe(s.contentType);
+            body +=
+                s.contentType.empty() ? std::string("application/octet-stream") : QuoteSafe(s.contentType);
         }
         body += "\r\n\r\n";
         body += s.data;

@@ -19,9 +19,18 @@ void AppendEscaped(std::string& out, unsigned char c) {
 }
 
 bool IllegalInUrl(unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) return true;
+    if (c <= 0x20 || c >= 0x7F)
+        return true;
     switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
         return true;
     default:
         return false;
@@ -43,7 +52,8 @@ struct CurlTextDeleter {
 
 std::string Part(CURLU* url, CURLUPart part, unsigned int flags) {
     char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || !raw) return {};
+    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || !raw)
+        return {};
     std::unique_ptr<char, CurlTextDeleter> owned(raw);
     return std::string(raw);
 }
@@ -86,7 +96,8 @@ std::string UrlText::EscapeComponent(std::string_view text) {
 std::string UrlText::EncodePairs(const HttpFields& pairs) {
     std::string out;
     for (const auto& [key, value] : pairs) {
-        if (!out.empty()) out += '&';
+        if (!out.empty())
+            out += '&';
         out += EscapeComponent(key);
         out += '=';
         out += EscapeComponent(value);
@@ -96,35 +107,42 @@ std::string UrlText::EncodePairs(const HttpFields& pairs) {
 
 bool UrlText::IsHttp(std::string_view url) {
     const auto colon = url.find("://");
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos)
+        return false;
     const std::string scheme = Lower(url.substr(0, colon));
     return scheme == "http" || scheme == "https";
 }
 
 std::string UrlText::Origin(std::string_view url) {
-    if (!IsHttp(url)) return {};
+    if (!IsHttp(url))
+        return {};
     std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
-    if (!handle) return {};
+    if (!handle)
+        return {};
     const std::string text = ForTransport(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return {};
+    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return {};
     const std::string scheme = Lower(Part(handle.get(), CURLUPART_SCHEME, 0));
     const std::string host = Lower(Part(handle.get(), CURLUPART_HOST, 0));
     const std::string port = Part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (scheme.empty() || host.empty() || port.empty()) return {};
+    if (scheme.empty() || host.empty() || port.empty())
+        return {};
     return scheme + "://" + host + ":" + port;
 }
 
 std::string UrlText::Redact(std::string_view url) {
     const auto question = url.find('?');
-    if (question == std::string_view::npos) return std::string(url);
+    if (question == std::string_view::npos)
+        return std::string(url);
     const auto hash = url.find('#', question);
-    const std::string_view query = url.substr(question + 1, hash == std::string_view::npos ? std::string_view::npos
-                                                                                             : hash - question - 1);
+    const std::string_view query = url.substr(
+        question + 1, hash == std::string_view::npos ? std::string_view::npos : hash - question - 1);
     std::string out(url.substr(0, question + 1));
     size_t start = 0;
     while (start <= query.size()) {
         size_t end = query.find('&', start);
-        if (end == std::string_view::npos) end = query.size();
+        if (end == std::string_view::npos)
+            end = query.size();
         const std::string_view pair = query.substr(start, end - start);
         const auto eq = pair.find('=');
         if (eq != std::string_view::npos && IsCredentialName(pair.substr(0, eq))) {
@@ -133,11 +151,13 @@ std::string UrlText::Redact(std::string_view url) {
         } else {
             out += pair;
         }
-        if (end == query.size()) break;
+        if (end == query.size())
+            break;
         out += '&';
         start = end + 1;
     }
-    if (hash != std::string_view::npos) out += url.substr(hash);
+    if (hash != std::string_view::npos)
+        out += url.substr(hash);
     return out;
 }
 

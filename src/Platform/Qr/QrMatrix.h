@@ -10,7 +10,8 @@ namespace Platform {
 // top row, as the symbol is read.
 class QrMatrix {
 public:
-    QrMatrix(int width, int height) : _width(width), _height(height), _bits(static_cast<size_t>(width) * height, 0) {}
+    QrMatrix(int width, int height)
+        : _width(width), _height(height), _bits(static_cast<size_t>(width) * height, 0) {}
 
     int Width() const { return _width; }
     int Height() const { return _height; }

@@ -17,16 +17,19 @@ std::atomic<int> g_override{NO_OVERRIDE};
 
 Reachability::Status Reachability::Query() {
     const int value = g_override.load();
-    if (value != NO_OVERRIDE) return static_cast<Status>(value);
+    if (value != NO_OVERRIDE)
+        return static_cast<Status>(value);
     return FromInterfaces();
 }
 
 Reachability::Status Reachability::FromInterfaces() {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return Status::NotReachable;
+    if (getifaddrs(&list) != 0)
+        return Status::NotReachable;
     bool reachable = false;
     for (ifaddrs* i = list; i && !reachable; i = i->ifa_next) {
-        if (!i->ifa_addr) continue;
+        if (!i->ifa_addr)
+            continue;
         const int family = i->ifa_addr->sa_family;
         const unsigned flags = i->ifa_flags;
         reachable = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&

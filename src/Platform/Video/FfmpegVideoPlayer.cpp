@@ -74,7 +74,9 @@ struct FfmpegVideoPlayer::Shared {
     bool endOfFile = false;
     int capacity = 6;
 
-    bool Buffered() const { return failed || (opened && !seekTo && (endOfFile || frames.size() >= static_cast<size_t>(capacity))); }
+    bool Buffered() const {
+        return failed || (opened && !seekTo && (endOfFile || frames.size() >= static_cast<size_t>(capacity)));
+    }
 };
 
 namespace {
@@ -97,7 +99,8 @@ public:
 
     bool Open(const VideoSource& source, bool sound, std::string& error) {
         _format = avformat_alloc_context();
-        if (!_format) return Fail(error, "out of memory");
+        if (!_format)
+            return Fail(error, "out of memory");
         _format->interrupt_callback.callback = [](void* s) -> int {
             return static_cast<FfmpegVideoPlayer::Shared*>(s)->abort.load() ? 1 : 0;
         };
@@ -108,13 +111,18 @@ public:
         av_dict_set(&options, "rw_timeout", "15000000", 0);
         const int opened = avformat_open_input(&_format, source.address.c_str(), nullptr, &options);
         av_dict_free(&options);
-        if (opened < 0) return Fail(error, AvError(opened));
-        if (int r = avformat_find_stream_info(_format, nullptr); r < 0) return Fail(error, AvError(r));
+        if (opened < 0)
+            return Fail(error, AvError(opened));
+        if (int r = avformat_find_stream_info(_format, nullptr); r < 0)
+            return Fail(error, AvError(r));
 
         _videoIndex = av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (_videoIndex < 0) return Fail(error, "no video stream");
-        if (!OpenCodec(_videoIndex, _video)) return Fail(error, "no decoder for the video");
-        if (_video->width <= 0 || _video->height <= 0 || _video->width > Runtime::Texture2D::MAX_TEXTURE_SIZE ||
+        if (_videoIndex < 0)
+            return Fail(error, "no video stream");
+        if (!OpenCodec(_videoIndex, _video))
+            return Fail(error, "no decoder for the video");
+        if (_video->width <= 0 || _video->height <= 0 ||
+            _video->width > Runtime::Texture2D::MAX_TEXTURE_SIZE ||
             _video->height > Runtime::Texture2D::MAX_TEXTURE_SIZE)
             return Fail(error, "picture size out of range");
         _stream = _format->streams[_videoIndex];
@@ -124,15 +132,18 @@ public:
         _fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
         _sws = sws_getContext(_video->width, _video->height, _video->pix_fmt, _video->width, _video->height,
                               AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!_sws) return Fail(error, "no picture conversion");
+        if (!_sws)
+            return Fail(error, "no picture conversion");
 
         if (sound) {
-            const int audioIndex = av_find_best_stream(_format, AVMEDIA_TYPE_AUDIO, -1, _videoIndex, nullptr, 0);
+            const int audioIndex =
+                av_find_best_stream(_format, AVMEDIA_TYPE_AUDIO, -1, _videoIndex, nullptr, 0);
             if (audioIndex >= 0 && OpenCodec(audioIndex, _audio) && _audio->sample_rate > 0) {
                 AVChannelLayout stereo;
                 av_channel_layout_default(&stereo, 2);
-                if (swr_alloc_set_opts2(&_swr, &stereo, AV_SAMPLE_FMT_S16, _audio->sample_rate, &_audio->ch_layout,
-                                        _audio->sample_fmt, _audio->sample_rate, 0, nullptr) == 0 &&
+                if (swr_alloc_set_opts2(&_swr, &stereo, AV_SAMPLE_FMT_S16, _audio->sample_rate,
+                                        &_audio->ch_layout, _audio->sample_fmt, _audio->sample_rate, 0,
+                                        nullptr) == 0 &&
                     swr_init(_swr) == 0)
                     _audioIndex = audioIndex;
                 else
@@ -141,14 +152,16 @@ public:
         }
         _frame = av_frame_alloc();
         _packet = av_packet_alloc();
-        if (!_frame || !_packet) return Fail(error, "out of memory");
+        if (!_frame || !_packet)
+            return Fail(error, "out of memory");
 
         std::lock_guard lock(_s.mutex);
         _s.width = _video->width;
         _s.height = _video->height;
         _s.frameRate = static_cast<float>(_fps);
         double duration = _format->duration > 0 ? static_cast<double>(_format->duration) / AV_TIME_BASE : 0.0;
-        if (_stream->duration > 0) duration = static_cast<double>(_stream->duration) * _timeBase;
+        if (_stream->duration > 0)
+            duration = static_cast<double>(_stream->duration) * _timeBase;
         _s.frameCount = _stream->nb_frames > 0 ? static_cast<uint64_t>(_stream->nb_frames)
                                                : static_cast<uint64_t>(std::llround(duration * _fps));
         // Frames times their duration, as the widget counts the length.
@@ -158,14 +171,17 @@ public:
     }
 
     void Seek(int64_t frame) {
-        const int64_t ts = _startTs + static_cast<int64_t>(std::floor(static_cast<double>(frame) / _fps / _timeBase));
+        const int64_t ts =
+            _startTs + static_cast<int64_t>(std::floor(static_cast<double>(frame) / _fps / _timeBase));
         if (int r = av_seek_frame(_format, _videoIndex, ts, AVSEEK_FLAG_BACKWARD); r < 0)
             kLog.Warning("seek to frame {} failed: {}", frame, AvError(r));
         avcodec_flush_buffers(_video);
-        if (_audio) avcodec_flush_buffers(_audio);
+        if (_audio)
+            avcodec_flush_buffers(_audio);
         _skipUntil = frame;
         _drained = false;
-        if (auto device = _s.audioDevice.load()) SDL_ClearQueuedAudio(device);
+        if (auto device = _s.audioDevice.load())
+            SDL_ClearQueuedAudio(device);
     }
 
     // Reads one packet and decodes what it gives; false at the end of the file.
@@ -180,9 +196,11 @@ public:
             return false;
         }
         if (_packet->stream_index == _videoIndex) {
-            if (avcodec_send_packet(_video, _packet) >= 0) ReceiveVideo(generation);
+            if (avcodec_send_packet(_video, _packet) >= 0)
+                ReceiveVideo(generation);
         } else if (_packet->stream_index == _audioIndex) {
-            if (avcodec_send_packet(_audio, _packet) >= 0) ReceiveAudio();
+            if (avcodec_send_packet(_audio, _packet) >= 0)
+                ReceiveAudio();
         }
         av_packet_unref(_packet);
         return true;
@@ -191,7 +209,8 @@ public:
     // Seconds of sound waiting in SDL's queue.
     double QueuedSound() const {
         const auto device = _s.audioDevice.load();
-        if (!device || !_audio) return 0.0;
+        if (!device || !_audio)
+            return 0.0;
         return static_cast<double>(SDL_GetQueuedAudioSize(device)) / (4.0 * _audio->sample_rate);
     }
 
@@ -204,9 +223,11 @@ private:
     bool OpenCodec(int index, AVCodecContext*& context) {
         const AVCodecParameters* params = _format->streams[index]->codecpar;
         const AVCodec* codec = avcodec_find_decoder(params->codec_id);
-        if (!codec) return false;
+        if (!codec)
+            return false;
         context = avcodec_alloc_context3(codec);
-        if (!context || avcodec_parameters_to_context(context, params) < 0) return false;
+        if (!context || avcodec_parameters_to_context(context, params) < 0)
+            return false;
         context->thread_count = 0;
         return avcodec_open2(context, codec, nullptr) == 0;
     }
@@ -214,17 +235,20 @@ private:
     void ReceiveVideo(uint64_t generation) {
         while (avcodec_receive_frame(_video, _frame) == 0) {
             const int64_t ts = _frame->best_effort_timestamp;
-            const int64_t index =
-                ts == AV_NOPTS_VALUE ? _nextIndex : std::llround(static_cast<double>(ts - _startTs) * _timeBase * _fps);
+            const int64_t index = ts == AV_NOPTS_VALUE
+                                      ? _nextIndex
+                                      : std::llround(static_cast<double>(ts - _startTs) * _timeBase * _fps);
             _nextIndex = index + 1;
             if (index >= _skipUntil && _frame->width == _video->width && _frame->height == _video->height) {
                 auto pixels = std::make_shared<Pixels>(static_cast<size_t>(_frame->width) * _frame->height);
                 // Written from the last row up: textures keep their bottom row first.
-                uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(pixels->data() + static_cast<size_t>(_frame->height - 1) * _frame->width)};
+                uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(
+                    pixels->data() + static_cast<size_t>(_frame->height - 1) * _frame->width)};
                 const int dstStride[1] = {-_frame->width * 4};
                 sws_scale(_sws, _frame->data, _frame->linesize, 0, _frame->height, dst, dstStride);
                 std::lock_guard lock(_s.mutex);
-                if (generation == _s.generation) _s.frames.push_back({generation, index, std::move(pixels)});
+                if (generation == _s.generation)
+                    _s.frames.push_back({generation, index, std::move(pixels)});
                 _s.changed.notify_all();
             }
             av_frame_unref(_frame);
@@ -239,8 +263,10 @@ private:
                 _sound.resize(static_cast<size_t>(std::max(capacity, 0)) * 2);
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(_sound.data())};
                 const int samples =
-                    swr_convert(_swr, out, capacity, const_cast<const uint8_t**>(_frame->extended_data), _frame->nb_samples);
-                if (samples > 0) SDL_QueueAudio(device, _sound.data(), static_cast<uint32_t>(samples) * 4);
+                    swr_convert(_swr, out, capacity, const_cast<const uint8_t**>(_frame->extended_data),
+                                _frame->nb_samples);
+                if (samples > 0)
+                    SDL_QueueAudio(device, _sound.data(), static_cast<uint32_t>(samples) * 4);
             }
             av_frame_unref(_frame);
         }
@@ -266,11 +292,13 @@ private:
     std::vector<int16_t> _sound;
 };
 
-void RunWorker(const std::shared_ptr<FfmpegVideoPlayer::Shared>& s, VideoSource source, bool sound, std::string shownUrl) {
+void RunWorker(const std::shared_ptr<FfmpegVideoPlayer::Shared>& s, VideoSource source, bool sound,
+               std::string shownUrl) {
     Decoder decoder(*s);
     std::string error;
     if (!decoder.Open(source, sound, error)) {
-        if (!s->abort) kLog.Error("cannot open {}: {}", shownUrl, error);
+        if (!s->abort)
+            kLog.Error("cannot open {}: {}", shownUrl, error);
         std::lock_guard lock(s->mutex);
         s->failed = true;
         s->changed.notify_all();
@@ -286,9 +314,11 @@ void RunWorker(const std::shared_ptr<FfmpegVideoPlayer::Shared>& s, VideoSource 
     for (;;) {
         std::unique_lock lock(s->mutex);
         s->changed.wait(lock, [&] {
-            return s->quit || s->seekTo || (!s->endOfFile && s->frames.size() < static_cast<size_t>(s->capacity));
+            return s->quit || s->seekTo ||
+                   (!s->endOfFile && s->frames.size() < static_cast<size_t>(s->capacity));
         });
-        if (s->quit) return;
+        if (s->quit)
+            return;
         if (s->seekTo) {
             const int64_t target = *s->seekTo;
             s->seekTo.reset();
@@ -305,7 +335,8 @@ void RunWorker(const std::shared_ptr<FfmpegVideoPlayer::Shared>& s, VideoSource 
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!decoder.Step(generation)) {
             lock.lock();
-            if (generation == s->generation && !s->seekTo) s->endOfFile = true;
+            if (generation == s->generation && !s->seekTo)
+                s->endOfFile = true;
             s->changed.notify_all();
         }
     }
@@ -319,10 +350,13 @@ FfmpegVideoPlayer::FfmpegVideoPlayer(Options options) : _options(std::move(optio
     _options.bufferedFrames = std::clamp(_options.bufferedFrames, 1, 64);
 }
 
-FfmpegVideoPlayer::~FfmpegVideoPlayer() { Close(); }
+FfmpegVideoPlayer::~FfmpegVideoPlayer() {
+    Close();
+}
 
 void FfmpegVideoPlayer::SetUrl(std::string url) {
-    if (url == _url) return;
+    if (url == _url)
+        return;
     Close();
     _url = std::move(url);
 }
@@ -335,8 +369,10 @@ void FfmpegVideoPlayer::Close() {
             _shared->abort = true;
             _shared->changed.notify_all();
         }
-        if (_shared->worker.joinable()) _shared->worker.join();
-        if (auto device = _shared->audioDevice.exchange(0)) SDL_CloseAudioDevice(device);
+        if (_shared->worker.joinable())
+            _shared->worker.join();
+        if (auto device = _shared->audioDevice.exchange(0))
+            SDL_CloseAudioDevice(device);
         _shared.reset();
     }
     _prepared = _playing = _playWhenPrepared = _clockPending = _showSeek = false;
@@ -349,7 +385,8 @@ void FfmpegVideoPlayer::Close() {
 }
 
 void FfmpegVideoPlayer::Prepare() {
-    if (_shared) return;
+    if (_shared)
+        return;
     std::string why;
     const auto folder = _options.dataFolder.empty() ? Folders::DataFolder() : _options.dataFolder;
     auto source = VideoSource::Check(_url, folder, &why);
@@ -359,7 +396,8 @@ void FfmpegVideoPlayer::Prepare() {
     }
     _shared = std::make_shared<Shared>();
     _shared->capacity = _options.bufferedFrames;
-    _shared->worker = std::thread(RunWorker, _shared, std::move(*source), _options.playSound, UrlText::Redact(_url));
+    _shared->worker =
+        std::thread(RunWorker, _shared, std::move(*source), _options.playSound, UrlText::Redact(_url));
 }
 
 void FfmpegVideoPlayer::Play() {
@@ -368,29 +406,36 @@ void FfmpegVideoPlayer::Play() {
         Prepare();
         return;
     }
-    if (_playing) return;
+    if (_playing)
+        return;
     _playing = true;
     _startFrame = _frame;
     _clockPending = true;
-    if (auto device = _shared->audioDevice.load()) SDL_PauseAudioDevice(device, 0);
+    if (auto device = _shared->audioDevice.load())
+        SDL_PauseAudioDevice(device, 0);
 }
 
 void FfmpegVideoPlayer::Pause() {
     _playWhenPrepared = false;
-    if (!_playing) return;
+    if (!_playing)
+        return;
     _playing = false;
-    if (auto device = _shared ? _shared->audioDevice.load() : 0) SDL_PauseAudioDevice(device, 1);
+    if (auto device = _shared ? _shared->audioDevice.load() : 0)
+        SDL_PauseAudioDevice(device, 1);
 }
 
 void FfmpegVideoPlayer::Stop() {
     Pause();
-    if (_prepared) SetFrame(0);
+    if (_prepared)
+        SetFrame(0);
 }
 
 void FfmpegVideoPlayer::SetFrame(int64_t frame) {
-    if (!_shared) return;
+    if (!_shared)
+        return;
     frame = std::max<int64_t>(frame, 0);
-    if (_frameCount > 0) frame = std::min<int64_t>(frame, static_cast<int64_t>(_frameCount) - 1);
+    if (_frameCount > 0)
+        frame = std::min<int64_t>(frame, static_cast<int64_t>(_frameCount) - 1);
     {
         std::lock_guard lock(_shared->mutex);
         _shared->seekTo = frame;
@@ -399,7 +444,8 @@ void FfmpegVideoPlayer::SetFrame(int64_t frame) {
         _shared->endOfFile = false;
         _shared->changed.notify_all();
     }
-    if (auto device = _shared->audioDevice.load()) SDL_ClearQueuedAudio(device);
+    if (auto device = _shared->audioDevice.load())
+        SDL_ClearQueuedAudio(device);
     _frame = frame;
     _startFrame = frame;
     _clockPending = _playing;
@@ -411,16 +457,21 @@ void FfmpegVideoPlayer::SetTargetTexture(std::shared_ptr<Runtime::RenderTexture>
     Draw();
 }
 
-bool FfmpegVideoPlayer::HasSound() const { return _shared && _shared->audioDevice.load() != 0; }
+bool FfmpegVideoPlayer::HasSound() const {
+    return _shared && _shared->audioDevice.load() != 0;
+}
 
 bool FfmpegVideoPlayer::WaitUntilBuffered(double limitSeconds) const {
-    if (!_shared) return false;
+    if (!_shared)
+        return false;
     std::unique_lock lock(_shared->mutex);
-    return _shared->changed.wait_for(lock, std::chrono::duration<double>(limitSeconds), [&] { return _shared->Buffered(); });
+    return _shared->changed.wait_for(lock, std::chrono::duration<double>(limitSeconds),
+                                     [&] { return _shared->Buffered(); });
 }
 
 void FfmpegVideoPlayer::Draw() {
-    if (!_target || !_shown) return;
+    if (!_target || !_shown)
+        return;
     if (_target->Width() == _width && _target->Height() == _height) {
         _target->SetPixels32(*_shown);
         _target->Apply();
@@ -438,7 +489,8 @@ void FfmpegVideoPlayer::Show(int64_t index, const std::shared_ptr<const Pixels>&
 }
 
 void FfmpegVideoPlayer::Update(double now) {
-    if (!_shared) return;
+    if (!_shared)
+        return;
     bool justPrepared = false;
     std::optional<DecodedFrame> due;
     bool ended = false;
@@ -468,8 +520,10 @@ void FfmpegVideoPlayer::Update(double now) {
                     s.frames.pop_front();
                     ++popped;
                 }
-                if (popped > 1) _dropped += static_cast<uint64_t>(popped - 1);
-                if (popped) s.changed.notify_all();
+                if (popped > 1)
+                    _dropped += static_cast<uint64_t>(popped - 1);
+                if (popped)
+                    s.changed.notify_all();
                 const int64_t shown = due ? due->index : _frame;
                 ended = s.endOfFile && s.frames.empty() && wanted > shown && !s.seekTo;
             } else if (_showSeek && !s.frames.empty()) {
@@ -478,7 +532,8 @@ void FfmpegVideoPlayer::Update(double now) {
                 due = s.frames.front();
             }
         }
-        if (justPrepared && !s.frames.empty()) due = s.frames.front();
+        if (justPrepared && !s.frames.empty())
+            due = s.frames.front();
     }
     if (justPrepared) {
         _prepared = true;
@@ -498,8 +553,10 @@ void FfmpegVideoPlayer::Update(double now) {
             }
         }
     }
-    if (due) _showSeek = false;
-    if (due && due->pixels != _shown) Show(due->index, due->pixels);
+    if (due)
+        _showSeek = false;
+    if (due && due->pixels != _shown)
+        Show(due->index, due->pixels);
     if (justPrepared) {
         prepareCompleted.Raise();
         if (_playWhenPrepared) {

@@ -27,7 +27,8 @@ AssetBundle::~AssetBundle() = default;
 std::shared_ptr<AssetBundle::Contents> AssetBundle::Build(std::vector<uint8_t> bytes, std::string& error) {
     auto contents = std::make_shared<Contents>();
     contents->archive = ZipArchive::Open(std::move(bytes), error);
-    if (!contents->archive) return nullptr;
+    if (!contents->archive)
+        return nullptr;
     std::string why;
     auto indexBytes = contents->archive->Read(BundleIndex::FILE_NAME, why);
     if (!indexBytes) {
@@ -38,7 +39,8 @@ std::shared_ptr<AssetBundle::Contents> AssetBundle::Build(std::vector<uint8_t> b
     }
     std::string_view text(reinterpret_cast<const char*>(indexBytes->data()), indexBytes->size());
     auto index = BundleIndex::Parse(text, error);
-    if (!index) return nullptr;
+    if (!index)
+        return nullptr;
     for (const auto& asset : index->Assets()) {
         if (!contents->archive->Contains(asset.entry)) {
             error = fmt::format("asset '{}' names the missing entry '{}'", asset.name, asset.entry);
@@ -70,17 +72,19 @@ std::optional<std::vector<uint8_t>> AssetBundle::ReadFile(const std::filesystem:
     return bytes;
 }
 
-std::shared_ptr<AssetBundle::Contents> AssetBundle::Load(const std::filesystem::path& path, std::string& error) {
+std::shared_ptr<AssetBundle::Contents> AssetBundle::Load(const std::filesystem::path& path,
+                                                         std::string& error) {
     try {
-        if (auto bytes = ReadFile(path, error)) return Build(std::move(*bytes), error);
+        if (auto bytes = ReadFile(path, error))
+            return Build(std::move(*bytes), error);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }
     return nullptr;
 }
 
-std::optional<std::vector<uint8_t>> AssetBundle::ReadEntry(const Contents& contents, const BundleIndexEntry& entry,
-                                                           std::string& error) {
+std::optional<std::vector<uint8_t>>
+AssetBundle::ReadEntry(const Contents& contents, const BundleIndexEntry& entry, std::string& error) {
     try {
         return contents.archive->Read(entry.entry, error);
     } catch (const std::bad_alloc&) {
@@ -130,14 +134,17 @@ std::shared_ptr<AssetBundle::OpenRequest> AssetBundle::OpenAsync(const std::file
 
 std::vector<std::string> AssetBundle::AssetNames() const {
     std::vector<std::string> names;
-    if (!_contents) return names;
-    for (const auto& asset : _contents->index.Assets()) names.push_back(asset.name);
+    if (!_contents)
+        return names;
+    for (const auto& asset : _contents->index.Assets())
+        names.push_back(asset.name);
     return names;
 }
 
 std::shared_ptr<Asset> AssetBundle::Taken(std::string_view name) {
     auto it = _taken.find(name);
-    if (it == _taken.end()) return nullptr;
+    if (it == _taken.end())
+        return nullptr;
     auto asset = it->second.lock();
     if (!asset || asset->IsReleased()) {
         _taken.erase(it);
@@ -147,7 +154,8 @@ std::shared_ptr<Asset> AssetBundle::Taken(std::string_view name) {
 }
 
 std::shared_ptr<Asset> AssetBundle::Adopt(const BundleIndexEntry& entry, std::vector<uint8_t> bytes) {
-    if (auto held = Taken(entry.name)) return held;
+    if (auto held = Taken(entry.name))
+        return held;
     auto asset = std::make_shared<Asset>(entry.name, entry.type, std::move(bytes), entry.sprite);
     _taken[entry.name] = asset;
     return asset;
@@ -159,8 +167,10 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
         return nullptr;
     }
     const BundleIndexEntry* entry = _contents->index.Find(name);
-    if (!entry || entry->type != type) return nullptr;
-    if (auto held = Taken(name)) return held;
+    if (!entry || entry->type != type)
+        return nullptr;
+    if (auto held = Taken(name))
+        return held;
     std::string error;
     auto bytes = ReadEntry(*_contents, *entry, error);
     if (!bytes) {
@@ -182,8 +192,10 @@ std::shared_ptr<AssetBundle::LoadRequest> AssetBundle::LoadAssetAsync(std::strin
         return answerLater(nullptr);
     }
     const BundleIndexEntry* found = _contents->index.Find(name);
-    if (!found || found->type != type) return answerLater(nullptr);
-    if (auto held = Taken(name)) return answerLater(held);
+    if (!found || found->type != type)
+        return answerLater(nullptr);
+    if (auto held = Taken(name))
+        return answerLater(held);
 
     std::weak_ptr<AssetBundle> self = weak_from_this();
     BundleWorker::Run([request, self, contents = _contents, entry = *found] {
@@ -208,12 +220,15 @@ std::shared_ptr<AssetBundle::LoadRequest> AssetBundle::LoadAssetAsync(std::strin
 }
 
 std::optional<std::vector<uint8_t>> AssetBundle::LoadBytes(std::string_view name) {
-    if (!_contents) return std::nullopt;
+    if (!_contents)
+        return std::nullopt;
     const BundleIndexEntry* entry = _contents->index.Find(name);
-    if (!entry) return std::nullopt;
+    if (!entry)
+        return std::nullopt;
     std::string error;
     auto bytes = ReadEntry(*_contents, *entry, error);
-    if (!bytes) log.Error("asset '{}' of bundle '{}' cannot be read: {}", name, _name, error);
+    if (!bytes)
+        log.Error("asset '{}' of bundle '{}' cannot be read: {}", name, _name, error);
     return bytes;
 }
 
@@ -221,7 +236,8 @@ void AssetBundle::Unload(bool unloadLoadedAssets) {
     _contents.reset();
     if (unloadLoadedAssets) {
         for (auto& [name, weak] : _taken)
-            if (auto asset = weak.lock()) asset->Release();
+            if (auto asset = weak.lock())
+                asset->Release();
     }
     _taken.clear();
 }

@@ -58,8 +58,8 @@ public:
 private:
     static std::shared_ptr<Contents> Build(std::vector<uint8_t> bytes, std::string& error);
     static std::shared_ptr<Contents> Load(const std::filesystem::path& path, std::string& error);
-    static std::optional<std::vector<uint8_t>> ReadEntry(const Contents& contents, const BundleIndexEntry& entry,
-                                                         std::string& error);
+    static std::optional<std::vector<uint8_t>> ReadEntry(const Contents& contents,
+                                                         const BundleIndexEntry& entry, std::string& error);
     static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& path,
                                                         std::string& error);
     static std::shared_ptr<AssetBundle> Finish(std::string name, std::shared_ptr<Contents> contents,

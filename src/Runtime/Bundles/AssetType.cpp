@@ -16,13 +16,15 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 4> kNames{{
 
 std::string_view AssetTypeName(AssetType type) {
     for (const auto& [t, name] : kNames)
-        if (t == type) return name;
+        if (t == type)
+            return name;
     return "unknown";
 }
 
 std::optional<AssetType> ParseAssetType(std::string_view name) {
     for (const auto& [t, n] : kNames)
-        if (n == name) return t;
+        if (n == name)
+            return t;
     return std::nullopt;
 }
 

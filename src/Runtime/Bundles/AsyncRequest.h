@@ -18,7 +18,8 @@ public:
 
     // Main thread only: stores the result and runs the callback once.
     void Complete(T result) {
-        if (_done) return;
+        if (_done)
+            return;
         _result = std::move(result);
         _done = true;
         if (auto callback = std::move(_callback)) {

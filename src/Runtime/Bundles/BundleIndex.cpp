@@ -16,7 +16,8 @@ template <size_t N>
 bool ReadNumbers(const json& asset, const char* key, std::optional<std::array<float, N>>& out,
                  std::string& error) {
     auto it = asset.find(key);
-    if (it == asset.end() || it->is_null()) return true;
+    if (it == asset.end() || it->is_null())
+        return true;
     if (!it->is_array() || it->size() != N) {
         error = fmt::format("\"{}\" must be an array of {} numbers", key, N);
         return false;
@@ -36,13 +37,15 @@ bool ReadNumbers(const json& asset, const char* key, std::optional<std::array<fl
 
 template <size_t N> json WriteNumbers(const std::array<float, N>& values) {
     json array = json::array();
-    for (float v : values) array.push_back(v);
+    for (float v : values)
+        array.push_back(v);
     return array;
 }
 
 std::optional<std::string> StringField(const json& object, const char* key) {
     auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
     return it->get<std::string>();
 }
 
@@ -98,7 +101,8 @@ std::optional<BundleIndex> BundleIndex::Parse(std::string_view text, std::string
                 return std::nullopt;
             }
         }
-        if (!index.Add(std::move(entry), error)) return std::nullopt;
+        if (!index.Add(std::move(entry), error))
+            return std::nullopt;
     }
     return index;
 }
@@ -114,9 +118,12 @@ std::string BundleIndex::ToJson() const {
         asset["type"] = AssetTypeName(a.type);
         asset["entry"] = a.entry;
         if (a.type == AssetType::Sprite) {
-            if (a.sprite.rect) asset["rect"] = WriteNumbers(*a.sprite.rect);
-            if (a.sprite.border) asset["border"] = WriteNumbers(*a.sprite.border);
-            if (a.sprite.pivot) asset["pivot"] = WriteNumbers(*a.sprite.pivot);
+            if (a.sprite.rect)
+                asset["rect"] = WriteNumbers(*a.sprite.rect);
+            if (a.sprite.border)
+                asset["border"] = WriteNumbers(*a.sprite.border);
+            if (a.sprite.pivot)
+                asset["pivot"] = WriteNumbers(*a.sprite.pivot);
         }
         root["assets"].push_back(std::move(asset));
     }

@@ -12,7 +12,7 @@
 namespace Runtime {
 
 struct BundleIndexEntry {
-    std::string name;  // exact, case-sensitive
+    std::string name; // exact, case-sensitive
     AssetType type = AssetType::Text;
     std::string entry; // archive entry holding the bytes
     SpriteMetadata sprite;

@@ -17,10 +17,12 @@ std::string TextField(const json& object, const char* key) {
 
 int64_t SizeField(const json& object, const char* key) {
     auto it = object.find(key);
-    if (it == object.end()) return 0;
+    if (it == object.end())
+        return 0;
     if (it->is_number_unsigned())
         return it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX) ? it->get<int64_t>() : 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_integer())
+        return it->get<int64_t>();
     return 0;
 }
 
@@ -36,7 +38,8 @@ std::optional<BundleManifest> BundleManifest::Parse(std::string_view text, std::
     manifest.version = TextField(root, "version");
     if (auto list = root.find("assetbundles"); list != root.end() && list->is_array()) {
         for (const json& item : *list) {
-            if (!item.is_object()) continue;
+            if (!item.is_object())
+                continue;
             manifest.assetbundles.push_back(
                 {TextField(item, "name"), SizeField(item, "size"), TextField(item, "md5")});
         }

@@ -11,7 +11,7 @@ namespace Runtime {
 struct BundleManifestEntry {
     std::string name; // bundle file name relative to the bundle folder, may hold "/"
     int64_t size = 0;
-    std::string md5;  // hexadecimal digest of the file
+    std::string md5; // hexadecimal digest of the file
 
     bool operator==(const BundleManifestEntry&) const = default;
 };

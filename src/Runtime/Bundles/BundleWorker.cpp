@@ -24,7 +24,8 @@ BundleWorker& BundleWorker::Instance() {
 }
 
 void BundleWorker::Run(std::function<void()> job) {
-    if (!job) return;
+    if (!job)
+        return;
     auto& w = Instance();
     {
         std::lock_guard lock(w._mutex);
@@ -43,7 +44,8 @@ void BundleWorker::Loop() {
     std::unique_lock lock(_mutex);
     for (;;) {
         _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-        if (_stopping) break;
+        if (_stopping)
+            break;
         auto job = std::move(_jobs.front());
         _jobs.pop_front();
         _busy = true;
@@ -58,7 +60,8 @@ void BundleWorker::Loop() {
         job = nullptr; // drop captures before reporting idle
         lock.lock();
         _busy = false;
-        if (_jobs.empty()) _idle.notify_all();
+        if (_jobs.empty())
+            _idle.notify_all();
     }
     _busy = false;
     _idle.notify_all();

@@ -11,18 +11,21 @@ void DrawBuilder::Begin(const Affine2& world, float alpha, std::optional<Rect> c
 }
 
 bool DrawBuilder::Culled(const Rect& bounds) const {
-    if (bounds.width <= 0.f || bounds.height <= 0.f) return true;
+    if (bounds.width <= 0.f || bounds.height <= 0.f)
+        return true;
     return _clip && Rect::Intersect(*_clip, bounds).IsEmpty();
 }
 
 void DrawBuilder::AddQuad(const Rect& local, const Rect& uv, Color color,
                           const std::shared_ptr<const Texture2D>& texture) {
     color.a *= _alpha;
-    if (color.a <= 0.f || local.width <= 0.f || local.height <= 0.f) return;
+    if (color.a <= 0.f || local.width <= 0.f || local.height <= 0.f)
+        return;
     if (_world.IsAxisAligned()) {
         const Vector2 lo = _world.Apply(local.min()), hi = _world.Apply(local.max());
         const Rect dst = Rect::MinMax(lo, hi);
-        if (Culled(dst)) return;
+        if (Culled(dst))
+            return;
         DrawCommand cmd;
         cmd.kind = DrawCommand::Kind::Quad;
         cmd.texture = texture;
@@ -46,8 +49,10 @@ void DrawBuilder::AddQuad(const Rect& local, const Rect& uv, Color color,
     _alpha = alpha;
 }
 
-void DrawBuilder::AddTriangles(std::span<const Vertex> local, const std::shared_ptr<const Texture2D>& texture) {
-    if (local.size() < 3) return;
+void DrawBuilder::AddTriangles(std::span<const Vertex> local,
+                               const std::shared_ptr<const Texture2D>& texture) {
+    if (local.size() < 3)
+        return;
     DrawCommand cmd;
     cmd.kind = DrawCommand::Kind::Triangles;
     cmd.texture = texture;
@@ -65,7 +70,8 @@ void DrawBuilder::AddTriangles(std::span<const Vertex> local, const std::shared_
             cmd.vertices.push_back(v);
         }
     }
-    if (Culled(Rect::MinMax(lo, hi))) return;
+    if (Culled(Rect::MinMax(lo, hi)))
+        return;
     _out.push_back(std::move(cmd));
 }
 

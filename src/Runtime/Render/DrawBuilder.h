@@ -20,7 +20,8 @@ public:
     float Alpha() const { return _alpha; }
 
     // A rectangle of the texture (uv 0..1) over a local rectangle.
-    void AddQuad(const Rect& local, const Rect& uv, Color color, const std::shared_ptr<const Texture2D>& texture);
+    void AddQuad(const Rect& local, const Rect& uv, Color color,
+                 const std::shared_ptr<const Texture2D>& texture);
     // Triangles in local space, three vertices each.
     void AddTriangles(std::span<const Vertex> local, const std::shared_ptr<const Texture2D>& texture);
 

@@ -28,7 +28,7 @@ struct DrawCommand {
     Kind kind = Kind::Quad;
     std::shared_ptr<const Texture2D> texture;
     uint64_t textureVersion = 0;
-    Rect dst;  // Quad: screen rectangle
+    Rect dst; // Quad: screen rectangle
     Rect uv{0, 0, 1, 1};
     Color color;
     std::vector<Vertex> vertices; // Triangles: three per triangle

@@ -25,14 +25,16 @@ struct FontLibrary::State {
 
     void CloseAll() {
         for (auto& [key, font] : fonts)
-            if (font) TTF_CloseFont(font);
+            if (font)
+                TTF_CloseFont(font);
         fonts.clear();
     }
 };
 
 std::string FontLibrary::BoldFace(const std::string& path) {
     const auto at = path.rfind("-Regular.");
-    if (at == std::string::npos) return "";
+    if (at == std::string::npos)
+        return "";
     return path.substr(0, at) + "-Bold." + path.substr(at + std::string("-Regular.").size());
 }
 
@@ -43,19 +45,24 @@ FontLibrary::State& FontLibrary::S() {
 
 void FontLibrary::SetFontPath(std::string path) {
     auto& s = S();
-    if (path == s.path) return;
+    if (path == s.path)
+        return;
     s.CloseAll();
     s.path = std::move(path);
     s.failed = false;
 }
 
-const std::string& FontLibrary::FontPath() { return S().path; }
+const std::string& FontLibrary::FontPath() {
+    return S().path;
+}
 
 TTF_Font* FontLibrary::Get(int size, bool bold) {
     auto& s = S();
-    if (s.failed) return nullptr;
+    if (s.failed)
+        return nullptr;
     size = std::clamp(size, 1, MAX_SIZE);
-    if (auto it = s.fonts.find({size, bold}); it != s.fonts.end()) return it->second;
+    if (auto it = s.fonts.find({size, bold}); it != s.fonts.end())
+        return it->second;
     if (!s.initialised) {
         if (TTF_Init() != 0) {
             log.Error("SDL_ttf could not start: {}; texts are not drawn", TTF_GetError());
@@ -80,26 +87,32 @@ TTF_Font* FontLibrary::Get(int size, bool bold) {
     TTF_Font* font = nullptr;
     if (bold) {
         const std::string face = BoldFace(s.path);
-        if (!face.empty() && std::filesystem::is_regular_file(face, ec)) font = TTF_OpenFont(face.c_str(), size);
+        if (!face.empty() && std::filesystem::is_regular_file(face, ec))
+            font = TTF_OpenFont(face.c_str(), size);
     }
     const bool ownBold = font != nullptr;
-    if (!font) font = TTF_OpenFont(s.path.c_str(), size);
+    if (!font)
+        font = TTF_OpenFont(s.path.c_str(), size);
     if (!font) {
         log.Error("font {} could not be opened: {}; texts are not drawn", s.path, TTF_GetError());
         s.failed = true;
         return nullptr;
     }
-    if (bold && !ownBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (bold && !ownBold)
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     s.fonts[{size, bold}] = font;
     return font;
 }
 
-bool FontLibrary::IsAvailable() { return Get(16, false) != nullptr; }
+bool FontLibrary::IsAvailable() {
+    return Get(16, false) != nullptr;
+}
 
 void FontLibrary::Shutdown() {
     auto& s = S();
     s.CloseAll();
-    if (s.initialised) TTF_Quit();
+    if (s.initialised)
+        TTF_Quit();
     s.initialised = false;
     s.failed = false;
 }

@@ -39,7 +39,8 @@ Rect Union(const Rect& a, const Rect& b) {
 Canvas* DrawingCanvas(const Object& object) {
     Canvas* found = nullptr;
     for (const Object* o = &object; o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>()) found = c;
+        if (auto* c = o->GetComponent<Canvas>())
+            found = c;
     return found;
 }
 
@@ -48,7 +49,8 @@ Canvas* DrawingCanvas(const Object& object) {
 std::vector<DrawCommand> FrameBuilder::Build() {
     Canvas::ForceUpdateCanvases();
     std::vector<DrawCommand> commands;
-    for (auto* canvas : Canvas::RootCanvases()) Populate(*canvas, commands);
+    for (auto* canvas : Canvas::RootCanvases())
+        Populate(*canvas, commands);
     return commands;
 }
 
@@ -57,7 +59,8 @@ Rect FrameBuilder::Bounds(const DrawCommand& command) {
     if (command.kind == DrawCommand::Kind::Quad) {
         r = command.dst;
     } else {
-        if (command.vertices.empty()) return {};
+        if (command.vertices.empty())
+            return {};
         Vector2 lo = command.vertices.front().position, hi = lo;
         for (const auto& v : command.vertices) {
             lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
@@ -65,8 +68,10 @@ Rect FrameBuilder::Bounds(const DrawCommand& command) {
         }
         r = Rect::MinMax(lo, hi);
     }
-    if (command.clip) r = Rect::Intersect(r, *command.clip);
-    if (r.width <= 0.f || r.height <= 0.f) return {};
+    if (command.clip)
+        r = Rect::Intersect(r, *command.clip);
+    if (r.width <= 0.f || r.height <= 0.f)
+        return {};
     // A pixel of margin: edges are rounded by the renderer.
     return Rect::MinMax({std::floor(r.xMin()) - 1.f, std::floor(r.yMin()) - 1.f},
                         {std::ceil(r.xMax()) + 1.f, std::ceil(r.yMax()) + 1.f});
@@ -76,16 +81,19 @@ bool FrameBuilder::Refresh() {
     const bool resized = Input::ScreenWidth() != _screenWidth || Input::ScreenHeight() != _screenHeight;
     // A texture written in place may be on any canvas; its commands carry the new version.
     const bool textures = Texture2D::AppliedCount() != _texturesApplied;
-    if (!resized && !textures && Component::TreeVersion() == _treeVersion) return false;
+    if (!resized && !textures && Component::TreeVersion() == _treeVersion)
+        return false;
     _texturesApplied = Texture2D::AppliedCount();
     _screenWidth = Input::ScreenWidth();
     _screenHeight = Input::ScreenHeight();
     _treeVersion = Component::TreeVersion();
     std::vector<CanvasDraw> next;
     for (auto* canvas : Canvas::RootCanvases()) {
-        auto it = std::find_if(_canvases.begin(), _canvases.end(), [&](const CanvasDraw& d) { return d.canvas == canvas; });
+        auto it = std::find_if(_canvases.begin(), _canvases.end(),
+                               [&](const CanvasDraw& d) { return d.canvas == canvas; });
         CanvasDraw entry;
-        if (it != _canvases.end()) entry.commands = std::move(it->commands);
+        if (it != _canvases.end())
+            entry.commands = std::move(it->commands);
         entry.canvas = canvas->WeakAs<Canvas>();
         entry.dirty = true;
         next.push_back(std::move(entry));
@@ -97,9 +105,11 @@ bool FrameBuilder::Refresh() {
 void FrameBuilder::MarkChanged() {
     TrackedComponent::Poll([this](TrackedComponent& changed) {
         Canvas* canvas = DrawingCanvas(changed.GetObject());
-        if (!canvas) return;
+        if (!canvas)
+            return;
         for (auto& entry : _canvases)
-            if (entry.canvas == canvas) entry.dirty = true;
+            if (entry.canvas == canvas)
+                entry.dirty = true;
     });
 }
 
@@ -108,11 +118,14 @@ bool FrameBuilder::Update() {
     const bool treeChanged = Refresh();
     MarkChanged();
     bool any = treeChanged;
-    for (auto& entry : _canvases) any = any || entry.dirty;
-    if (!any) return false;
+    for (auto& entry : _canvases)
+        any = any || entry.dirty;
+    if (!any)
+        return false;
 
     for (auto& entry : _canvases)
-        if (auto* canvas = entry.canvas.Get(); canvas && entry.dirty) LayoutRebuilder::Rebuild(canvas->GetObject());
+        if (auto* canvas = entry.canvas.Get(); canvas && entry.dirty)
+            LayoutRebuilder::Rebuild(canvas->GetObject());
     // What layout just wrote is part of this rebuild, not a change for the next frame.
     TrackedComponent::Poll([](TrackedComponent&) {});
 
@@ -134,33 +147,41 @@ bool FrameBuilder::Update() {
 void FrameBuilder::Diff(const std::vector<DrawCommand>& before, const std::vector<DrawCommand>& after) {
     size_t head = 0;
     const size_t shorter = std::min(before.size(), after.size());
-    while (head < shorter && before[head] == after[head]) ++head;
+    while (head < shorter && before[head] == after[head])
+        ++head;
     size_t tail = 0;
-    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
     const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
     if (beforeEnd - head == afterEnd - head) {
         // Same count in between: the pairs that differ.
         for (size_t i = head; i < beforeEnd; ++i) {
-            if (before[i] == after[i]) continue;
+            if (before[i] == after[i])
+                continue;
             AddDamage(Bounds(before[i]));
             AddDamage(Bounds(after[i]));
         }
         return;
     }
-    for (size_t i = head; i < beforeEnd; ++i) AddDamage(Bounds(before[i]));
-    for (size_t i = head; i < afterEnd; ++i) AddDamage(Bounds(after[i]));
+    for (size_t i = head; i < beforeEnd; ++i)
+        AddDamage(Bounds(before[i]));
+    for (size_t i = head; i < afterEnd; ++i)
+        AddDamage(Bounds(after[i]));
 }
 
 void FrameBuilder::AddDamage(const Rect& rect) {
-    if (rect.width <= 0.f || rect.height <= 0.f) return;
+    if (rect.width <= 0.f || rect.height <= 0.f)
+        return;
     const Rect screen{0.f, 0.f, static_cast<float>(_screenWidth), static_cast<float>(_screenHeight)};
     Rect r = Rect::Intersect(rect, screen);
-    if (r.width <= 0.f || r.height <= 0.f) return;
+    if (r.width <= 0.f || r.height <= 0.f)
+        return;
     // Merge with whatever it overlaps, until it overlaps nothing.
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < _damage.size(); ++i) {
-            if (!Overlap(_damage[i], r)) continue;
+            if (!Overlap(_damage[i], r))
+                continue;
             r = Union(_damage[i], r);
             _damage.erase(_damage.begin() + static_cast<std::ptrdiff_t>(i));
             merged = true;
@@ -170,7 +191,8 @@ void FrameBuilder::AddDamage(const Rect& rect) {
     _damage.push_back(r);
     if (_damage.size() > MAX_DAMAGE_RECTS) {
         Rect all = _damage.front();
-        for (const auto& d : _damage) all = Union(all, d);
+        for (const auto& d : _damage)
+            all = Union(all, d);
         _damage.assign(1, all);
     }
 }

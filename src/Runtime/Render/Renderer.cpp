@@ -10,7 +10,9 @@ namespace Runtime {
 
 namespace {
 
-Uint8 Byte(float v) { return Color32::ToByte(v); }
+Uint8 Byte(float v) {
+    return Color32::ToByte(v);
+}
 
 } // namespace
 
@@ -45,7 +47,8 @@ int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
     return calls;
 }
 
-int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions, int64_t frame) {
+int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions,
+                          int64_t frame) {
     int calls = 0;
     for (const Rect& region : regions) {
         SetClip(region);
@@ -56,7 +59,8 @@ int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<co
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
         for (const auto& cmd : commands) {
             const Rect bounds = FrameBuilder::Bounds(cmd);
-            if (bounds.width <= 0.f || Rect::Intersect(bounds, region).IsEmpty()) continue;
+            if (bounds.width <= 0.f || Rect::Intersect(bounds, region).IsEmpty())
+                continue;
             SetClip(cmd.clip ? Rect::Intersect(*cmd.clip, region) : region);
             calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
         }
@@ -68,16 +72,21 @@ int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<co
 }
 
 int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
-    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width, cmd.dst.height};
+    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width,
+                        cmd.dst.height};
     if (!cmd.texture) {
-        SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), Byte(cmd.color.a));
+        SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b),
+                               Byte(cmd.color.a));
         SDL_RenderFillRectF(_renderer, &dst);
         return 1;
     }
     const float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
-    const SDL_Rect src{static_cast<int>(std::lround(cmd.uv.x * tw)), static_cast<int>(std::lround((1.f - cmd.uv.yMax()) * th)),
-                       static_cast<int>(std::lround(cmd.uv.width * tw)), static_cast<int>(std::lround(cmd.uv.height * th))};
-    if (src.w <= 0 || src.h <= 0) return 0;
+    const SDL_Rect src{static_cast<int>(std::lround(cmd.uv.x * tw)),
+                       static_cast<int>(std::lround((1.f - cmd.uv.yMax()) * th)),
+                       static_cast<int>(std::lround(cmd.uv.width * tw)),
+                       static_cast<int>(std::lround(cmd.uv.height * th))};
+    if (src.w <= 0 || src.h <= 0)
+        return 0;
     // Whole-pixel quads go through a pre-scaled, pre-tinted copy: a plain blended blit.
     const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                          static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
@@ -90,7 +99,8 @@ int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
         }
     }
     SDL_Texture* texture = _textures.Get(cmd.texture, frame);
-    if (!texture) return 0;
+    if (!texture)
+        return 0;
     SDL_SetTextureColorMod(texture, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b));
     SDL_SetTextureAlphaMod(texture, Byte(cmd.color.a));
     SDL_RenderCopyF(_renderer, texture, &src, &dst);
@@ -99,7 +109,8 @@ int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
 
 int Renderer::DrawTriangles(const DrawCommand& cmd, int64_t frame) {
     SDL_Texture* texture = cmd.texture ? _textures.Get(cmd.texture, frame) : nullptr;
-    if (cmd.texture && !texture) return 0;
+    if (cmd.texture && !texture)
+        return 0;
     if (texture) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);

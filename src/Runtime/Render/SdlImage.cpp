@@ -16,7 +16,8 @@ const Logger log("SdlImage");
 
 uint32_t BigEndian(std::span<const uint8_t> b, size_t at, size_t n) {
     uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | b[at + i];
+    for (size_t i = 0; i < n; ++i)
+        v = (v << 8) | b[at + i];
     return v;
 }
 
@@ -24,7 +25,8 @@ uint32_t BigEndian(std::span<const uint8_t> b, size_t at, size_t n) {
 struct VectorStream {
     static SDL_RWops* Open(std::vector<uint8_t>& out) {
         SDL_RWops* rw = SDL_AllocRW();
-        if (!rw) return nullptr;
+        if (!rw)
+            return nullptr;
         rw->type = SDL_RWOPS_UNKNOWN;
         rw->hidden.unknown.data1 = &out;
         rw->size = [](SDL_RWops* ops) -> Sint64 { return static_cast<Sint64>(Out(ops).size()); };
@@ -41,7 +43,9 @@ struct VectorStream {
         };
         return rw;
     }
-    static std::vector<uint8_t>& Out(SDL_RWops* ops) { return *static_cast<std::vector<uint8_t>*>(ops->hidden.unknown.data1); }
+    static std::vector<uint8_t>& Out(SDL_RWops* ops) {
+        return *static_cast<std::vector<uint8_t>*>(ops->hidden.unknown.data1);
+    }
 };
 
 } // namespace
@@ -53,7 +57,8 @@ std::optional<std::pair<int, int>> SdlImage::PeekSize(std::span<const uint8_t> b
     if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
         size_t i = 2;
         while (i + 4 <= b.size()) {
-            if (b[i] != 0xFF) return std::nullopt;
+            if (b[i] != 0xFF)
+                return std::nullopt;
             const uint8_t marker = b[i + 1];
             if (marker == 0xFF) {
                 ++i;
@@ -64,12 +69,16 @@ std::optional<std::pair<int, int>> SdlImage::PeekSize(std::span<const uint8_t> b
                 continue;
             }
             const size_t length = BigEndian(b, i + 2, 2);
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            const bool frame =
+                marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
             if (frame) {
-                if (i + 9 > b.size()) return std::nullopt;
-                return std::pair{static_cast<int>(BigEndian(b, i + 7, 2)), static_cast<int>(BigEndian(b, i + 5, 2))};
+                if (i + 9 > b.size())
+                    return std::nullopt;
+                return std::pair{static_cast<int>(BigEndian(b, i + 7, 2)),
+                                 static_cast<int>(BigEndian(b, i + 5, 2))};
             }
-            if (length < 2) return std::nullopt;
+            if (length < 2)
+                return std::nullopt;
             i += 2 + length;
         }
     }
@@ -91,7 +100,8 @@ std::shared_ptr<Texture2D> SdlImage::Decode(std::span<const uint8_t> bytes, int 
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
+    if (!rw)
+        return nullptr;
     SDL_Surface* surface = IMG_Load_RW(rw, 1);
     if (!surface) {
         log.Warning("picture could not be decoded: {}", IMG_GetError());
@@ -104,12 +114,14 @@ std::shared_ptr<Texture2D> SdlImage::Decode(std::span<const uint8_t> bytes, int 
 
 std::shared_ptr<Texture2D> SdlImage::FromSurface(SDL_Surface* surface) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return nullptr;
+    if (!rgba)
+        return nullptr;
     auto texture = std::make_shared<Texture2D>(rgba->w, rgba->h);
     std::vector<Color32> pixels(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
     SDL_LockSurface(rgba);
     for (int row = 0; row < rgba->h; ++row) {
-        const auto* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(row) * rgba->pitch;
+        const auto* src =
+            static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(row) * rgba->pitch;
         std::memcpy(&pixels[static_cast<size_t>(rgba->h - 1 - row) * static_cast<size_t>(rgba->w)], src,
                     static_cast<size_t>(rgba->w) * 4);
     }
@@ -120,8 +132,10 @@ std::shared_ptr<Texture2D> SdlImage::FromSurface(SDL_Surface* surface) {
 }
 
 SDL_Surface* SdlImage::ToSurface(const Texture2D& texture) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, texture.Width(), texture.Height(), 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, texture.Width(), texture.Height(), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s)
+        return nullptr;
     const auto& pixels = texture.GetPixels32();
     SDL_LockSurface(s);
     for (int row = 0; row < s->h; ++row) {
@@ -145,7 +159,8 @@ std::vector<uint8_t> SdlImage::SurfaceToPng(SDL_Surface* surface) {
 
 std::vector<uint8_t> SdlImage::EncodePng(const Texture2D& texture) {
     SDL_Surface* s = ToSurface(texture);
-    if (!s) return {};
+    if (!s)
+        return {};
     auto out = SurfaceToPng(s);
     SDL_FreeSurface(s);
     return out;
@@ -153,7 +168,8 @@ std::vector<uint8_t> SdlImage::EncodePng(const Texture2D& texture) {
 
 std::vector<uint8_t> SdlImage::EncodeJpg(const Texture2D& texture, int quality) {
     SDL_Surface* s = ToSurface(texture);
-    if (!s) return {};
+    if (!s)
+        return {};
     std::vector<uint8_t> out;
     SDL_RWops* rw = VectorStream::Open(out);
     if (!rw || IMG_SaveJPG_RW(s, rw, 1, quality) != 0) {

@@ -35,7 +35,8 @@ std::string Key(std::string_view text, int size, bool bold) {
 } // namespace
 
 std::shared_ptr<const Texture2D> TextRunCache::Get(std::string_view text, int size, bool bold) {
-    if (text.empty()) return nullptr;
+    if (text.empty())
+        return nullptr;
     auto& c = C();
     const std::string key = Key(text, size, bold);
     if (auto it = c.entries.find(key); it != c.entries.end()) {
@@ -43,13 +44,16 @@ std::shared_ptr<const Texture2D> TextRunCache::Get(std::string_view text, int si
         return it->second.texture;
     }
     TTF_Font* font = FontLibrary::Get(size, bold);
-    if (!font) return nullptr;
+    if (!font)
+        return nullptr;
     const std::string copy(text);
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, copy.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!surface) return nullptr;
+    if (!surface)
+        return nullptr;
     std::shared_ptr<const Texture2D> texture = SdlImage::FromSurface(surface);
     SDL_FreeSurface(surface);
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     c.order.push_front(key);
     c.entries[key] = {texture, c.order.begin()};
     while (c.entries.size() > CAPACITY) {
@@ -61,10 +65,12 @@ std::shared_ptr<const Texture2D> TextRunCache::Get(std::string_view text, int si
 
 int TextRunCache::Measure(std::string_view text, int size, bool bold) {
     TTF_Font* font = FontLibrary::Get(size, bold);
-    if (!font || text.empty()) return 0;
+    if (!font || text.empty())
+        return 0;
     const std::string copy(text);
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0) return 0;
+    if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0)
+        return 0;
     return w;
 }
 
@@ -83,6 +89,8 @@ void TextRunCache::Clear() {
     C().order.clear();
 }
 
-size_t TextRunCache::Count() { return C().entries.size(); }
+size_t TextRunCache::Count() {
+    return C().entries.size();
+}
 
 } // namespace Runtime

@@ -9,7 +9,9 @@ namespace Runtime {
 
 namespace {
 
-int HoldSize(int v) { return std::clamp(v, 1, Texture2D::MAX_TEXTURE_SIZE); }
+int HoldSize(int v) {
+    return std::clamp(v, 1, Texture2D::MAX_TEXTURE_SIZE);
+}
 
 } // namespace
 
@@ -24,30 +26,35 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
 }
 
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
-    if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+    if (x < 0 || y < 0 || x >= _width || y >= _height)
+        return;
     _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)] = c;
 }
 
 bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
-    if (pixels.size() != _pixels.size()) return false;
+    if (pixels.size() != _pixels.size())
+        return false;
     std::copy(pixels.begin(), pixels.end(), _pixels.begin());
     return true;
 }
 
 bool Texture2D::SetPixels32(int x, int y, int width, int height, std::span<const Color32> pixels) {
-    if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > _width || y + height > _height) return false;
-    if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > _width || y + height > _height)
+        return false;
+    if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return false;
     for (int row = 0; row < height; ++row) {
-        auto src = pixels.subspan(static_cast<size_t>(row) * static_cast<size_t>(width), static_cast<size_t>(width));
-        std::copy(src.begin(), src.end(),
-                  _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x));
+        auto src =
+            pixels.subspan(static_cast<size_t>(row) * static_cast<size_t>(width), static_cast<size_t>(width));
+        std::copy(src.begin(), src.end(), _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x));
     }
     return true;
 }
 
 std::vector<Color32> Texture2D::GetPixels32(int x, int y, int width, int height) const {
     std::vector<Color32> out;
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _width || y + height > _height) return out;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _width || y + height > _height)
+        return out;
     out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int row = 0; row < height; ++row) {
         auto begin = _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x);
@@ -56,7 +63,9 @@ std::vector<Color32> Texture2D::GetPixels32(int x, int y, int width, int height)
     return out;
 }
 
-void Texture2D::Fill(Color32 c) { std::fill(_pixels.begin(), _pixels.end(), c); }
+void Texture2D::Fill(Color32 c) {
+    std::fill(_pixels.begin(), _pixels.end(), c);
+}
 
 void Texture2D::Reinitialize(int width, int height) {
     _width = HoldSize(width);
@@ -71,10 +80,13 @@ std::atomic<int64_t> maxPixels{Texture2D::DEFAULT_MAX_PIXELS};
 } // namespace
 
 void Texture2D::SetMaxPixels(int64_t pixels) {
-    if (pixels > 0) maxPixels.store(pixels, std::memory_order_relaxed);
+    if (pixels > 0)
+        maxPixels.store(pixels, std::memory_order_relaxed);
 }
 
-int64_t Texture2D::MaxPixels() { return maxPixels.load(std::memory_order_relaxed); }
+int64_t Texture2D::MaxPixels() {
+    return maxPixels.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes) {
     return SdlImage::Decode(bytes, MAX_TEXTURE_SIZE, MaxPixels());
@@ -82,7 +94,8 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes) {
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     auto decoded = Decode(bytes);
-    if (!decoded) return false;
+    if (!decoded)
+        return false;
     _width = decoded->_width;
     _height = decoded->_height;
     _pixels = std::move(decoded->_pixels);
@@ -90,7 +103,9 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     return true;
 }
 
-std::vector<uint8_t> Texture2D::EncodeToPNG() const { return SdlImage::EncodePng(*this); }
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+    return SdlImage::EncodePng(*this);
+}
 
 std::vector<uint8_t> Texture2D::EncodeToJPG(int quality) const {
     return SdlImage::EncodeJpg(*this, std::clamp(quality, 1, 100));

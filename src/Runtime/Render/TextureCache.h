@@ -52,8 +52,8 @@ private:
     struct BakedHash {
         size_t operator()(const BakedKey& k) const {
             size_t h = std::hash<const void*>()(k.texture);
-            for (uint64_t v : {k.version, uint64_t(k.x), uint64_t(k.y), uint64_t(k.sw), uint64_t(k.sh), uint64_t(k.w),
-                               uint64_t(k.h), uint64_t(k.tint)})
+            for (uint64_t v : {k.version, uint64_t(k.x), uint64_t(k.y), uint64_t(k.sw), uint64_t(k.sh),
+                               uint64_t(k.w), uint64_t(k.h), uint64_t(k.tint)})
                 h = h * 1000003u ^ std::hash<uint64_t>()(v);
             return h;
         }

@@ -7,8 +7,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/ContentSizeFitter.h"
-#include "Runtime/UI/GridLayoutGroup.h"
 #include "Runtime/UI/Events/EventSystem.h"
+#include "Runtime/UI/GridLayoutGroup.h"
 #include "Runtime/UI/HorizontalLayoutGroup.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/InputField.h"
@@ -23,8 +23,9 @@ namespace Runtime {
 
 namespace {
 
-const std::vector<std::string> ANCHORS = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                          "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+const std::vector<std::string> ANCHORS = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                          "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                          "LowerLeft",  "LowerCenter",  "LowerRight"};
 
 template <typename T> void RegisterLinearGroup(ComponentRegistry& r, const char* name) {
     ComponentFields<T>()
@@ -41,7 +42,8 @@ template <typename T> void RegisterLinearGroup(ComponentRegistry& r, const char*
 // "textStyle": "body" sets the size, the weight and the line height of a style token; the
 // settings after it may still change each.
 void ReadTextStyle(Text& text, const nlohmann::json& value, const ObjectMap& map) {
-    if (!value.is_string()) return;
+    if (!value.is_string())
+        return;
     const auto& token = value.get_ref<const std::string&>();
     auto style = map.Style() ? map.Style()->FindTextStyle(token) : std::nullopt;
     if (!style) {
@@ -51,12 +53,12 @@ void ReadTextStyle(Text& text, const nlohmann::json& value, const ObjectMap& map
     text.fontSize = style->size;
     text.fontStyle = style->bold ? Text::FontStyle::Bold : Text::FontStyle::Normal;
     const int natural = TextRunCache::LineHeight(style->size, style->bold);
-    text.lineSpacing = natural > 0 ? style->lineHeight * static_cast<float>(style->size) / static_cast<float>(natural) : 1.f;
+    text.lineSpacing =
+        natural > 0 ? style->lineHeight * static_cast<float>(style->size) / static_cast<float>(natural) : 1.f;
 }
 
 // A reference kept behind a setter ({"ref": path}); clones get the copy's own object.
-template <typename T, typename C>
-auto RefSetting(C* (T::*get)() const, void (T::*set)(C*)) {
+template <typename T, typename C> auto RefSetting(C* (T::*get)() const, void (T::*set)(C*)) {
     return std::make_pair(
         [set](T& t, const nlohmann::json& v, const ObjectMap& m) {
             WeakRef<C> ref;
@@ -73,7 +75,8 @@ auto RefSetting(C* (T::*get)() const, void (T::*set)(C*)) {
 }
 
 template <typename T, typename C>
-ComponentFields<T>& WithRef(ComponentFields<T>& fields, std::string key, C* (T::*get)() const, void (T::*set)(C*)) {
+ComponentFields<T>& WithRef(ComponentFields<T>& fields, std::string key, C* (T::*get)() const,
+                            void (T::*set)(C*)) {
     auto [read, copy] = RefSetting(get, set);
     return fields.Custom(std::move(key), read, copy);
 }
@@ -120,7 +123,9 @@ void BuiltinComponents::RegisterAll(ComponentRegistry& r) {
         .RegisterIn(r, "Text");
     ComponentFields<Mask>().Field("showMaskGraphic", &Mask::showMaskGraphic).RegisterIn(r, "Mask");
     ComponentFields<CanvasGroup>().Field("alpha", &CanvasGroup::alpha).RegisterIn(r, "CanvasGroup");
-    ComponentFields<EventSystem>().Field("dragThreshold", &EventSystem::dragThreshold).RegisterIn(r, "EventSystem");
+    ComponentFields<EventSystem>()
+        .Field("dragThreshold", &EventSystem::dragThreshold)
+        .RegisterIn(r, "EventSystem");
     {
         ComponentFields<ScrollRect> fields;
         fields.Field("horizontal", &ScrollRect::horizontal)

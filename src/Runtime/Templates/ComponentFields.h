@@ -25,7 +25,8 @@ template <typename M, typename = void> struct FieldCodec;
 
 template <> struct FieldCodec<bool> {
     static void Read(const nlohmann::json& v, const ObjectMap&, bool& out) {
-        if (v.is_boolean()) out = v.get<bool>();
+        if (v.is_boolean())
+            out = v.get<bool>();
     }
 };
 template <> struct FieldCodec<int> {
@@ -42,12 +43,14 @@ template <> struct FieldCodec<float> {
         if (v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) < 1e30)
             out = v.get<float>();
         else if (v.is_string())
-            if (auto n = m.ResolveNumber(v.get_ref<const std::string&>())) out = *n;
+            if (auto n = m.ResolveNumber(v.get_ref<const std::string&>()))
+                out = *n;
     }
 };
 template <> struct FieldCodec<std::string> {
     static void Read(const nlohmann::json& v, const ObjectMap&, std::string& out) {
-        if (v.is_string()) out = v.get<std::string>();
+        if (v.is_string())
+            out = v.get<std::string>();
     }
 };
 
@@ -58,8 +61,10 @@ template <> struct FieldCodec<Vector2> {
             FieldCodec<float>::Read(v[0], m, out.x);
             FieldCodec<float>::Read(v[1], m, out.y);
         } else if (v.is_object()) {
-            if (v.contains("x")) FieldCodec<float>::Read(v["x"], m, out.x);
-            if (v.contains("y")) FieldCodec<float>::Read(v["y"], m, out.y);
+            if (v.contains("x"))
+                FieldCodec<float>::Read(v["x"], m, out.x);
+            if (v.contains("y"))
+                FieldCodec<float>::Read(v["y"], m, out.y);
         }
     }
 };
@@ -73,7 +78,8 @@ template <> struct FieldCodec<Vector3> {
         } else if (v.is_array() && (v.size() == 2 || v.size() == 3)) {
             FieldCodec<float>::Read(v[0], m, out.x);
             FieldCodec<float>::Read(v[1], m, out.y);
-            if (v.size() == 3) FieldCodec<float>::Read(v[2], m, out.z);
+            if (v.size() == 3)
+                FieldCodec<float>::Read(v[2], m, out.z);
         }
     }
 };
@@ -81,19 +87,22 @@ template <> struct FieldCodec<Vector3> {
 template <> struct FieldCodec<Color> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, Color& out) {
         if (v.is_string()) {
-            if (auto c = m.ResolveColor(v.get_ref<const std::string&>())) out = *c;
+            if (auto c = m.ResolveColor(v.get_ref<const std::string&>()))
+                out = *c;
         } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
             FieldCodec<float>::Read(v[0], m, out.r);
             FieldCodec<float>::Read(v[1], m, out.g);
             FieldCodec<float>::Read(v[2], m, out.b);
-            if (v.size() == 4) FieldCodec<float>::Read(v[3], m, out.a);
+            if (v.size() == 4)
+                FieldCodec<float>::Read(v[3], m, out.a);
         }
     }
 };
 // [left, right, top, bottom].
 template <> struct FieldCodec<RectOffset> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, RectOffset& out) {
-        if (!v.is_array() || v.size() != 4) return;
+        if (!v.is_array() || v.size() != 4)
+            return;
         FieldCodec<float>::Read(v[0], m, out.left);
         FieldCodec<float>::Read(v[1], m, out.right);
         FieldCodec<float>::Read(v[2], m, out.top);
@@ -102,15 +111,19 @@ template <> struct FieldCodec<RectOffset> {
 };
 template <> struct FieldCodec<std::shared_ptr<Sprite>> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, std::shared_ptr<Sprite>& out) {
-        if (v.is_null()) out = nullptr;
-        else if (v.is_object() && v.contains("sprite")) out = m.ResolveSprite(v);
+        if (v.is_null())
+            out = nullptr;
+        else if (v.is_object() && v.contains("sprite"))
+            out = m.ResolveSprite(v);
     }
 };
 // An object of the same template: {"ref": "path"}.
 template <> struct FieldCodec<WeakRef<Object>> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, WeakRef<Object>& out) {
-        if (v.is_null()) out.Reset();
-        else if (Object* o = m.Resolve(v)) out = o->Weak();
+        if (v.is_null())
+            out.Reset();
+        else if (Object* o = m.Resolve(v))
+            out = o->Weak();
     }
     static void Copy(const WeakRef<Object>& from, WeakRef<Object>& to, const ObjectMap& m) {
         Object* o = m.Remap(from.Get());
@@ -118,8 +131,7 @@ template <> struct FieldCodec<WeakRef<Object>> {
     }
 };
 // A component on an object of the same template: {"ref": "path"}; the first one of the type.
-template <typename C>
-struct FieldCodec<WeakRef<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+template <typename C> struct FieldCodec<WeakRef<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, WeakRef<C>& out) {
         if (v.is_null()) {
             out.Reset();
@@ -138,8 +150,10 @@ struct FieldCodec<WeakRef<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>
         // The same position among the copy's components of that type.
         size_t index = 0;
         for (const auto& each : c->GetObject().Components()) {
-            if (each.get() == c) break;
-            if (dynamic_cast<C*>(each.get())) ++index;
+            if (each.get() == c)
+                break;
+            if (dynamic_cast<C*>(each.get()))
+                ++index;
         }
         to = {};
         for (const auto& each : o->Components())
@@ -151,7 +165,8 @@ struct FieldCodec<WeakRef<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>
 };
 template <typename E> struct FieldCodec<std::vector<E>> {
     static void Read(const nlohmann::json& v, const ObjectMap& m, std::vector<E>& out) {
-        if (!v.is_array()) return;
+        if (!v.is_array())
+            return;
         out.clear();
         for (const auto& item : v) {
             E e{};
@@ -164,31 +179,35 @@ template <typename E> struct FieldCodec<std::vector<E>> {
 template <typename M, typename = void> struct HasCopy : std::false_type {};
 template <typename M>
 struct HasCopy<M, std::void_t<decltype(FieldCodec<M>::Copy(std::declval<const M&>(), std::declval<M&>(),
-                                                           std::declval<const ObjectMap&>()))>> : std::true_type {};
+                                                           std::declval<const ObjectMap&>()))>>
+    : std::true_type {};
 
 // The settings of a component type as a list of fields, giving the registry's applier and
 // copier: JSON keys read into members, members copied to clones with references remapped.
 template <typename T> class ComponentFields {
 public:
     template <typename M, typename B>
-        requires std::is_base_of_v<B, T>
-    ComponentFields& Field(std::string key, M B::*member) {
+    requires std::is_base_of_v<B, T> ComponentFields& Field(std::string key, M B::*member) {
         _readers.push_back([key = std::move(key), member](T& t, const nlohmann::json& s, const ObjectMap& m) {
-            if (auto it = s.find(key); it != s.end()) FieldCodec<M>::Read(*it, m, t.*member);
+            if (auto it = s.find(key); it != s.end())
+                FieldCodec<M>::Read(*it, m, t.*member);
         });
-        _copiers.push_back([member](const T& from, T& to, const ObjectMap& m) { CopyValue(from.*member, to.*member, m); });
+        _copiers.push_back(
+            [member](const T& from, T& to, const ObjectMap& m) { CopyValue(from.*member, to.*member, m); });
         return *this;
     }
     // An enumeration by name (names[i] is the value i) or by number.
     template <typename E, typename B>
-        requires std::is_base_of_v<B, T>
-    ComponentFields& Enum(std::string key, E B::*member, std::vector<std::string> names) {
-        _readers.push_back([key = std::move(key), member, names = std::move(names)](T& t, const nlohmann::json& s,
-                                                                                    const ObjectMap&) {
+    requires std::is_base_of_v<B, T> ComponentFields& Enum(std::string key, E B::*member,
+                                                           std::vector<std::string> names) {
+        _readers.push_back([key = std::move(key), member,
+                            names = std::move(names)](T& t, const nlohmann::json& s, const ObjectMap&) {
             auto it = s.find(key);
-            if (it == s.end()) return;
+            if (it == s.end())
+                return;
             for (size_t i = 0; i < names.size(); ++i)
-                if ((it->is_string() && *it == names[i]) || (it->is_number_integer() && it->template get<int64_t>() == static_cast<int64_t>(i)))
+                if ((it->is_string() && *it == names[i]) ||
+                    (it->is_number_integer() && it->template get<int64_t>() == static_cast<int64_t>(i)))
                     t.*member = static_cast<E>(i);
         });
         _copiers.push_back([member](const T& from, T& to, const ObjectMap&) { to.*member = from.*member; });
@@ -197,13 +216,16 @@ public:
 
     // A setting read by hand: one that sets several members (a text style) or goes through a
     // setter. Without a copier, clones get what it set through the other fields.
-    ComponentFields& Custom(std::string key, std::function<void(T&, const nlohmann::json&, const ObjectMap&)> read,
+    ComponentFields& Custom(std::string key,
+                            std::function<void(T&, const nlohmann::json&, const ObjectMap&)> read,
                             std::function<void(const T&, T&, const ObjectMap&)> copy = {}) {
         _readers.push_back([key = std::move(key), read = std::move(read)](T& t, const nlohmann::json& s,
-                                                                        const ObjectMap& m) {
-            if (auto it = s.find(key); it != s.end()) read(t, *it, m);
+                                                                          const ObjectMap& m) {
+            if (auto it = s.find(key); it != s.end())
+                read(t, *it, m);
         });
-        if (copy) _copiers.push_back(std::move(copy));
+        if (copy)
+            _copiers.push_back(std::move(copy));
         return *this;
     }
 
@@ -213,10 +235,12 @@ public:
         registry.Register<T>(
             std::move(name),
             [readers](Component& c, const nlohmann::json& s, const ObjectMap& m) {
-                for (const auto& r : readers) r(static_cast<T&>(c), s, m);
+                for (const auto& r : readers)
+                    r(static_cast<T&>(c), s, m);
             },
             [copiers](const Component& from, Component& to, const ObjectMap& m) {
-                for (const auto& cp : copiers) cp(static_cast<const T&>(from), static_cast<T&>(to), m);
+                for (const auto& cp : copiers)
+                    cp(static_cast<const T&>(from), static_cast<T&>(to), m);
             });
     }
 
@@ -228,7 +252,8 @@ private:
             using E = typename M::value_type;
             if constexpr (HasCopy<E>::value) {
                 to.resize(from.size());
-                for (size_t i = 0; i < from.size(); ++i) FieldCodec<E>::Copy(from[i], to[i], m);
+                for (size_t i = 0; i < from.size(); ++i)
+                    FieldCodec<E>::Copy(from[i], to[i], m);
             } else {
                 to = from;
             }

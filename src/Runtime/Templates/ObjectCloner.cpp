@@ -17,13 +17,16 @@ struct Pair {
 
 Object* Mirror(const Object& original, Object* parent, ObjectMap& map, std::vector<Pair>& pairs) {
     Object* copy = Object::Create(original.Name(), parent);
-    if (!copy) return nullptr;
-    if (!original.ActiveSelf()) copy->SetActive(false);
+    if (!copy)
+        return nullptr;
+    if (!original.ActiveSelf())
+        copy->SetActive(false);
     map.AddCopy(&original, copy);
     pairs.push_back({&original, copy});
     for (size_t i = 0; i < original.ChildCount(); ++i) {
         const Object* child = original.Child(i);
-        if (!child->IsDestroying()) Mirror(*child, copy, map, pairs);
+        if (!child->IsDestroying())
+            Mirror(*child, copy, map, pairs);
     }
     return copy;
 }
@@ -35,11 +38,13 @@ Object* ObjectCloner::Clone(const Object& original, Object* parent, const Compon
     std::vector<Pair> pairs;
     ObjectMap map(nullptr);
     Object* root = Mirror(original, parent, map, pairs);
-    if (!root) return nullptr;
+    if (!root)
+        return nullptr;
     std::vector<std::tuple<const ComponentRegistry::Type*, const Component*, Component*>> copies;
     for (const auto& [from, to] : pairs) {
         for (const auto& c : from->Components()) {
-            if (c->IsDestroying()) continue;
+            if (c->IsDestroying())
+                continue;
             const auto* type = registry.TypeOf(*c);
             if (!type) {
                 Log::Warning("[ObjectCloner] a component on '" + from->Path() +
@@ -52,7 +57,8 @@ Object* ObjectCloner::Clone(const Object& original, Object* parent, const Compon
         }
     }
     for (const auto& [type, from, to] : copies)
-        if (type->copy) type->copy(*from, *to, map);
+        if (type->copy)
+            type->copy(*from, *to, map);
     return root;
 }
 

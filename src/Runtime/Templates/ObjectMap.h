@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 

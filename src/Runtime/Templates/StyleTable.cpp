@@ -18,7 +18,9 @@ bool Fail(std::string_view name, std::string_view what) {
     return false;
 }
 
-bool IsToken(const std::string& key) { return !key.empty() && key.front() != '#' && key.front() != '-'; }
+bool IsToken(const std::string& key) {
+    return !key.empty() && key.front() != '#' && key.front() != '-';
+}
 
 } // namespace
 
@@ -56,8 +58,9 @@ std::shared_ptr<const StyleTable> StyleTable::Parse(std::string_view json, std::
         return nullptr;
     }
     for (const auto& [key, value] : textStyles.items()) {
-        if (!IsToken(key) || !value.is_object() || !value.contains("size") || !value["size"].is_number_integer() ||
-            value["size"].get<int64_t>() <= 0 || value["size"].get<int64_t>() > 1000) {
+        if (!IsToken(key) || !value.is_object() || !value.contains("size") ||
+            !value["size"].is_number_integer() || value["size"].get<int64_t>() <= 0 ||
+            value["size"].get<int64_t>() > 1000) {
             Fail(name, "text style '" + key + "' has no size between 1 and 1000");
             return nullptr;
         }
@@ -84,12 +87,15 @@ std::shared_ptr<const StyleTable> StyleTable::Parse(std::string_view json, std::
 
 std::shared_ptr<const StyleTable> StyleTable::OfBundle(AssetBundle& bundle) {
     // Keyed by the bundle's address while it lives; a reopened bundle reads its table afresh.
-    static std::map<const AssetBundle*, std::pair<std::weak_ptr<const AssetBundle>, std::shared_ptr<const StyleTable>>>
+    static std::map<const AssetBundle*,
+                    std::pair<std::weak_ptr<const AssetBundle>, std::shared_ptr<const StyleTable>>>
         tables;
     std::erase_if(tables, [](const auto& e) { return e.second.first.expired(); });
-    if (auto it = tables.find(&bundle); it != tables.end()) return it->second.second;
+    if (auto it = tables.find(&bundle); it != tables.end())
+        return it->second.second;
     auto asset = bundle.LoadAsset(ASSET, AssetType::Text);
-    if (!asset) return nullptr;
+    if (!asset)
+        return nullptr;
     auto table = Parse(asset->Text(), bundle.Name() + ":" + ASSET);
     tables[&bundle] = {bundle.weak_from_this(), table};
     return table;
@@ -97,20 +103,23 @@ std::shared_ptr<const StyleTable> StyleTable::OfBundle(AssetBundle& bundle) {
 
 std::optional<Color> StyleTable::FindColor(std::string_view token) const {
     auto it = _colors.find(token);
-    if (it == _colors.end()) return std::nullopt;
+    if (it == _colors.end())
+        return std::nullopt;
     return it->second;
 }
 
 std::optional<StyleTable::TextStyle> StyleTable::FindTextStyle(std::string_view token) const {
     auto it = _textStyles.find(token);
-    if (it == _textStyles.end()) return std::nullopt;
+    if (it == _textStyles.end())
+        return std::nullopt;
     return it->second;
 }
 
 std::optional<float> StyleTable::FindNumber(std::string_view token) const {
     const bool negative = !token.empty() && token.front() == '-';
     auto it = _numbers.find(negative ? token.substr(1) : token);
-    if (it == _numbers.end()) return std::nullopt;
+    if (it == _numbers.end())
+        return std::nullopt;
     return negative ? -it->second : it->second;
 }
 

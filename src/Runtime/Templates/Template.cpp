@@ -33,12 +33,14 @@ struct Placed {
 };
 // Finds "name" (in `context`, the bundle of the template that places it) or "bundle:name";
 // on failure says why in `error`.
-using PlacementSource = std::function<std::optional<Placed>(std::string_view reference, const std::string& context,
-                                                            std::string& error)>;
+using PlacementSource = std::function<std::optional<Placed>(std::string_view reference,
+                                                            const std::string& context, std::string& error)>;
 
 std::string Prefixed(const std::string& prefix, const std::string& path) {
-    if (prefix.empty()) return path;
-    if (path.empty() || path == ".") return prefix;
+    if (prefix.empty())
+        return path;
+    if (path.empty() || path == ".")
+        return prefix;
     return prefix + "/" + path;
 }
 
@@ -47,41 +49,50 @@ std::string Prefixed(const std::string& prefix, const std::string& path) {
 // without a bundle come from the placed template's bundle.
 void RewriteValues(nlohmann::json& v, const std::string& prefix, const std::string& bundle) {
     if (v.is_object()) {
-        if (auto it = v.find("ref"); it != v.end() && it->is_string()) *it = Prefixed(prefix, it->get<std::string>());
+        if (auto it = v.find("ref"); it != v.end() && it->is_string())
+            *it = Prefixed(prefix, it->get<std::string>());
         if (v.contains("call"))
             if (auto it = v.find("target"); it != v.end() && it->is_string())
                 *it = Prefixed(prefix, it->get<std::string>());
         if (auto it = v.find("sprite"); it != v.end() && it->is_string() && !bundle.empty() &&
-                                         it->get_ref<const std::string&>().find(':') == std::string::npos)
+                                        it->get_ref<const std::string&>().find(':') == std::string::npos)
             *it = bundle + ":" + it->get<std::string>();
         for (auto& [key, item] : v.items())
-            if (item.is_structured()) RewriteValues(item, prefix, bundle);
+            if (item.is_structured())
+                RewriteValues(item, prefix, bundle);
     } else if (v.is_array()) {
-        for (auto& item : v) RewriteValues(item, prefix, bundle);
+        for (auto& item : v)
+            RewriteValues(item, prefix, bundle);
     }
 }
 
 void RewriteTree(nlohmann::json& node, const std::string& prefix, const std::string& bundle) {
-    if (!node.is_object()) return;
+    if (!node.is_object())
+        return;
     if (auto it = node.find("place"); it != node.end() && it->is_string() && !bundle.empty() &&
                                       it->get_ref<const std::string&>().find(':') == std::string::npos)
         *it = bundle + ":" + it->get<std::string>();
     for (const char* key : {"components", "set"})
-        if (auto it = node.find(key); it != node.end()) RewriteValues(*it, prefix, bundle);
+        if (auto it = node.find(key); it != node.end())
+            RewriteValues(*it, prefix, bundle);
     if (auto it = node.find("children"); it != node.end() && it->is_array())
-        for (auto& child : *it) RewriteTree(child, prefix, bundle);
+        for (auto& child : *it)
+            RewriteTree(child, prefix, bundle);
 }
 
 // Merges {"Type": {settings}} into the object at `segments` of a placed tree. A placement met
 // on the way takes the rest as its own "set", checked when it is expanded.
 bool ApplySet(nlohmann::json& node, std::span<const std::string> segments, const nlohmann::json& types,
               std::string& error) {
-    if (!node.is_object()) return false;
+    if (!node.is_object())
+        return false;
     if (node.contains("place")) {
         std::string rest;
-        for (const auto& s : segments) rest += (rest.empty() ? "" : "/") + s;
+        for (const auto& s : segments)
+            rest += (rest.empty() ? "" : "/") + s;
         auto& entry = node["set"][rest];
-        for (const auto& [type, values] : types.items()) entry[type].update(values);
+        for (const auto& [type, values] : types.items())
+            entry[type].update(values);
         return true;
     }
     if (!segments.empty()) {
@@ -99,7 +110,8 @@ bool ApplySet(nlohmann::json& node, std::span<const std::string> segments, const
             return false;
         }
         if (type == "rect") {
-            if (!node.contains("rect") || !node["rect"].is_object()) node["rect"] = nlohmann::json::object();
+            if (!node.contains("rect") || !node["rect"].is_object())
+                node["rect"] = nlohmann::json::object();
             node["rect"].update(values);
             continue;
         }
@@ -126,7 +138,8 @@ nlohmann::json* FindPlaced(nlohmann::json& root, const std::string& path) {
         const size_t slash = std::min(path.find('/', start), path.size());
         const std::string name = path.substr(start, slash - start);
         start = slash + 1;
-        if (name.empty() || name == ".") continue;
+        if (name.empty() || name == ".")
+            continue;
         nlohmann::json* next = nullptr;
         if (auto children = node->find("children"); children != node->end() && children->is_array())
             for (auto& child : *children)
@@ -134,7 +147,8 @@ nlohmann::json* FindPlaced(nlohmann::json& root, const std::string& path) {
                     next = &child;
                     break;
                 }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         node = next;
     }
     return node;
@@ -151,46 +165,59 @@ public:
     }
 
     bool ReadNode(const nlohmann::json& j, Template::Node& node, const std::string& path, size_t depth) {
-        if (depth > Template::MAX_DEPTH) return Fail("nesting deeper than " + std::to_string(Template::MAX_DEPTH), path);
+        if (depth > Template::MAX_DEPTH)
+            return Fail("nesting deeper than " + std::to_string(Template::MAX_DEPTH), path);
         if (j.is_object() && j.contains("place")) {
             nlohmann::json expanded;
-            if (!Expand(j, path, depth, expanded)) return false;
+            if (!Expand(j, path, depth, expanded))
+                return false;
             const bool ok = ReadNode(expanded, node, path, depth);
             _chain.pop_back();
             return ok;
         }
-        if (++_nodes > Template::MAX_NODES) return Fail("more than " + std::to_string(Template::MAX_NODES) + " objects", path);
-        if (!j.is_object()) return Fail("an object is not a JSON object", path);
-        if (!j.contains("name") || !j["name"].is_string()) return Fail("an object has no name", path);
+        if (++_nodes > Template::MAX_NODES)
+            return Fail("more than " + std::to_string(Template::MAX_NODES) + " objects", path);
+        if (!j.is_object())
+            return Fail("an object is not a JSON object", path);
+        if (!j.contains("name") || !j["name"].is_string())
+            return Fail("an object has no name", path);
         node.name = j["name"].get<std::string>();
         if (node.name.empty() || node.name.find('/') != std::string::npos)
             return Fail("object name '" + node.name + "' is empty or holds '/'", path);
-        if (depth == 0) _rootName = node.name;
+        if (depth == 0)
+            _rootName = node.name;
         const std::string here = path.empty() ? node.name : path + "/" + node.name;
         if (j.contains("active")) {
-            if (!j["active"].is_boolean()) return Fail("'active' is not true or false", here);
+            if (!j["active"].is_boolean())
+                return Fail("'active' is not true or false", here);
             node.active = j["active"].get<bool>();
         }
         if (j.contains("rect")) {
-            if (!j["rect"].is_object()) return Fail("'rect' is not an object", here);
+            if (!j["rect"].is_object())
+                return Fail("'rect' is not an object", here);
             node.rect = j["rect"];
         }
         if (j.contains("components")) {
-            if (!j["components"].is_array()) return Fail("'components' is not a list", here);
+            if (!j["components"].is_array())
+                return Fail("'components' is not a list", here);
             for (const auto& c : j["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     return Fail("a component has no type", here);
                 const auto& type = c["type"].get_ref<const std::string&>();
-                if (!_registry.Find(type)) return Fail("unknown component type '" + type + "'", here);
-                if (!CheckValues(c, here)) return false;
+                if (!_registry.Find(type))
+                    return Fail("unknown component type '" + type + "'", here);
+                if (!CheckValues(c, here))
+                    return false;
                 node.components.push_back(c);
             }
         }
         if (j.contains("children")) {
-            if (!j["children"].is_array()) return Fail("'children' is not a list", here);
+            if (!j["children"].is_array())
+                return Fail("'children' is not a list", here);
             for (const auto& child : j["children"]) {
                 node.children.emplace_back();
-                if (!ReadNode(child, node.children.back(), here, depth + 1)) return false;
+                if (!ReadNode(child, node.children.back(), here, depth + 1))
+                    return false;
             }
         }
         _paths.insert(RelativeOf(here));
@@ -210,35 +237,47 @@ public:
 private:
     // The placed tree with the placing node's changes, its chain entry pushed.
     bool Expand(const nlohmann::json& j, const std::string& path, size_t depth, nlohmann::json& out) {
-        if (!j["place"].is_string()) return Fail("'place' is not a template name", path);
+        if (!j["place"].is_string())
+            return Fail("'place' is not a template name", path);
         const auto& reference = j["place"].get_ref<const std::string&>();
         const std::string where = path.empty() ? reference : path + "/" + j.value("name", reference);
         std::string error;
-        auto placed = _source ? _source(reference, _chain.empty() ? "" : _chain.back().bundle, error) : std::nullopt;
-        if (!placed) return Fail("placed template '" + reference + "' " + (error.empty() ? "not found" : error), where);
-        auto again = std::find_if(_chain.begin(), _chain.end(), [&](const auto& e) { return e.self == placed->qualified; });
+        auto placed =
+            _source ? _source(reference, _chain.empty() ? "" : _chain.back().bundle, error) : std::nullopt;
+        if (!placed)
+            return Fail("placed template '" + reference + "' " + (error.empty() ? "not found" : error),
+                        where);
+        auto again = std::find_if(_chain.begin(), _chain.end(),
+                                  [&](const auto& e) { return e.self == placed->qualified; });
         if (again != _chain.end()) {
             std::string chain;
-            for (auto it = again; it != _chain.end(); ++it) chain += it->self + " > ";
-            return Fail("placed template '" + placed->qualified + "' places itself (" + chain + placed->qualified + ")",
+            for (auto it = again; it != _chain.end(); ++it)
+                chain += it->self + " > ";
+            return Fail("placed template '" + placed->qualified + "' places itself (" + chain +
+                            placed->qualified + ")",
                         where);
         }
         nlohmann::json root = std::move(placed->root);
         if (!root.is_object() || !root.contains("name") || !root["name"].is_string())
             return Fail("placed template '" + placed->qualified + "' has no named root", where);
-        if (j.contains("name") && !j["name"].is_string()) return Fail("a placement's name is not a text", where);
+        if (j.contains("name") && !j["name"].is_string())
+            return Fail("a placement's name is not a text", where);
         const std::string name = j.value("name", root["name"].get<std::string>());
         const std::string here = path.empty() ? name : path + "/" + name;
         RewriteTree(root, depth == 0 ? "" : RelativeOf(here), placed->bundle);
         root["name"] = name;
-        if (j.contains("active")) root["active"] = j["active"];
+        if (j.contains("active"))
+            root["active"] = j["active"];
         if (auto it = j.find("rect"); it != j.end()) {
-            if (!it->is_object()) return Fail("'rect' is not an object", here);
-            if (!root.contains("rect") || !root["rect"].is_object()) root["rect"] = nlohmann::json::object();
+            if (!it->is_object())
+                return Fail("'rect' is not an object", here);
+            if (!root.contains("rect") || !root["rect"].is_object())
+                root["rect"] = nlohmann::json::object();
             root["rect"].update(*it);
         }
         if (auto it = j.find("set"); it != j.end()) {
-            if (!it->is_object()) return Fail("a placement's 'set' is not an object", here);
+            if (!it->is_object())
+                return Fail("a placement's 'set' is not an object", here);
             for (const auto& [target, types] : it->items()) {
                 std::vector<std::string> segments;
                 for (size_t start = 0; start < target.size();) {
@@ -256,20 +295,25 @@ private:
         // A list goes to the placed root; {"path": [...]} to objects inside it.
         for (const char* key : {"components", "children"}) {
             auto it = j.find(key);
-            if (it == j.end()) continue;
+            if (it == j.end())
+                continue;
             nlohmann::json byPath = it->is_array() ? nlohmann::json{{"", *it}} : *it;
-            if (!byPath.is_object()) return Fail(std::string("a placement's '") + key + "' is neither a list nor an object", here);
+            if (!byPath.is_object())
+                return Fail(std::string("a placement's '") + key + "' is neither a list nor an object", here);
             for (const auto& [target, list] : byPath.items()) {
                 if (!list.is_array())
-                    return Fail(std::string("a placement's ") + key + " for '" + target + "' are not a list", here);
+                    return Fail(std::string("a placement's ") + key + " for '" + target + "' are not a list",
+                                here);
                 nlohmann::json* node = FindPlaced(root, target);
                 if (!node)
-                    return Fail("placed template '" + placed->qualified + "' has no object '" + target + "' to add " + key +
-                                    " to",
+                    return Fail("placed template '" + placed->qualified + "' has no object '" + target +
+                                    "' to add " + key + " to",
                                 here);
                 auto& added = (*node)[key];
-                if (!added.is_array()) added = nlohmann::json::array();
-                for (const auto& item : list) added.push_back(item);
+                if (!added.is_array())
+                    added = nlohmann::json::array();
+                for (const auto& item : list)
+                    added.push_back(item);
             }
         }
         root.erase("place");
@@ -280,36 +324,44 @@ private:
     }
 
     std::string RelativeOf(const std::string& path) const {
-        if (path == _rootName) return "";
+        if (path == _rootName)
+            return "";
         return path.substr(_rootName.size() + 1);
     }
 
     bool CheckValues(const nlohmann::json& v, const std::string& here) {
         if (v.is_object()) {
             if (v.contains("ref")) {
-                if (!v["ref"].is_string()) return Fail("a reference is not a path", here);
+                if (!v["ref"].is_string())
+                    return Fail("a reference is not a path", here);
                 _refs.emplace_back(v["ref"].get<std::string>(), here);
             }
             if (v.contains("call")) {
-                if (!v["call"].is_string()) return Fail("a binding's call is not a name", here);
+                if (!v["call"].is_string())
+                    return Fail("a binding's call is not a name", here);
                 const auto& call = v["call"].get_ref<const std::string&>();
-                if (!_registry.FindMethod(call)) return Fail("unknown method '" + call + "'", here);
+                if (!_registry.FindMethod(call))
+                    return Fail("unknown method '" + call + "'", here);
                 if (v.contains("target")) {
-                    if (!v["target"].is_string()) return Fail("a binding's target is not a path", here);
+                    if (!v["target"].is_string())
+                        return Fail("a binding's target is not a path", here);
                     _refs.emplace_back(v["target"].get<std::string>(), here);
                 }
             }
             for (const auto& [key, item] : v.items())
-                if (!CheckValues(item, here)) return false;
+                if (!CheckValues(item, here))
+                    return false;
         } else if (v.is_array()) {
             for (const auto& item : v)
-                if (!CheckValues(item, here)) return false;
+                if (!CheckValues(item, here))
+                    return false;
         }
         return true;
     }
 
     bool Fail(std::string what, const std::string& where) {
-        if (_error.empty()) _error = where.empty() ? what : what + " (at " + where + ")";
+        if (_error.empty())
+            _error = where.empty() ? what : what + " (at " + where + ")";
         return false;
     }
 
@@ -335,20 +387,25 @@ struct Built {
 
 Object* Build(const Template::Node& node, Object* parent, std::vector<Built>& out) {
     Object* o = Object::Create(node.name, parent);
-    if (!o) return nullptr;
-    if (!node.active) o->SetActive(false);
+    if (!o)
+        return nullptr;
+    if (!node.active)
+        o->SetActive(false);
     out.push_back({&node, o});
-    for (const auto& child : node.children) Build(child, o, out);
+    for (const auto& child : node.children)
+        Build(child, o, out);
     return o;
 }
 
 } // namespace
 
-std::shared_ptr<Template> Template::Parse(std::string_view json, std::string name, const ComponentRegistry& registry) {
+std::shared_ptr<Template> Template::Parse(std::string_view json, std::string name,
+                                          const ComponentRegistry& registry) {
     return Read(json, std::move(name), registry, nullptr);
 }
 
-std::shared_ptr<Template> Template::Read(std::string_view json, std::string name, const ComponentRegistry& registry,
+std::shared_ptr<Template> Template::Read(std::string_view json, std::string name,
+                                         const ComponentRegistry& registry,
                                          const std::shared_ptr<AssetBundle>& bundle) {
     if (json.size() > MAX_BYTES) {
         log.Error("{}: the template is larger than {} bytes", name, MAX_BYTES);
@@ -364,16 +421,20 @@ std::shared_ptr<Template> Template::Read(std::string_view json, std::string name
     Reader reader(registry);
     const std::string own = bundle ? bundle->Name() : "";
     reader.SetPlacements(
-        [bundle](std::string_view reference, const std::string& context, std::string& error) -> std::optional<Placed> {
+        [bundle](std::string_view reference, const std::string& context,
+                 std::string& error) -> std::optional<Placed> {
             const auto colon = reference.find(':');
-            const std::string bundleName(colon == std::string_view::npos ? std::string_view(context) : reference.substr(0, colon));
-            const std::string assetName(colon == std::string_view::npos ? reference : reference.substr(colon + 1));
+            const std::string bundleName(colon == std::string_view::npos ? std::string_view(context)
+                                                                         : reference.substr(0, colon));
+            const std::string assetName(colon == std::string_view::npos ? reference
+                                                                        : reference.substr(colon + 1));
             if (bundleName.empty()) {
                 error = "has no bundle to come from";
                 return std::nullopt;
             }
             std::shared_ptr<AssetBundle> from = bundle && bundle->Name() == bundleName ? bundle : nullptr;
-            if (!from && Lookup()) from = Lookup()(bundleName);
+            if (!from && Lookup())
+                from = Lookup()(bundleName);
             auto asset = from ? from->LoadAsset(assetName, AssetType::Template) : nullptr;
             if (!asset) {
                 error = from ? "not found" : "not found: bundle '" + bundleName + "' is not open";
@@ -401,7 +462,8 @@ std::shared_ptr<Template> Template::Read(std::string_view json, std::string name
 std::shared_ptr<Template> Template::FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
                                               const ComponentRegistry& registry) {
     auto t = Read(asset.Text(), asset.Name(), registry, bundle);
-    if (t) t->_bundle = bundle;
+    if (t)
+        t->_bundle = bundle;
     return t;
 }
 
@@ -409,7 +471,8 @@ Object* Template::Instantiate(Object* parent, const ComponentRegistry& registry)
     AwakeBatch batch;
     std::vector<Built> built;
     Object* root = Build(_root, parent, built);
-    if (!root) return nullptr;
+    if (!root)
+        return nullptr;
     ObjectMap map(root);
     map.SetSpriteResolver([this](std::string_view reference) { return ResolveSprite(reference); });
     map.SetStyle(ResolveStyle());
@@ -418,43 +481,55 @@ Object* Template::Instantiate(Object* parent, const ComponentRegistry& registry)
     const auto* rectType = registry.Find("RectTransform");
     std::vector<std::pair<const nlohmann::json*, Component*>> settings;
     for (const auto& [node, object] : built) {
-        if (!node->rect.is_null() && rectType) settings.emplace_back(&node->rect, rectType->factory(*object));
+        if (!node->rect.is_null() && rectType)
+            settings.emplace_back(&node->rect, rectType->factory(*object));
         for (const auto& c : node->components) {
             const auto* type = registry.Find(c["type"].get_ref<const std::string&>());
-            if (!type) continue; // checked when read; a different registry may lack it
+            if (!type)
+                continue; // checked when read; a different registry may lack it
             Component* component = type->factory(*object);
-            if (c.contains("enabled") && c["enabled"].is_boolean()) component->SetEnabled(c["enabled"].get<bool>());
+            if (c.contains("enabled") && c["enabled"].is_boolean())
+                component->SetEnabled(c["enabled"].get<bool>());
             settings.emplace_back(&c, component);
         }
     }
     for (const auto& [json, component] : settings) {
         const auto* type = registry.TypeOf(*component);
-        if (type && type->apply) type->apply(*component, *json, map);
+        if (type && type->apply)
+            type->apply(*component, *json, map);
     }
     return root;
 }
 
-void Template::SetBundleLookup(BundleLookup lookup) { Lookup() = std::move(lookup); }
+void Template::SetBundleLookup(BundleLookup lookup) {
+    Lookup() = std::move(lookup);
+}
 
 std::shared_ptr<Sprite> Template::LoadSprite(AssetBundle& bundle, std::string_view name) {
     static std::map<const Asset*, std::pair<std::weak_ptr<Asset>, std::weak_ptr<Sprite>>> decoded;
     auto asset = bundle.LoadAsset(name, AssetType::Sprite);
-    if (!asset) return nullptr;
+    if (!asset)
+        return nullptr;
     auto& slot = decoded[asset.get()];
-    if (auto sprite = slot.second.lock(); sprite && slot.first.lock() == asset) return sprite;
+    if (auto sprite = slot.second.lock(); sprite && slot.first.lock() == asset)
+        return sprite;
     auto sprite = Sprite::FromAsset(*asset);
     slot = {asset, sprite};
-    std::erase_if(decoded, [](const auto& e) { return e.second.first.expired() || e.second.second.expired(); });
+    std::erase_if(decoded,
+                  [](const auto& e) { return e.second.first.expired() || e.second.second.expired(); });
     return sprite;
 }
 
 std::shared_ptr<const StyleTable> Template::ResolveStyle() const {
-    if (_styleResolved) return _style;
+    if (_styleResolved)
+        return _style;
     _styleResolved = true;
     if (auto own = _bundle.lock())
-        if ((_style = StyleTable::OfBundle(*own))) return _style;
+        if ((_style = StyleTable::OfBundle(*own)))
+            return _style;
     if (Lookup())
-        if (auto common = Lookup()(STYLE_BUNDLE)) _style = StyleTable::OfBundle(*common);
+        if (auto common = Lookup()(STYLE_BUNDLE))
+            _style = StyleTable::OfBundle(*common);
     return _style;
 }
 
@@ -467,11 +542,14 @@ std::shared_ptr<Sprite> Template::ResolveSprite(std::string_view reference) cons
     } else {
         asset = reference.substr(colon + 1);
         const auto bundleName = reference.substr(0, colon);
-        if (auto own = _bundle.lock(); own && own->Name() == bundleName) bundle = own;
-        else if (Lookup()) bundle = Lookup()(bundleName);
+        if (auto own = _bundle.lock(); own && own->Name() == bundleName)
+            bundle = own;
+        else if (Lookup())
+            bundle = Lookup()(bundleName);
     }
     auto sprite = bundle ? LoadSprite(*bundle, asset) : nullptr;
-    if (!sprite) log.Warning("{}: sprite '{}' not found", _name, std::string(reference));
+    if (!sprite)
+        log.Warning("{}: sprite '{}' not found", _name, std::string(reference));
     return sprite;
 }
 

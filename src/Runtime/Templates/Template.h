@@ -49,7 +49,7 @@ public:
     struct Node {
         std::string name;
         bool active = true;
-        nlohmann::json rect;                   // null: the object has no rectangle of its own
+        nlohmann::json rect;                    // null: the object has no rectangle of its own
         std::vector<nlohmann::json> components; // each an object with "type"
         std::vector<Node> children;
     };
@@ -57,11 +57,13 @@ public:
     static std::shared_ptr<Template> Parse(std::string_view json, std::string name,
                                            const ComponentRegistry& registry = ComponentRegistry::Default());
     // A template asset; sprites named without a bundle come from `bundle`.
-    static std::shared_ptr<Template> FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
-                                               const ComponentRegistry& registry = ComponentRegistry::Default());
+    static std::shared_ptr<Template>
+    FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
+              const ComponentRegistry& registry = ComponentRegistry::Default());
 
     // Builds the tree under `parent` (a root of the application when null).
-    Object* Instantiate(Object* parent = nullptr, const ComponentRegistry& registry = ComponentRegistry::Default()) const;
+    Object* Instantiate(Object* parent = nullptr,
+                        const ComponentRegistry& registry = ComponentRegistry::Default()) const;
 
     const std::string& Name() const { return _name; }
     const Node& Root() const { return _root; }
@@ -75,7 +77,8 @@ public:
     static std::shared_ptr<Sprite> LoadSprite(AssetBundle& bundle, std::string_view asset);
 
 private:
-    static std::shared_ptr<Template> Read(std::string_view json, std::string name, const ComponentRegistry& registry,
+    static std::shared_ptr<Template> Read(std::string_view json, std::string name,
+                                          const ComponentRegistry& registry,
                                           const std::shared_ptr<AssetBundle>& bundle);
     std::shared_ptr<Sprite> ResolveSprite(std::string_view reference) const;
     std::shared_ptr<const StyleTable> ResolveStyle() const;

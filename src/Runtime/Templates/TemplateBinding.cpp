@@ -5,16 +5,21 @@
 
 namespace Runtime {
 
-std::vector<TemplateBinding> TemplateBinding::ReadList(const nlohmann::json& value, Object& self, const ObjectMap& map,
+std::vector<TemplateBinding> TemplateBinding::ReadList(const nlohmann::json& value, Object& self,
+                                                       const ObjectMap& map,
                                                        const ComponentRegistry& registry) {
     std::vector<TemplateBinding> out;
     auto readOne = [&](const nlohmann::json& entry) {
-        if (!entry.is_object() || !entry.contains("call") || !entry["call"].is_string()) return;
+        if (!entry.is_object() || !entry.contains("call") || !entry["call"].is_string())
+            return;
         const auto& call = entry["call"].get_ref<const std::string&>();
         const auto* method = registry.FindMethod(call);
-        if (!method) return;
-        Object* target = entry.contains("target") ? map.Resolve(nlohmann::json{{"ref", entry["target"]}}) : &self;
-        if (!target) return;
+        if (!method)
+            return;
+        Object* target =
+            entry.contains("target") ? map.Resolve(nlohmann::json{{"ref", entry["target"]}}) : &self;
+        if (!target)
+            return;
         TemplateBinding b;
         b.target = target->Weak();
         b.call = call;
@@ -23,7 +28,8 @@ std::vector<TemplateBinding> TemplateBinding::ReadList(const nlohmann::json& val
         out.push_back(std::move(b));
     };
     if (value.is_array())
-        for (const auto& entry : value) readOne(entry);
+        for (const auto& entry : value)
+            readOne(entry);
     else
         readOne(value);
     return out;
@@ -38,7 +44,8 @@ TemplateBinding TemplateBinding::Remapped(const ObjectMap& map) const {
 
 void TemplateBinding::Invoke() const {
     Object* t = target.Get();
-    if (!t || !method) return;
+    if (!t || !method)
+        return;
     try {
         method(*t, arg);
     } catch (const std::exception& e) {

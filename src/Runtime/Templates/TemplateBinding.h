@@ -25,8 +25,9 @@ public:
     // A list (or a single binding). Entries without a known call or with a target outside the
     // template are left out; templates have been checked for both when they were read. No
     // "target" means `self`.
-    static std::vector<TemplateBinding> ReadList(const nlohmann::json& value, Object& self, const ObjectMap& map,
-                                                 const ComponentRegistry& registry = ComponentRegistry::Default());
+    static std::vector<TemplateBinding>
+    ReadList(const nlohmann::json& value, Object& self, const ObjectMap& map,
+             const ComponentRegistry& registry = ComponentRegistry::Default());
     // The same call on the copy of its target, for clones.
     TemplateBinding Remapped(const ObjectMap& map) const;
     void Invoke() const;

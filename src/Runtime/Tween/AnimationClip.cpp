@@ -39,12 +39,18 @@ float* Field(Object& o, ClipProperty p) {
     case ClipProperty::ScaleZ:
     case ClipProperty::RotationZ: {
         auto* rt = o.GetComponent<RectTransform>();
-        if (!rt) return nullptr;
-        if (p == ClipProperty::AnchoredPositionX) return &rt->anchoredPosition.x;
-        if (p == ClipProperty::AnchoredPositionY) return &rt->anchoredPosition.y;
-        if (p == ClipProperty::ScaleX) return &rt->localScale.x;
-        if (p == ClipProperty::ScaleY) return &rt->localScale.y;
-        if (p == ClipProperty::ScaleZ) return &rt->localScale.z;
+        if (!rt)
+            return nullptr;
+        if (p == ClipProperty::AnchoredPositionX)
+            return &rt->anchoredPosition.x;
+        if (p == ClipProperty::AnchoredPositionY)
+            return &rt->anchoredPosition.y;
+        if (p == ClipProperty::ScaleX)
+            return &rt->localScale.x;
+        if (p == ClipProperty::ScaleY)
+            return &rt->localScale.y;
+        if (p == ClipProperty::ScaleZ)
+            return &rt->localScale.z;
         return &rt->localRotationZ;
     }
     case ClipProperty::ColorR:
@@ -52,10 +58,14 @@ float* Field(Object& o, ClipProperty p) {
     case ClipProperty::ColorB:
     case ClipProperty::ColorA: {
         auto* g = o.GetComponent<Graphic>();
-        if (!g) return nullptr;
-        if (p == ClipProperty::ColorR) return &g->color.r;
-        if (p == ClipProperty::ColorG) return &g->color.g;
-        if (p == ClipProperty::ColorB) return &g->color.b;
+        if (!g)
+            return nullptr;
+        if (p == ClipProperty::ColorR)
+            return &g->color.r;
+        if (p == ClipProperty::ColorG)
+            return &g->color.g;
+        if (p == ClipProperty::ColorB)
+            return &g->color.b;
         return &g->color.a;
     }
     case ClipProperty::GroupAlpha: {
@@ -73,20 +83,27 @@ float* Field(Object& o, ClipProperty p) {
 } // namespace
 
 float AnimationCurve::Evaluate(float time) const {
-    if (keys.empty()) return 0.f;
-    if (time <= keys.front().time) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
+    if (keys.empty())
+        return 0.f;
+    if (time <= keys.front().time)
+        return keys.front().value;
+    if (time >= keys.back().time)
+        return keys.back().value;
+    auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                 [](float t, const Keyframe& k) { return t < k.time; });
     const Keyframe& b = *next;
     const Keyframe& a = *(next - 1);
     const float span = b.time - a.time;
-    if (span <= 0.f) return b.value;
+    if (span <= 0.f)
+        return b.value;
     return a.value + (b.value - a.value) * ((time - a.time) / span);
 }
 
 AnimationClip& AnimationClip::AddCurve(AnimationCurve curve) {
-    std::stable_sort(curve.keys.begin(), curve.keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    if (!curve.keys.empty()) _length = std::max(_length, curve.keys.back().time);
+    std::stable_sort(curve.keys.begin(), curve.keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    if (!curve.keys.empty())
+        _length = std::max(_length, curve.keys.back().time);
     _curves.push_back(std::move(curve));
     return *this;
 }
@@ -94,14 +111,17 @@ AnimationClip& AnimationClip::AddCurve(AnimationCurve curve) {
 void AnimationClip::Sample(Object& root, float time) const {
     for (const auto& curve : _curves) {
         Object* target = curve.path.empty() ? &root : root.Find(curve.path);
-        if (!target) continue;
-        if (float* field = Field(*target, curve.property)) *field = curve.Evaluate(time);
+        if (!target)
+            continue;
+        if (float* field = Field(*target, curve.property))
+            *field = curve.Evaluate(time);
     }
 }
 
 std::optional<ClipProperty> AnimationClip::PropertyFromName(std::string_view name) {
     for (const auto& [n, p] : PROPERTY_NAMES)
-        if (n == name) return p;
+        if (n == name)
+            return p;
     return std::nullopt;
 }
 

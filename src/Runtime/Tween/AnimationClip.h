@@ -11,10 +11,16 @@ class Object;
 
 // A UI property that a clip can drive.
 enum class ClipProperty {
-    AnchoredPositionX, AnchoredPositionY,
-    ScaleX, ScaleY, ScaleZ,
+    AnchoredPositionX,
+    AnchoredPositionY,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
     RotationZ,
-    ColorR, ColorG, ColorB, ColorA,
+    ColorR,
+    ColorG,
+    ColorB,
+    ColorA,
     GroupAlpha,
     FillAmount,
 };

@@ -18,12 +18,14 @@ void ClipPlayer::AddClip(AnimationClip clip) {
 
 const AnimationClip* ClipPlayer::FindClip(std::string_view name) const {
     for (const auto& c : _clips)
-        if (c.Name() == name) return &c;
+        if (c.Name() == name)
+            return &c;
     return nullptr;
 }
 
 const AnimationClip* ClipPlayer::DefaultClip() const {
-    if (!_default.empty()) return FindClip(_default);
+    if (!_default.empty())
+        return FindClip(_default);
     return _clips.empty() ? nullptr : &_clips.front();
 }
 
@@ -34,7 +36,8 @@ bool ClipPlayer::Play() {
 
 bool ClipPlayer::Play(std::string_view name) {
     const AnimationClip* clip = FindClip(name);
-    if (!clip) return false;
+    if (!clip)
+        return false;
     _current = static_cast<int>(clip - _clips.data());
     _time = speed < 0.f ? clip->Length() : 0.f;
     _playing = true;
@@ -53,18 +56,21 @@ void ClipPlayer::SetTime(float seconds) {
 }
 
 void ClipPlayer::OnEnable() {
-    if (playAutomatically) Play();
+    if (playAutomatically)
+        Play();
 }
 
 void ClipPlayer::Update() {
     const AnimationClip* clip = CurrentClip();
-    if (!_playing || !clip) return;
+    if (!_playing || !clip)
+        return;
     const float length = clip->Length();
     _time += static_cast<float>(Time::deltaTime()) * speed;
     if (clip->Loops()) {
         if (length > 0.f) {
             _time = std::fmod(_time, length);
-            if (_time < 0.f) _time += length;
+            if (_time < 0.f)
+                _time += length;
         } else {
             _time = 0.f;
         }
@@ -80,7 +86,8 @@ void ClipPlayer::Update() {
 }
 
 void ClipPlayer::Sample() {
-    if (const AnimationClip* clip = CurrentClip()) clip->Sample(GetObject(), _time);
+    if (const AnimationClip* clip = CurrentClip())
+        clip->Sample(GetObject(), _time);
 }
 
 } // namespace Runtime

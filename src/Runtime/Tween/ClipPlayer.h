@@ -25,7 +25,9 @@ public:
     // The first clip added unless set.
     void SetDefaultClip(std::string name) { _default = std::move(name); }
     const AnimationClip* DefaultClip() const;
-    const AnimationClip* CurrentClip() const { return _current >= 0 ? &_clips[static_cast<size_t>(_current)] : nullptr; }
+    const AnimationClip* CurrentClip() const {
+        return _current >= 0 ? &_clips[static_cast<size_t>(_current)] : nullptr;
+    }
 
     // The default clip; false when there is none.
     bool Play();

@@ -9,7 +9,9 @@
 namespace Runtime {
 
 // Linear blend used by property tweens; types without arithmetic provide an overload.
-template <typename T> T TweenLerp(const T& from, const T& to, float t) { return from + (to - from) * t; }
+template <typename T> T TweenLerp(const T& from, const T& to, float t) {
+    return from + (to - from) * t;
+}
 
 // Tweens a value reached through a getter and a setter. The end value is worked out from the
 // start value when the tween begins: absolute (the end as given), relative (start + offset) or
@@ -21,7 +23,8 @@ public:
     using EndRule = std::function<T(const T& start)>;
 
     static std::shared_ptr<PropertyTween> Create(Getter get, Setter set, EndRule end, double duration) {
-        return std::shared_ptr<PropertyTween>(new PropertyTween(std::move(get), std::move(set), std::move(end), duration));
+        return std::shared_ptr<PropertyTween>(
+            new PropertyTween(std::move(get), std::move(set), std::move(end), duration));
     }
 
     const T& StartValue() const { return _start; }

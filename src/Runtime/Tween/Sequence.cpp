@@ -18,7 +18,8 @@ public:
 
 protected:
     void Render(double, float) override {
-        if (_callback) std::exchange(_callback, nullptr)();
+        if (_callback)
+            std::exchange(_callback, nullptr)();
     }
 
 private:
@@ -41,10 +42,13 @@ std::shared_ptr<Sequence> Sequence::Create() {
     return sequence;
 }
 
-Sequence::Sequence() : Tween(0.0) { SetEase(Ease::Linear); }
+Sequence::Sequence() : Tween(0.0) {
+    SetEase(Ease::Linear);
+}
 
 void Sequence::Place(const TweenPtr& tween, double at) {
-    if (!tween || tween.get() == this) return;
+    if (!tween || tween.get() == this)
+        return;
     if (tween->_inSequence || tween->HasBegun()) {
         Logger("Tween").Warning("a tween that already plays cannot join a sequence");
         return;
@@ -80,8 +84,10 @@ void Sequence::Render(double local, float) {
     // Copy: a callback may append or kill while the line is being played.
     auto elements = _elements;
     for (const auto& e : elements) {
-        if (!IsRunning()) return;
-        if (local + Time::EPSILON < e.at) continue;
+        if (!IsRunning())
+            return;
+        if (local + Time::EPSILON < e.at)
+            continue;
         e.tween->Seek(local - e.at);
     }
 }

@@ -29,11 +29,13 @@ Tween& Tween::Link(std::weak_ptr<void> liveness) {
 }
 
 void Tween::Kill() {
-    if (_state == State::Running) _state = State::Killed;
+    if (_state == State::Running)
+        _state = State::Killed;
 }
 
 void Tween::Complete() {
-    if (_state != State::Running) return;
+    if (_state != State::Running)
+        return;
     Seek(std::max(_elapsed, Span()));
 }
 
@@ -47,23 +49,27 @@ bool Tween::Advance(double seconds) {
 }
 
 bool Tween::Seek(double time) {
-    if (_state != State::Running) return true;
+    if (_state != State::Running)
+        return true;
     if (!LinksAlive()) {
         _state = State::Killed;
         return true;
     }
     _elapsed = std::max(_elapsed, time);
-    if (_elapsed + Time::EPSILON < _delay) return false;
+    if (_elapsed + Time::EPSILON < _delay)
+        return false;
     if (!_begun) {
         _begun = true;
         Begin();
-        if (_state != State::Running) return true;
+        if (_state != State::Running)
+            return true;
     }
     const double local = _elapsed - _delay;
     const double duration = Duration();
     if (local + Time::EPSILON >= duration) {
         Render(duration, 1.f);
-        if (_state == State::Running) Finish();
+        if (_state == State::Running)
+            Finish();
         return true;
     }
     Render(local, Easing::Evaluate(_ease, static_cast<float>(local / duration)));

@@ -10,16 +10,22 @@
 
 namespace Runtime {
 
-void Tweens::Play(const TweenPtr& tween) { TweenRunner::Play(tween); }
-
-TweenPtr Tweens::Float(std::function<float()> get, std::function<void(float)> set, float to, double duration) {
-    return Start<float>(std::move(get), [set = std::move(set)](const float& v) { set(v); },
-                        [to](const float&) { return to; }, duration);
+void Tweens::Play(const TweenPtr& tween) {
+    TweenRunner::Play(tween);
 }
 
-TweenPtr Tweens::Vector(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 to, double duration) {
-    return Start<Vector2>(std::move(get), [set = std::move(set)](const Vector2& v) { set(v); },
-                          [to](const Vector2&) { return to; }, duration);
+TweenPtr Tweens::Float(std::function<float()> get, std::function<void(float)> set, float to,
+                       double duration) {
+    return Start<float>(
+        std::move(get), [set = std::move(set)](const float& v) { set(v); }, [to](const float&) { return to; },
+        duration);
+}
+
+TweenPtr Tweens::Vector(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 to,
+                        double duration) {
+    return Start<Vector2>(
+        std::move(get), [set = std::move(set)](const Vector2& v) { set(v); },
+        [to](const Vector2&) { return to; }, duration);
 }
 
 namespace {
@@ -45,14 +51,15 @@ TweenPtr Tweens::AnchorPos(RectTransform& rect, Vector2 to, double duration) {
 }
 
 TweenPtr Tweens::AnchorPosBy(RectTransform& rect, Vector2 offset, double duration) {
-    return FieldTween<Vector2>(rect, &RectTransform::anchoredPosition, [offset](const Vector2& start) { return start + offset; },
-                               duration);
+    return FieldTween<Vector2>(
+        rect, &RectTransform::anchoredPosition, [offset](const Vector2& start) { return start + offset; },
+        duration);
 }
 
 TweenPtr Tweens::AnchorPosY(RectTransform& rect, float y, double duration) {
     RectTransform* r = &rect;
-    auto tween = Start<float>([r] { return r->anchoredPosition.y; }, [r](const float& v) { r->anchoredPosition.y = v; },
-                              To(y), duration);
+    auto tween = Start<float>([r] { return r->anchoredPosition.y; },
+                              [r](const float& v) { r->anchoredPosition.y = v; }, To(y), duration);
     tween->Link(rect.Liveness());
     return tween;
 }
@@ -62,13 +69,15 @@ TweenPtr Tweens::Scale(RectTransform& rect, Vector3 to, double duration) {
 }
 
 TweenPtr Tweens::RotateZ(RectTransform& rect, float degrees, double duration) {
-    return FieldTween<float>(rect, &RectTransform::localRotationZ,
-                             [degrees](const float& start) { return start + ShortestTurn(start, degrees); }, duration);
+    return FieldTween<float>(
+        rect, &RectTransform::localRotationZ,
+        [degrees](const float& start) { return start + ShortestTurn(start, degrees); }, duration);
 }
 
 TweenPtr Tweens::Fade(Graphic& graphic, float alpha, double duration) {
     Graphic* g = &graphic;
-    auto tween = Start<float>([g] { return g->color.a; }, [g](const float& v) { g->color.a = v; }, To(alpha), duration);
+    auto tween = Start<float>([g] { return g->color.a; }, [g](const float& v) { g->color.a = v; }, To(alpha),
+                              duration);
     tween->Link(graphic.Liveness());
     return tween;
 }
@@ -87,8 +96,10 @@ TweenPtr Tweens::Fill(Image& image, float amount, double duration) {
 
 float Tweens::ShortestTurn(float from, float to) {
     float turn = std::fmod(to - from, 360.f);
-    if (turn > 180.f) turn -= 360.f;
-    if (turn < -180.f) turn += 360.f;
+    if (turn > 180.f)
+        turn -= 360.f;
+    if (turn < -180.f)
+        turn += 360.f;
     return turn;
 }
 

@@ -25,8 +25,10 @@ inline Color TweenLerp(const Color& from, const Color& to, float t) {
 class Tweens {
 public:
     // A float reached through a getter and a setter.
-    static TweenPtr Float(std::function<float()> get, std::function<void(float)> set, float to, double duration);
-    static TweenPtr Vector(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 to, double duration);
+    static TweenPtr Float(std::function<float()> get, std::function<void(float)> set, float to,
+                          double duration);
+    static TweenPtr Vector(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 to,
+                           double duration);
     static SequencePtr NewSequence() { return Sequence::Create(); }
 
     // UI properties; each tween is linked to its target and ends silently with it.
@@ -35,7 +37,9 @@ public:
     static TweenPtr AnchorPosBy(RectTransform& rect, Vector2 offset, double duration);
     static TweenPtr AnchorPosY(RectTransform& rect, float y, double duration);
     static TweenPtr Scale(RectTransform& rect, Vector3 to, double duration);
-    static TweenPtr Scale(RectTransform& rect, float to, double duration) { return Scale(rect, Vector3(to, to, to), duration); }
+    static TweenPtr Scale(RectTransform& rect, float to, double duration) {
+        return Scale(rect, Vector3(to, to, to), duration);
+    }
     // Turns the z rotation to `degrees` the shortest way round.
     static TweenPtr RotateZ(RectTransform& rect, float degrees, double duration);
     // The graphic's colour alpha, or the group alpha.
@@ -48,7 +52,8 @@ public:
     static float ShortestTurn(float from, float to);
 
     template <typename T>
-    static std::shared_ptr<PropertyTween<T>> Start(typename PropertyTween<T>::Getter get, typename PropertyTween<T>::Setter set,
+    static std::shared_ptr<PropertyTween<T>> Start(typename PropertyTween<T>::Getter get,
+                                                   typename PropertyTween<T>::Setter set,
                                                    typename PropertyTween<T>::EndRule end, double duration) {
         auto tween = PropertyTween<T>::Create(std::move(get), std::move(set), std::move(end), duration);
         Play(tween);

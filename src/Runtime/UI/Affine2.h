@@ -17,7 +17,8 @@ struct Affine2 {
     static constexpr Affine2 Scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     // Counter-clockwise, degrees.
     static Affine2 Rotate(float degrees) {
-        if (degrees == 0.f) return {};
+        if (degrees == 0.f)
+            return {};
         const double rad = degrees * std::numbers::pi / 180.0;
         const auto cs = static_cast<float>(std::cos(rad)), sn = static_cast<float>(std::sin(rad));
         return {cs, sn, -sn, cs, 0, 0};
@@ -26,13 +27,14 @@ struct Affine2 {
     constexpr Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this after o: (this * o)(p) = this(o(p)).
     constexpr Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     // None when the map collapses an axis (a zero scale).
     std::optional<Affine2> Inverse() const {
         const float det = a * d - b * c;
-        if (std::fabs(det) < 1e-12f) return std::nullopt;
+        if (std::fabs(det) < 1e-12f)
+            return std::nullopt;
         const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         return Affine2{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
     }

@@ -3,7 +3,8 @@
 namespace Runtime {
 
 void Button::OnPointerClick(PointerEventData&) {
-    if (IsInteractable()) onClick.Invoke();
+    if (IsInteractable())
+        onClick.Invoke();
 }
 
 } // namespace Runtime

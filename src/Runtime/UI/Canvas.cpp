@@ -17,12 +17,14 @@ namespace Runtime {
 namespace {
 
 void FindCanvases(const Object& object, std::vector<Canvas*>& out) {
-    if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
+    if (!object.ActiveInHierarchy() || object.IsDestroying())
+        return;
     if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsActiveAndEnabled()) {
         out.push_back(canvas);
         return;
     }
-    for (size_t i = 0; i < object.ChildCount(); ++i) FindCanvases(*object.Child(i), out);
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        FindCanvases(*object.Child(i), out);
 }
 
 Rect WorldBounds(const Affine2& world, const Rect& r) {
@@ -41,7 +43,8 @@ bool Overlaps(const Rect& a, const Rect& b) {
 
 void Collect(const Object& object, const Affine2& parentWorld, float alpha, std::optional<Rect> clip,
              std::vector<Canvas::DrawItem>& out) {
-    if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
+    if (!object.ActiveInHierarchy() || object.IsDestroying())
+        return;
     auto* rt = object.GetComponent<RectTransform>();
     const Affine2 world = rt ? parentWorld * rt->LocalMatrix() : parentWorld;
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
@@ -58,16 +61,20 @@ void Collect(const Object& object, const Affine2& parentWorld, float alpha, std:
         const Rect bounds = WorldBounds(world, rt->rect());
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
-    for (size_t i = 0; i < object.ChildCount(); ++i) Collect(*object.Child(i), world, alpha, clip, out);
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        Collect(*object.Child(i), world, alpha, clip, out);
 }
 
 } // namespace
 
-void Canvas::Awake() { RectTransform::Ensure(GetObject()); }
+void Canvas::Awake() {
+    RectTransform::Ensure(GetObject());
+}
 
 float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(Input::ScreenWidth()), h = static_cast<float>(Input::ScreenHeight());
-    if (w <= 0.f || h <= 0.f || referenceResolution.x <= 0.f || referenceResolution.y <= 0.f) return 1.f;
+    if (w <= 0.f || h <= 0.f || referenceResolution.x <= 0.f || referenceResolution.y <= 0.f)
+        return 1.f;
     const float match = std::clamp(matchWidthOrHeight, 0.f, 1.f);
     const float logW = std::log2(w / referenceResolution.x), logH = std::log2(h / referenceResolution.y);
     return std::exp2(logW + (logH - logW) * match);
@@ -75,7 +82,8 @@ float Canvas::ScaleFactor() const {
 
 bool Canvas::IsRootCanvas() const {
     for (const Object* o = GetObject().Parent(); o; o = o->Parent())
-        if (o->GetComponent<Canvas>()) return false;
+        if (o->GetComponent<Canvas>())
+            return false;
     return true;
 }
 
@@ -88,8 +96,10 @@ std::vector<Canvas::DrawItem> Canvas::CollectDrawItems() const {
 std::vector<Canvas*> Canvas::RootCanvases() {
     std::vector<Canvas*> canvases;
     auto* app = Application::Current();
-    if (!app) return canvases;
-    for (size_t i = 0; i < app->RootCount(); ++i) FindCanvases(*app->Root(i), canvases);
+    if (!app)
+        return canvases;
+    for (size_t i = 0; i < app->RootCount(); ++i)
+        FindCanvases(*app->Root(i), canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return canvases;
@@ -99,9 +109,12 @@ std::vector<Graphic*> Canvas::RaycastAll(Vector2 screenPoint) {
     std::vector<Graphic*> hits;
     for (auto* canvas : RootCanvases()) {
         for (const auto& item : canvas->CollectDrawItems()) {
-            if (!item.graphic->raycastTarget) continue;
-            if (item.clip && !item.clip->Contains(screenPoint)) continue;
-            if (item.graphic->Raycast(screenPoint)) hits.push_back(item.graphic);
+            if (!item.graphic->raycastTarget)
+                continue;
+            if (item.clip && !item.clip->Contains(screenPoint))
+                continue;
+            if (item.graphic->Raycast(screenPoint))
+                hits.push_back(item.graphic);
         }
     }
     std::reverse(hits.begin(), hits.end());
@@ -109,7 +122,8 @@ std::vector<Graphic*> Canvas::RaycastAll(Vector2 screenPoint) {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (auto* canvas : RootCanvases()) LayoutRebuilder::Rebuild(canvas->GetObject());
+    for (auto* canvas : RootCanvases())
+        LayoutRebuilder::Rebuild(canvas->GetObject());
 }
 
 } // namespace Runtime

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Affine2.h"
 #include "Runtime/UI/Rect.h"
+#include "Runtime/UI/TrackedComponent.h"
 
 #include <optional>
 #include <vector>
@@ -47,7 +47,9 @@ public:
     static void ForceUpdateCanvases();
 
     // A canvas's own settings move everything it draws.
-    uint64_t Settings() const override { return SettingsHash().Add(referenceResolution).Add(matchWidthOrHeight).Add(sortingOrder).Value(); }
+    uint64_t Settings() const override {
+        return SettingsHash().Add(referenceResolution).Add(matchWidthOrHeight).Add(sortingOrder).Value();
+    }
 
 protected:
     void Awake() override;

@@ -18,7 +18,9 @@ LocalClipboard& Local() {
     return clipboard;
 }
 
-bool SdlVideo() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool SdlVideo() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 } // namespace
 

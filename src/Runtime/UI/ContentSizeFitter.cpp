@@ -8,7 +8,8 @@ namespace Runtime {
 
 void ContentSizeFitter::Fit() {
     auto* rt = GetComponent<RectTransform>();
-    if (!rt) return;
+    if (!rt)
+        return;
     // Width first: a text's height depends on the width it wraps in.
     if (horizontalFit == FitMode::PreferredSize)
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, LayoutRebuilder::ContentSize(*rt, 0));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Color.h"
+#include "Runtime/UI/TrackedComponent.h"
 
 #include <optional>
 

@@ -21,7 +21,13 @@ public:
 
     int Columns(size_t childCount) const;
     uint64_t Settings() const override {
-        return SettingsHash().Add(LayoutGroup::Settings()).Add(cellSize).Add(spacing).Add(constraint).Add(constraintCount).Value();
+        return SettingsHash()
+            .Add(LayoutGroup::Settings())
+            .Add(cellSize)
+            .Add(spacing)
+            .Add(constraint)
+            .Add(constraintCount)
+            .Value();
     }
 };
 

@@ -10,9 +10,11 @@ namespace Runtime {
 
 void HorizontalOrVerticalLayoutGroup::Arrange() {
     auto* self = GetComponent<RectTransform>();
-    if (!self) return;
+    if (!self)
+        return;
     const auto children = LayoutChildren();
-    if (children.empty()) return;
+    if (children.empty())
+        return;
     const Rect r = self->rect();
     const Vector2 inner{r.width - padding.Horizontal(), r.height - padding.Vertical()};
     const int along = _axis, cross = 1 - _axis;
@@ -31,7 +33,8 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
         const float ownCross = cross == 0 ? current.x : current.y;
         sizes.push_back(controlAlong ? LayoutRebuilder::PreferredSize(*child, along) : own);
         float c = controlCross ? LayoutRebuilder::PreferredSize(*child, cross) : ownCross;
-        if (controlCross && expandCross) c = innerCross;
+        if (controlCross && expandCross)
+            c = innerCross;
         crossSizes.push_back(c);
         total += sizes.back();
     }
@@ -50,7 +53,8 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
         const float size = controlAlong ? slot : sizes[i];
         const float inSlot = controlAlong ? 0.f : (slot - size) * (along == 0 ? align.x : 1.f - align.y);
         const float crossFree = innerCross - crossSizes[i];
-        const float crossPos = (cross == 0 ? padding.left + crossFree * align.x : padding.top + crossFree * (1.f - align.y));
+        const float crossPos =
+            (cross == 0 ? padding.left + crossFree * align.x : padding.top + crossFree * (1.f - align.y));
         if (along == 0)
             Place(*children[i], pos + inSlot, crossPos, size, crossSizes[i]);
         else
@@ -67,10 +71,12 @@ float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const {
     float result = 0.f;
     for (auto* child : children) {
         const Vector2 size = child->Size();
-        const float s = control ? LayoutRebuilder::PreferredSize(*child, axis) : (axis == 0 ? size.x : size.y);
+        const float s =
+            control ? LayoutRebuilder::PreferredSize(*child, axis) : (axis == 0 ? size.x : size.y);
         result = axis == _axis ? result + s : std::max(result, s);
     }
-    if (axis == _axis && !children.empty()) result += spacing * static_cast<float>(children.size() - 1);
+    if (axis == _axis && !children.empty())
+        result += spacing * static_cast<float>(children.size() - 1);
     return result + pad;
 }
 

@@ -19,19 +19,22 @@ Rect Lerp(const Rect& r, float x0, float y0, float x1, float y1) {
 
 void Image::SetNativeSize() {
     auto* rt = rectTransform();
-    if (!rt || !sprite) return;
+    if (!rt || !sprite)
+        return;
     rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, sprite->rect().width);
     rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, sprite->rect().height);
 }
 
 std::optional<float> Image::PreferredSize(int axis) const {
-    if (!sprite) return std::nullopt;
+    if (!sprite)
+        return std::nullopt;
     return axis == 0 ? sprite->rect().width : sprite->rect().height;
 }
 
 void Image::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
-    if (!rt) return;
+    if (!rt)
+        return;
     const Rect r = rt->rect();
     switch (type) {
     case Type::Sliced:
@@ -58,8 +61,8 @@ void Image::PopulateSliced(DrawBuilder& builder, const Rect& r) const {
     const float sy = b[1] + b[3] > r.height && b[1] + b[3] > 0 ? r.height / (b[1] + b[3]) : 1.f;
     const float xs[4] = {r.xMin(), r.xMin() + b[0] * sx, r.xMax() - b[2] * sx, r.xMax()};
     const float ys[4] = {r.yMin(), r.yMin() + b[1] * sy, r.yMax() - b[3] * sy, r.yMax()};
-    const float us[4] = {uv.xMin(), uv.xMin() + uv.width * b[0] / px.width, uv.xMax() - uv.width * b[2] / px.width,
-                         uv.xMax()};
+    const float us[4] = {uv.xMin(), uv.xMin() + uv.width * b[0] / px.width,
+                         uv.xMax() - uv.width * b[2] / px.width, uv.xMax()};
     const float vs[4] = {uv.yMin(), uv.yMin() + uv.height * b[1] / px.height,
                          uv.yMax() - uv.height * b[3] / px.height, uv.yMax()};
     for (int j = 0; j < 3; ++j)
@@ -70,7 +73,8 @@ void Image::PopulateSliced(DrawBuilder& builder, const Rect& r) const {
 
 void Image::PopulateFilled(DrawBuilder& builder, const Rect& r) const {
     const float amount = std::clamp(fillAmount, 0.f, 1.f);
-    if (amount <= 0.f) return;
+    if (amount <= 0.f)
+        return;
     const Rect uv = sprite ? sprite->UV() : Rect{0, 0, 1, 1};
     const auto& texture = sprite ? sprite->texture() : nullptr;
     switch (fillMethod) {
@@ -108,14 +112,17 @@ void Image::PopulateRadial(DrawBuilder& builder, const Rect& r, float amount) co
     };
     auto vertex = [&](Vector2 unit) {
         const float u = (unit.x + 1.f) * 0.5f, v = (unit.y + 1.f) * 0.5f;
-        return Vertex{{r.x + r.width * u, r.y + r.height * v}, {uv.x + uv.width * u, uv.y + uv.height * v}, color};
+        return Vertex{
+            {r.x + r.width * u, r.y + r.height * v}, {uv.x + uv.width * u, uv.y + uv.height * v}, color};
     };
     // Boundary points: the ends of the sweep plus every corner crossed in between.
     std::vector<float> angles{start};
     const float step = sweep < 0 ? -90.f : 90.f;
     float corner = 45.f + 90.f * std::floor((start - 45.f) / 90.f);
-    if (sweep > 0) corner += 90.f;
-    for (; sweep < 0 ? corner > start + sweep : corner < start + sweep; corner += step) angles.push_back(corner);
+    if (sweep > 0)
+        corner += 90.f;
+    for (; sweep < 0 ? corner > start + sweep : corner < start + sweep; corner += step)
+        angles.push_back(corner);
     angles.push_back(start + sweep);
 
     const Vertex center = vertex({0.f, 0.f});

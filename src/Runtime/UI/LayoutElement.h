@@ -15,7 +15,9 @@ public:
     float preferredWidth = -1.f;
     float preferredHeight = -1.f;
 
-    uint64_t Settings() const override { return SettingsHash().Add(ignoreLayout).Add(preferredWidth).Add(preferredHeight).Value(); }
+    uint64_t Settings() const override {
+        return SettingsHash().Add(ignoreLayout).Add(preferredWidth).Add(preferredHeight).Value();
+    }
 };
 
 } // namespace Runtime

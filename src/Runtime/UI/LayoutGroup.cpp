@@ -11,10 +11,13 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     const Object& self = GetObject();
     for (size_t i = 0; i < self.ChildCount(); ++i) {
         Object* child = self.Child(i);
-        if (!child->ActiveSelf() || child->IsDestroying()) continue;
+        if (!child->ActiveSelf() || child->IsDestroying())
+            continue;
         auto* rt = child->GetComponent<RectTransform>();
-        if (!rt) continue;
-        if (auto* element = child->GetComponent<LayoutElement>(); element && element->ignoreLayout) continue;
+        if (!rt)
+            continue;
+        if (auto* element = child->GetComponent<LayoutElement>(); element && element->ignoreLayout)
+            continue;
         children.push_back(rt);
     }
     return children;

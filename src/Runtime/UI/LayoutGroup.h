@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/UI/RectOffset.h"
 #include "Runtime/UI/TextAnchor.h"
+#include "Runtime/UI/TrackedComponent.h"
 
 #include <vector>
 

@@ -11,7 +11,9 @@ namespace Runtime {
 
 namespace {
 
-bool Live(const Object& o) { return o.ActiveInHierarchy() && !o.IsDestroying(); }
+bool Live(const Object& o) {
+    return o.ActiveInHierarchy() && !o.IsDestroying();
+}
 
 template <typename T> T* Enabled(const Object& o) {
     auto* c = o.GetComponent<T>();
@@ -26,32 +28,43 @@ void LayoutRebuilder::Rebuild(Object& root) {
 }
 
 void LayoutRebuilder::FitUp(Object& object) {
-    if (!Live(object)) return;
-    for (size_t i = 0; i < object.ChildCount(); ++i) FitUp(*object.Child(i));
-    if (auto* group = Enabled<LayoutGroup>(object)) group->Arrange();
-    if (auto* fitter = Enabled<ContentSizeFitter>(object)) fitter->Fit();
+    if (!Live(object))
+        return;
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        FitUp(*object.Child(i));
+    if (auto* group = Enabled<LayoutGroup>(object))
+        group->Arrange();
+    if (auto* fitter = Enabled<ContentSizeFitter>(object))
+        fitter->Fit();
 }
 
 void LayoutRebuilder::ArrangeDown(Object& object) {
-    if (!Live(object)) return;
-    if (auto* fitter = Enabled<ContentSizeFitter>(object)) fitter->Fit();
-    if (auto* group = Enabled<LayoutGroup>(object)) group->Arrange();
-    for (size_t i = 0; i < object.ChildCount(); ++i) ArrangeDown(*object.Child(i));
+    if (!Live(object))
+        return;
+    if (auto* fitter = Enabled<ContentSizeFitter>(object))
+        fitter->Fit();
+    if (auto* group = Enabled<LayoutGroup>(object))
+        group->Arrange();
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        ArrangeDown(*object.Child(i));
 }
 
 float LayoutRebuilder::PreferredSize(const RectTransform& rect, int axis) {
     if (auto* element = Enabled<LayoutElement>(rect.GetObject())) {
         const float v = axis == 0 ? element->preferredWidth : element->preferredHeight;
-        if (v >= 0.f) return v;
+        if (v >= 0.f)
+            return v;
     }
     return ContentSize(rect, axis);
 }
 
 float LayoutRebuilder::ContentSize(const RectTransform& rect, int axis) {
     const Object& o = rect.GetObject();
-    if (auto* group = Enabled<LayoutGroup>(o)) return group->PreferredSize(axis);
+    if (auto* group = Enabled<LayoutGroup>(o))
+        return group->PreferredSize(axis);
     if (auto* graphic = Enabled<Graphic>(o))
-        if (auto v = graphic->PreferredSize(axis)) return *v;
+        if (auto v = graphic->PreferredSize(axis))
+            return *v;
     const Vector2 size = rect.Size();
     return axis == 0 ? size.x : size.y;
 }

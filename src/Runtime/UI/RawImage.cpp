@@ -9,19 +9,24 @@ namespace Runtime {
 
 void RawImage::SetNativeSize() {
     auto* rt = rectTransform();
-    if (!rt || !texture) return;
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, std::round(texture->Width() * uvRect.width));
-    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, std::round(texture->Height() * uvRect.height));
+    if (!rt || !texture)
+        return;
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
+                                  std::round(texture->Width() * uvRect.width));
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                  std::round(texture->Height() * uvRect.height));
 }
 
 void RawImage::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
-    if (!rt) return;
+    if (!rt)
+        return;
     builder.AddQuad(rt->rect(), uvRect, color, texture);
 }
 
 std::optional<float> RawImage::PreferredSize(int axis) const {
-    if (!texture) return std::nullopt;
+    if (!texture)
+        return std::nullopt;
     return axis == 0 ? texture->Width() * uvRect.width : texture->Height() * uvRect.height;
 }
 

@@ -15,14 +15,16 @@ RectTransform* RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::ParentRectInParentSpace() const {
-    if (auto* parent = ParentRect()) return parent->rect();
+    if (auto* parent = ParentRect())
+        return parent->rect();
     return {0.f, 0.f, static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
 }
 
 Canvas* RectTransform::RootCanvas() const {
     Canvas* found = nullptr;
     for (const Object* o = &GetObject(); o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>()) found = c;
+        if (auto* c = o->GetComponent<Canvas>())
+            found = c;
     return found;
 }
 
@@ -30,9 +32,11 @@ RectTransform::Placement RectTransform::Place() const {
     if (auto* canvas = GetComponent<Canvas>(); canvas && !ParentRect()) {
         // A root canvas covers the screen at its scale factor.
         const float scale = canvas->ScaleFactor();
-        const Vector2 screen{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
+        const Vector2 screen{static_cast<float>(Input::ScreenWidth()),
+                             static_cast<float>(Input::ScreenHeight())};
         const Vector2 size = screen / scale;
-        const Affine2 local = Affine2::Translate({screen.x * pivot.x, screen.y * pivot.y}) * Affine2::Scale(scale, scale);
+        const Affine2 local =
+            Affine2::Translate({screen.x * pivot.x, screen.y * pivot.y}) * Affine2::Scale(scale, scale);
         return {size, local};
     }
     const Rect parent = ParentRectInParentSpace();
@@ -40,9 +44,10 @@ RectTransform::Placement RectTransform::Place() const {
     const Vector2 aMax{parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height};
     const Vector2 span = aMax - aMin;
     const Vector2 size = span + sizeDelta;
-    const Vector2 position{aMin.x + span.x * pivot.x + anchoredPosition.x, aMin.y + span.y * pivot.y + anchoredPosition.y};
-    const Affine2 local =
-        Affine2::Translate(position) * Affine2::Rotate(localRotationZ) * Affine2::Scale(localScale.x, localScale.y);
+    const Vector2 position{aMin.x + span.x * pivot.x + anchoredPosition.x,
+                           aMin.y + span.y * pivot.y + anchoredPosition.y};
+    const Affine2 local = Affine2::Translate(position) * Affine2::Rotate(localRotationZ) *
+                          Affine2::Scale(localScale.x, localScale.y);
     return {size, local};
 }
 
@@ -64,18 +69,23 @@ Vector2 RectTransform::localPosition() const {
     return {m.tx, m.ty};
 }
 
-void RectTransform::SetLocalPosition(Vector2 position) { anchoredPosition += position - localPosition(); }
+void RectTransform::SetLocalPosition(Vector2 position) {
+    anchoredPosition += position - localPosition();
+}
 
 float RectTransform::LocalEulerZ() const {
     float z = std::fmod(localRotationZ, 360.f);
     return z < 0.f ? z + 360.f : z;
 }
 
-Affine2 RectTransform::LocalMatrix() const { return Place().local; }
+Affine2 RectTransform::LocalMatrix() const {
+    return Place().local;
+}
 
 Affine2 RectTransform::LocalToWorld() const {
     const Affine2 local = LocalMatrix();
-    if (auto* parent = ParentRect()) return parent->LocalToWorld() * local;
+    if (auto* parent = ParentRect())
+        return parent->LocalToWorld() * local;
     return local;
 }
 
@@ -98,7 +108,8 @@ Rect RectTransform::WorldBounds() const {
 
 std::optional<Vector2> RectTransform::ScreenPointToLocalPoint(Vector2 screenPoint) const {
     const auto inverse = LocalToWorld().Inverse();
-    if (!inverse) return std::nullopt;
+    if (!inverse)
+        return std::nullopt;
     return inverse->Apply(screenPoint);
 }
 
@@ -108,7 +119,8 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
 }
 
 RectTransform* RectTransform::Ensure(Object& object) {
-    if (auto* existing = object.GetComponent<RectTransform>()) return existing;
+    if (auto* existing = object.GetComponent<RectTransform>())
+        return existing;
     return object.AddComponent<RectTransform>();
 }
 

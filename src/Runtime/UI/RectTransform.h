@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Runtime/UI/TrackedComponent.h"
 #include "Runtime/Math.h"
 #include "Runtime/UI/Affine2.h"
 #include "Runtime/UI/Rect.h"
+#include "Runtime/UI/TrackedComponent.h"
 
 #include <array>
 #include <optional>
@@ -81,7 +81,6 @@ private:
         Affine2 local;
     };
     Placement Place() const;
-
 };
 
 } // namespace Runtime

@@ -28,21 +28,28 @@ struct Parsed {
 
 std::optional<Parsed> ParseTag(std::string_view s) {
     const size_t end = s.find('>');
-    if (end == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos)
+        return std::nullopt;
     std::string_view body = s.substr(1, end - 1);
     Parsed p{Tag::Bold, false, end + 1, std::nullopt, std::nullopt};
     if (!body.empty() && body.front() == '/') {
         p.closing = true;
         body.remove_prefix(1);
-        if (body == "b") p.tag = Tag::Bold;
-        else if (body == "size") p.tag = Tag::Size;
-        else if (body == "color") p.tag = Tag::Color;
-        else return std::nullopt;
+        if (body == "b")
+            p.tag = Tag::Bold;
+        else if (body == "size")
+            p.tag = Tag::Size;
+        else if (body == "color")
+            p.tag = Tag::Color;
+        else
+            return std::nullopt;
         return p;
     }
-    if (body == "b") return p;
+    if (body == "b")
+        return p;
     const auto eq = body.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos)
+        return std::nullopt;
     const auto name = body.substr(0, eq);
     auto value = body.substr(eq + 1);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -50,14 +57,16 @@ std::optional<Parsed> ParseTag(std::string_view s) {
     if (name == "size") {
         int v = 0;
         auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-        if (ec != std::errc() || ptr != value.data() + value.size() || v <= 0) return std::nullopt;
+        if (ec != std::errc() || ptr != value.data() + value.size() || v <= 0)
+            return std::nullopt;
         p.tag = Tag::Size;
         p.size = std::min(v, MAX_SIZE);
         return p;
     }
     if (name == "color") {
         p.color = Color::Parse(value);
-        if (!p.color) return std::nullopt;
+        if (!p.color)
+            return std::nullopt;
         p.tag = Tag::Color;
         return p;
     }
@@ -65,7 +74,8 @@ std::optional<Parsed> ParseTag(std::string_view s) {
 }
 
 void Append(std::vector<TextSpan>& spans, const TextSpan& style, std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     if (!spans.empty()) {
         auto& last = spans.back();
         if (last.size == style.size && last.bold == style.bold && last.color == style.color) {
@@ -95,14 +105,18 @@ std::vector<TextSpan> RichText::Parse(std::string_view text, const TextSpan& bas
     while (i < text.size()) {
         const size_t lt = text.find('<', i);
         Append(spans, style, text.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i));
-        if (lt == std::string_view::npos) break;
+        if (lt == std::string_view::npos)
+            break;
         auto tag = ParseTag(text.substr(lt));
         bool taken = false;
         if (tag && !tag->closing) {
             stack.push_back({tag->tag, style});
-            if (tag->tag == Tag::Bold) style.bold = true;
-            if (tag->size) style.size = *tag->size;
-            if (tag->color) style.color = *tag->color;
+            if (tag->tag == Tag::Bold)
+                style.bold = true;
+            if (tag->size)
+                style.size = *tag->size;
+            if (tag->color)
+                style.color = *tag->color;
             taken = true;
         } else if (tag && tag->closing && !stack.empty() && stack.back().tag == tag->tag) {
             style = stack.back().style;

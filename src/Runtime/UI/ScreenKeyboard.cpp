@@ -12,14 +12,18 @@ std::atomic<bool> g_shown{false};
 
 void ScreenKeyboard::Show() {
     g_shown = true;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_StartTextInput();
 }
 
 void ScreenKeyboard::Hide() {
     g_shown = false;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_StopTextInput();
 }
 
-bool ScreenKeyboard::IsShown() { return g_shown; }
+bool ScreenKeyboard::IsShown() {
+    return g_shown;
+}
 
 } // namespace Runtime

@@ -48,7 +48,9 @@ public:
     void StopMovement() { _velocity = {}; }
     bool IsDragging() const { return _dragging; }
 
-    Vector2 NormalizedPosition() const { return {HorizontalNormalizedPosition(), VerticalNormalizedPosition()}; }
+    Vector2 NormalizedPosition() const {
+        return {HorizontalNormalizedPosition(), VerticalNormalizedPosition()};
+    }
     void SetNormalizedPosition(Vector2 position);
     float HorizontalNormalizedPosition() const { return Normalized(0); }
     float VerticalNormalizedPosition() const { return Normalized(1); }

@@ -7,7 +7,8 @@ namespace Runtime {
 
 void Selectable::Awake() {
     if (!_targetGraphic)
-        if (auto* graphic = GetComponent<Graphic>()) SetTargetGraphic(graphic);
+        if (auto* graphic = GetComponent<Graphic>())
+            SetTargetGraphic(graphic);
 }
 
 void Selectable::SetTargetGraphic(Graphic* graphic) {
@@ -15,9 +16,12 @@ void Selectable::SetTargetGraphic(Graphic* graphic) {
 }
 
 void Selectable::OnPointerDown(PointerEventData&) {
-    if (IsInteractable()) _pressed = true;
+    if (IsInteractable())
+        _pressed = true;
 }
 
-void Selectable::OnPointerUp(PointerEventData&) { _pressed = false; }
+void Selectable::OnPointerUp(PointerEventData&) {
+    _pressed = false;
+}
 
 } // namespace Runtime

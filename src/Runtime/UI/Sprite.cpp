@@ -7,9 +7,10 @@
 
 namespace Runtime {
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::optional<Rect> rect, Vector2 pivot,
-                                       std::array<float, 4> border) {
-    if (!texture) return nullptr;
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::optional<Rect> rect,
+                                       Vector2 pivot, std::array<float, 4> border) {
+    if (!texture)
+        return nullptr;
     auto sprite = std::make_shared<Sprite>();
     const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
     Rect r = rect.value_or(Rect{0, 0, w, h});
@@ -20,7 +21,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::
     sprite->_texture = std::move(texture);
     sprite->_rect = r;
     sprite->_pivot = pivot;
-    for (auto& b : border) b = std::max(0.f, b);
+    for (auto& b : border)
+        b = std::max(0.f, b);
     sprite->_border = border;
     return sprite;
 }
@@ -33,10 +35,12 @@ std::shared_ptr<Sprite> Sprite::FromAsset(const Asset& asset) {
     }
     const auto& meta = asset.Sprite();
     std::optional<Rect> cut;
-    if (meta.rect) cut = Rect{(*meta.rect)[0], (*meta.rect)[1], (*meta.rect)[2], (*meta.rect)[3]};
+    if (meta.rect)
+        cut = Rect{(*meta.rect)[0], (*meta.rect)[1], (*meta.rect)[2], (*meta.rect)[3]};
     const Vector2 pivot = meta.pivot ? Vector2{(*meta.pivot)[0], (*meta.pivot)[1]} : Vector2{0.5f, 0.5f};
     auto sprite = Create(std::move(texture), cut, pivot, meta.border.value_or(std::array<float, 4>{}));
-    if (sprite) sprite->name = asset.Name();
+    if (sprite)
+        sprite->name = asset.Name();
     return sprite;
 }
 

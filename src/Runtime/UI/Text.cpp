@@ -12,7 +12,8 @@ namespace Runtime {
 
 const TextLayout& Text::LayoutFor(float width) const {
     Key key{text, fontSize, fontStyle, richText, width, lineSpacing, color};
-    if (_key && *_key == key) return _layout;
+    if (_key && *_key == key)
+        return _layout;
     TextSpan base;
     base.size = fontSize;
     base.bold = fontStyle == FontStyle::Bold;
@@ -30,13 +31,15 @@ const TextLayout& Text::Layout() const {
 }
 
 std::optional<float> Text::PreferredSize(int axis) const {
-    if (axis == 0) return LayoutFor(0.f).Width();
+    if (axis == 0)
+        return LayoutFor(0.f).Width();
     return Layout().Height();
 }
 
 bool Text::Fits() const {
     auto* rt = rectTransform();
-    if (!rt || text.empty()) return true;
+    if (!rt || text.empty())
+        return true;
     // Half a pixel of slack for rounding.
     const Vector2 size = rt->Size();
     const TextLayout& layout = Layout();
@@ -44,18 +47,22 @@ bool Text::Fits() const {
 }
 
 void Text::ReportFit() const {
-    if (!_key) return;
+    if (!_key)
+        return;
     const Vector2 size = rectTransform()->Size();
-    if (_fitReported && _fitReported->first == *_key && _fitReported->second == size) return;
+    if (_fitReported && _fitReported->first == *_key && _fitReported->second == size)
+        return;
     _fitReported = {{*_key, size}};
-    if (Fits()) return;
-    Log::Info(fmt::format("[Text] '{}' does not fit its rectangle: {:.0f}x{:.0f} in {:.0f}x{:.0f}", GetObject().Path(),
-                          _layout.Width(), _layout.Height(), size.x, size.y));
+    if (Fits())
+        return;
+    Log::Info(fmt::format("[Text] '{}' does not fit its rectangle: {:.0f}x{:.0f} in {:.0f}x{:.0f}",
+                          GetObject().Path(), _layout.Width(), _layout.Height(), size.x, size.y));
 }
 
 void Text::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
-    if (!rt || text.empty()) return;
+    if (!rt || text.empty())
+        return;
     const Rect r = rt->rect();
     const TextLayout& layout = Layout();
     ReportFit();
@@ -63,13 +70,14 @@ void Text::Populate(DrawBuilder& builder) const {
     // Whole pixels keep glyphs sharp on an unscaled canvas.
     const float blockTop = std::round(r.yMax() - (r.height - layout.Height()) * (1.f - align.y));
     for (const auto& line : layout.Lines()) {
-        if (verticalOverflow == VerticalOverflow::Truncate && blockTop - line.top - line.height < r.yMin() - 0.5f &&
-            &line != &layout.Lines().front())
+        if (verticalOverflow == VerticalOverflow::Truncate &&
+            blockTop - line.top - line.height < r.yMin() - 0.5f && &line != &layout.Lines().front())
             break;
         const float left = std::round(r.xMin() + (r.width - line.width) * align.x);
         for (const auto& run : line.runs) {
             auto texture = TextRunCache::Get(run.span.text, run.span.size, run.span.bold);
-            if (!texture) continue;
+            if (!texture)
+                continue;
             const float top = blockTop - line.top - (line.ascent - run.ascent);
             const Rect quad{left + run.x, top - static_cast<float>(texture->Height()),
                             static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};

@@ -9,26 +9,35 @@ namespace Runtime {
 namespace {
 
 size_t CodePointLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead >> 5) == 0x6)
+        return 2;
+    if ((lead >> 4) == 0xE)
+        return 3;
+    if ((lead >> 3) == 0x1E)
+        return 4;
     return 1; // stray byte: one unit, SDL_ttf shows it as a replacement
 }
 
 uint32_t Decode(std::string_view s) {
     const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
     switch (s.size()) {
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    default: return b(0);
+    case 2:
+        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    case 4:
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    default:
+        return b(0);
     }
 }
 
 bool BreaksAnywhere(uint32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-           (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
 // A piece that is never split across lines unless it alone is too wide: a word with its
@@ -46,7 +55,8 @@ std::vector<Unit> Units(const std::vector<TextSpan>& spans) {
         std::string word;
         bool inSpaces = false;
         auto flush = [&] {
-            if (!word.empty()) units.push_back({s, std::move(word)});
+            if (!word.empty())
+                units.push_back({s, std::move(word)});
             word.clear();
             inSpaces = false;
         };
@@ -65,7 +75,8 @@ std::vector<Unit> Units(const std::vector<TextSpan>& spans) {
                 flush();
                 units.push_back({s, std::string(cp)});
             } else {
-                if (inSpaces) flush();
+                if (inSpaces)
+                    flush();
                 word += cp;
             }
         }
@@ -83,14 +94,16 @@ float Measure(const TextSpan& style, std::string_view text) {
 TextLayout TextLayout::Build(const std::vector<TextSpan>& spans, float maxWidth, float lineSpacing) {
     TextLayout layout;
     Line line;
-    const float baseHeight = spans.empty() ? 0.f : static_cast<float>(TextRunCache::LineHeight(spans[0].size, spans[0].bold));
+    const float baseHeight =
+        spans.empty() ? 0.f : static_cast<float>(TextRunCache::LineHeight(spans[0].size, spans[0].bold));
     auto finish = [&] {
         float ascent = 0.f, height = 0.f;
         for (const auto& run : line.runs) {
             ascent = std::max(ascent, run.ascent);
             height = std::max(height, run.height);
         }
-        if (line.runs.empty()) height = baseHeight;
+        if (line.runs.empty())
+            height = baseHeight;
         line.ascent = ascent;
         line.height = height * lineSpacing;
         line.top = layout._height;
@@ -100,8 +113,8 @@ TextLayout TextLayout::Build(const std::vector<TextSpan>& spans, float maxWidth,
         line = Line{};
     };
     auto place = [&](const TextSpan& style, const std::string& text, float w) {
-        if (!line.runs.empty() && line.runs.back().span.size == style.size && line.runs.back().span.bold == style.bold &&
-            line.runs.back().span.color == style.color) {
+        if (!line.runs.empty() && line.runs.back().span.size == style.size &&
+            line.runs.back().span.bold == style.bold && line.runs.back().span.color == style.color) {
             auto& run = line.runs.back();
             run.span.text += text;
             // Re-measure the whole run: kerning across the join.
@@ -130,14 +143,17 @@ TextLayout TextLayout::Build(const std::vector<TextSpan>& spans, float maxWidth,
         if (maxWidth > 0.f && !line.runs.empty() && line.width + w > maxWidth) {
             // Trailing spaces may hang past the edge.
             std::string trimmed = unit.text;
-            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
-            if (line.width + Measure(style, trimmed) > maxWidth) finish();
+            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+                trimmed.pop_back();
+            if (line.width + Measure(style, trimmed) > maxWidth)
+                finish();
         }
         if (maxWidth > 0.f && line.runs.empty() && w > maxWidth) {
             // A word wider than the line: split it by characters.
             std::string piece;
             for (size_t i = 0; i < unit.text.size();) {
-                const size_t n = std::min(CodePointLength(static_cast<unsigned char>(unit.text[i])), unit.text.size() - i);
+                const size_t n =
+                    std::min(CodePointLength(static_cast<unsigned char>(unit.text[i])), unit.text.size() - i);
                 const std::string next = piece + unit.text.substr(i, n);
                 if (!piece.empty() && line.width + Measure(style, next) > maxWidth) {
                     place(style, piece, Measure(style, piece));

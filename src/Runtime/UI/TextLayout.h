@@ -13,7 +13,7 @@ class TextLayout {
 public:
     struct Run {
         TextSpan span;
-        float x = 0.f;      // from the line's start
+        float x = 0.f; // from the line's start
         float width = 0.f;
         float ascent = 0.f;
         float height = 0.f;

@@ -5,7 +5,8 @@
 namespace Runtime {
 
 void Toggle::SetIsOn(bool on) {
-    if (on == _isOn) return;
+    if (on == _isOn)
+        return;
     SetIsOnWithoutNotify(on);
     onValueChanged.Invoke(on);
 }
@@ -21,11 +22,13 @@ void Toggle::SetCheckGraphic(Graphic* graphic) {
 }
 
 void Toggle::ShowState() {
-    if (auto* g = _graphic.Get()) g->SetEnabled(_isOn);
+    if (auto* g = _graphic.Get())
+        g->SetEnabled(_isOn);
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
-    if (IsInteractable()) SetIsOn(!_isOn);
+    if (IsInteractable())
+        SetIsOn(!_isOn);
 }
 
 } // namespace Runtime

@@ -19,7 +19,9 @@ SettingsHash& SettingsHash::Add(std::string_view text) {
     return *this;
 }
 
-TrackedComponent::TrackedComponent() : _trackSlot(Table().size()) { Table().push_back({this, 0}); }
+TrackedComponent::TrackedComponent() : _trackSlot(Table().size()) {
+    Table().push_back({this, 0});
+}
 
 TrackedComponent::~TrackedComponent() {
     auto& table = Table();
@@ -28,6 +30,8 @@ TrackedComponent::~TrackedComponent() {
     table.pop_back();
 }
 
-std::span<TrackedComponent::Entry> TrackedComponent::Entries() { return Table(); }
+std::span<TrackedComponent::Entry> TrackedComponent::Entries() {
+    return Table();
+}
 
 } // namespace Runtime

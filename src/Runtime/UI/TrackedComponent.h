@@ -15,8 +15,7 @@ namespace Runtime {
 class SettingsHash {
 public:
     template <typename T>
-        requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-    SettingsHash& Add(T value) {
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T> SettingsHash& Add(T value) {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof value);
         Mix(bits);
@@ -24,9 +23,8 @@ public:
     }
     // Plain structs of floats (vectors, colours, offsets): no padding to read.
     template <typename T>
-        requires(std::is_class_v<T> && std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0 &&
-                 alignof(T) == alignof(float))
-    SettingsHash& Add(const T& value) {
+    requires(std::is_class_v<T>&& std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0 &&
+             alignof(T) == alignof(float)) SettingsHash& Add(const T& value) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
         size_t at = 0;
         for (; at + 8 <= sizeof(T); at += 8) {
@@ -74,7 +72,8 @@ public:
     template <typename F> static void Poll(F changed) {
         for (auto& entry : Entries()) {
             const uint64_t now = entry.component->Settings();
-            if (now == entry.seen) continue;
+            if (now == entry.seen)
+                continue;
             entry.seen = now;
             changed(*entry.component);
         }

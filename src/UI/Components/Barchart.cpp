@@ -15,32 +15,40 @@ namespace Zove::UI::Components {
 float Barchart::AxisTop(const std::vector<int32_t>& values) {
     const int32_t max = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
     float top = max > 0 ? static_cast<float>(max) : 3.f;
-    if (const float r = std::fmod(top, 3.f); r != 0.f) top = top + 3.f - r;
+    if (const float r = std::fmod(top, 3.f); r != 0.f)
+        top = top + 3.f - r;
     return top;
 }
 
-void Barchart::Start() { Init({}); }
+void Barchart::Start() {
+    Init({});
+}
 
 void Barchart::Init(const std::vector<int32_t>& values) {
     if (Runtime::Object* bars = parent.Get()) {
         // The template may sit among the bars: it is never removed.
         for (size_t i = 0; i < bars->ChildCount(); ++i)
-            if (Runtime::Object* child = bars->Child(i); child != sonTemplate.Get()) Runtime::Object::Destroy(child);
+            if (Runtime::Object* child = bars->Child(i); child != sonTemplate.Get())
+                Runtime::Object::Destroy(child);
     }
-    if (values.empty()) return;
+    if (values.empty())
+        return;
     data = values;
 
     const float top = AxisTop(data);
     const float step = top / 3.f;
     for (size_t i = 0; i < 3 && i < yAxisTexts.size(); ++i)
-        if (auto* label = yAxisTexts[i].Get()) label->text = fmt::format("{}", step * static_cast<float>(i + 1));
+        if (auto* label = yAxisTexts[i].Get())
+            label->text = fmt::format("{}", step * static_cast<float>(i + 1));
 
     Runtime::Object* bar = sonTemplate.Get();
     Runtime::Object* bars = parent.Get();
-    if (!bar || !bars) return;
+    if (!bar || !bars)
+        return;
     for (int32_t i = 0; i < dataCount; ++i) {
         Runtime::Object* copy = Runtime::ObjectCloner::Clone(*bar, bars);
-        if (!copy) continue;
+        if (!copy)
+            continue;
         copy->SetName(fmt::format("Bar{}", i));
         copy->SetActive(true);
         const int32_t value = i < static_cast<int32_t>(data.size()) ? data[static_cast<size_t>(i)] : 0;

@@ -13,7 +13,8 @@
 namespace Zove::UI::Components {
 
 Runtime::Color ColorPicker::HSVToRGB(float h, float s, float v) {
-    if (s <= 0.f) return {v, v, v, 1.f};
+    if (s <= 0.f)
+        return {v, v, v, 1.f};
     const float scaled = (h >= 1.f ? 0.f : h) * 6.f;
     const int sector = std::clamp(static_cast<int>(std::floor(scaled)), 0, 5);
     const float f = scaled - static_cast<float>(sector);
@@ -21,12 +22,18 @@ Runtime::Color ColorPicker::HSVToRGB(float h, float s, float v) {
     const float q = v * (1.f - s * f);
     const float t = v * (1.f - s * (1.f - f));
     switch (sector) {
-    case 0: return {v, t, p, 1.f};
-    case 1: return {q, v, p, 1.f};
-    case 2: return {p, v, t, 1.f};
-    case 3: return {p, q, v, 1.f};
-    case 4: return {t, p, v, 1.f};
-    default: return {v, p, q, 1.f};
+    case 0:
+        return {v, t, p, 1.f};
+    case 1:
+        return {q, v, p, 1.f};
+    case 2:
+        return {p, v, t, 1.f};
+    case 3:
+        return {p, q, v, 1.f};
+    case 4:
+        return {t, p, v, 1.f};
+    default:
+        return {v, p, q, 1.f};
     }
 }
 
@@ -41,11 +48,15 @@ void ColorPicker::RGBToHSV(Runtime::Color c, float& h, float& s, float& v) {
         return;
     }
     float sixths;
-    if (max == c.r) sixths = (c.g - c.b) / d + (c.g < c.b ? 6.f : 0.f);
-    else if (max == c.g) sixths = (c.b - c.r) / d + 2.f;
-    else sixths = (c.r - c.g) / d + 4.f;
+    if (max == c.r)
+        sixths = (c.g - c.b) / d + (c.g < c.b ? 6.f : 0.f);
+    else if (max == c.g)
+        sixths = (c.b - c.r) / d + 2.f;
+    else
+        sixths = (c.r - c.g) / d + 4.f;
     h = sixths / 6.f;
-    if (h >= 1.f) h -= 1.f;
+    if (h >= 1.f)
+        h -= 1.f;
 }
 
 Runtime::Color ColorPicker::OnBytes(Runtime::Color c) {
@@ -65,12 +76,17 @@ void ColorPicker::SetColor(Runtime::Color color) {
     UpdateUI();
 }
 
-void ColorPicker::SetRGB(int r, int g, int b) { SetColor({r / 255.f, g / 255.f, b / 255.f, 1.f}); }
+void ColorPicker::SetRGB(int r, int g, int b) {
+    SetColor({r / 255.f, g / 255.f, b / 255.f, 1.f});
+}
 
-Runtime::Color ColorPicker::GetColor() const { return OnBytes(HSVToRGB(hue, saturation, value)); }
+Runtime::Color ColorPicker::GetColor() const {
+    return OnBytes(HSVToRGB(hue, saturation, value));
+}
 
 void ColorPicker::Sure() {
-    if (_confirmed) return;
+    if (_confirmed)
+        return;
     _confirmed = true;
     const auto colour = GetColor();
     Runtime::Object::Destroy(&GetObject());
@@ -79,10 +95,12 @@ void ColorPicker::Sure() {
 
 void ColorPicker::BuildHueTexture() {
     auto* bar = hueBarImage.Get();
-    if (!bar) return;
+    if (!bar)
+        return;
     _hueTexture = std::make_shared<Runtime::Texture2D>(HUE_STEPS, 1);
     std::vector<Runtime::Color32> pixels(HUE_STEPS);
-    for (int i = 0; i < HUE_STEPS; ++i) pixels[static_cast<size_t>(i)] = Runtime::Color32::From(HSVToRGB(i / 360.f, 1.f, 1.f));
+    for (int i = 0; i < HUE_STEPS; ++i)
+        pixels[static_cast<size_t>(i)] = Runtime::Color32::From(HSVToRGB(i / 360.f, 1.f, 1.f));
     _hueTexture->SetPixels32(pixels);
     _hueTexture->Apply();
     bar->sprite = Runtime::Sprite::Create(_hueTexture);
@@ -91,32 +109,40 @@ void ColorPicker::BuildHueTexture() {
 
 void ColorPicker::BuildPanelTexture() {
     auto* panel = svPanelImage.Get();
-    if (!panel) return;
-    if (!_panelTexture) _panelTexture = std::make_shared<Runtime::Texture2D>(PANEL_SIZE, PANEL_SIZE);
+    if (!panel)
+        return;
+    if (!_panelTexture)
+        _panelTexture = std::make_shared<Runtime::Texture2D>(PANEL_SIZE, PANEL_SIZE);
     std::vector<Runtime::Color32> pixels(static_cast<size_t>(PANEL_SIZE) * PANEL_SIZE);
     for (int y = 0; y < PANEL_SIZE; ++y)
         for (int x = 0; x < PANEL_SIZE; ++x)
-            pixels[static_cast<size_t>(y) * PANEL_SIZE + x] = Runtime::Color32::From(HSVToRGB(hue, x / 255.f, y / 255.f));
+            pixels[static_cast<size_t>(y) * PANEL_SIZE + x] =
+                Runtime::Color32::From(HSVToRGB(hue, x / 255.f, y / 255.f));
     _panelTexture->SetPixels32(pixels);
     _panelTexture->Apply();
-    if (!panel->sprite || panel->sprite->texture() != _panelTexture) panel->sprite = Runtime::Sprite::Create(_panelTexture);
+    if (!panel->sprite || panel->sprite->texture() != _panelTexture)
+        panel->sprite = Runtime::Sprite::Create(_panelTexture);
 }
 
 void ColorPicker::UpdateUI() {
     const auto c = GetColor();
-    if (auto* preview = previewImage.Get()) preview->color = c;
+    if (auto* preview = previewImage.Get())
+        preview->color = c;
     if (auto* handle = hueHandle.Get(); handle && hueBar)
         handle->anchoredPosition.x = hueBar->Size().x * (hue - 0.5f);
     if (auto* handle = svHandle.Get(); handle && svPanel)
-        handle->anchoredPosition = {svPanel->Size().x * (saturation - 0.5f), svPanel->Size().y * (value - 0.5f)};
+        handle->anchoredPosition = {svPanel->Size().x * (saturation - 0.5f),
+                                    svPanel->Size().y * (value - 0.5f)};
     OnColorChanged.Raise(c);
 }
 
 void ColorPicker::HueFromPointer(Runtime::Vector2 screen) {
     auto* bar = hueBar.Get();
-    if (!bar) return;
+    if (!bar)
+        return;
     const auto local = bar->ScreenPointToLocalPoint(screen);
-    if (!local || bar->Size().x <= 0.f) return;
+    if (!local || bar->Size().x <= 0.f)
+        return;
     hue = std::clamp(local->x / bar->Size().x + 0.5f, 0.f, 1.f);
     BuildPanelTexture();
     UpdateUI();
@@ -124,9 +150,11 @@ void ColorPicker::HueFromPointer(Runtime::Vector2 screen) {
 
 void ColorPicker::SVFromPointer(Runtime::Vector2 screen) {
     auto* panel = svPanel.Get();
-    if (!panel) return;
+    if (!panel)
+        return;
     const auto local = panel->ScreenPointToLocalPoint(screen);
-    if (!local || panel->Size().x <= 0.f || panel->Size().y <= 0.f) return;
+    if (!local || panel->Size().x <= 0.f || panel->Size().y <= 0.f)
+        return;
     saturation = std::clamp(local->x / panel->Size().x + 0.5f, 0.f, 1.f);
     value = std::clamp(local->y / panel->Size().y + 0.5f, 0.f, 1.f);
     UpdateUI();
@@ -143,20 +171,28 @@ void ColorPicker::OnBeginDrag(Runtime::PointerEventData& data) {
 }
 
 void ColorPicker::OnDrag(Runtime::PointerEventData& data) {
-    if (isDraggingHue) HueFromPointer(data.position);
-    else if (isDraggingSV) SVFromPointer(data.position);
+    if (isDraggingHue)
+        HueFromPointer(data.position);
+    else if (isDraggingSV)
+        SVFromPointer(data.position);
 }
 
-void ColorPicker::OnEndDrag(Runtime::PointerEventData&) { isDraggingHue = isDraggingSV = false; }
+void ColorPicker::OnEndDrag(Runtime::PointerEventData&) {
+    isDraggingHue = isDraggingSV = false;
+}
 
 void ColorPicker::OnPointerClick(Runtime::PointerEventData& data) {
-    if (hueBar && hueBar->ContainsScreenPoint(data.position)) HueFromPointer(data.position);
-    else if (svPanel && svPanel->ContainsScreenPoint(data.position)) SVFromPointer(data.position);
+    if (hueBar && hueBar->ContainsScreenPoint(data.position))
+        HueFromPointer(data.position);
+    else if (svPanel && svPanel->ContainsScreenPoint(data.position))
+        SVFromPointer(data.position);
 }
 
 void ColorPicker::OnDestroy() {
-    if (auto* bar = hueBarImage.Get()) bar->sprite.reset();
-    if (auto* panel = svPanelImage.Get()) panel->sprite.reset();
+    if (auto* bar = hueBarImage.Get())
+        bar->sprite.reset();
+    if (auto* panel = svPanelImage.Get())
+        panel->sprite.reset();
     _hueTexture.reset();
     _panelTexture.reset();
 }

@@ -9,15 +9,18 @@
 namespace Zove::UI::Components {
 
 void LoadingUI::Awake() {
-    if (!RegisterInstance(this)) Runtime::Object::Destroy(&GetObject());
+    if (!RegisterInstance(this))
+        Runtime::Object::Destroy(&GetObject());
 }
 
 void LoadingUI::Start() {
-    if (Instance() == this) Hide();
+    if (Instance() == this)
+        Hide();
 }
 
 void LoadingUI::Update() {
-    if (Instance() != this) return;
+    if (Instance() != this)
+        return;
     if (showCount >= 1) {
         waitTime += Runtime::Time::deltaTime();
         if (waitTime + Runtime::Time::EPSILON >= FORCE_HIDE_SECONDS) {
@@ -31,27 +34,32 @@ void LoadingUI::Update() {
 
 void LoadingUI::Show() {
     auto* self = Instance();
-    if (!self) return;
+    if (!self)
+        return;
     if (self->showCount++ == 0) {
         self->SetPanelActive(true);
-        if (auto* ani = self->loadingAni.Get()) ani->Play();
+        if (auto* ani = self->loadingAni.Get())
+            ani->Play();
     }
 }
 
 void LoadingUI::Hide() {
     auto* self = Instance();
-    if (!self) return;
+    if (!self)
+        return;
     const int32_t before = self->showCount;
     self->showCount = std::max(0, before - 1);
     if (before <= 1) {
-        if (auto* ani = self->loadingAni.Get()) ani->Stop();
+        if (auto* ani = self->loadingAni.Get())
+            ani->Stop();
         self->SetPanelActive(false);
     }
 }
 
 void LoadingUI::ForceHide() {
     auto* self = Instance();
-    if (!self) return;
+    if (!self)
+        return;
     self->showCount = 0;
     self->SetPanelActive(false);
 }
@@ -63,11 +71,13 @@ bool LoadingUI::IsShowing() {
 }
 
 void LoadingUI::OnHideAnimationComplete() {
-    if (showCount == 0) SetPanelActive(false);
+    if (showCount == 0)
+        SetPanelActive(false);
 }
 
 void LoadingUI::SetPanelActive(bool active) {
-    if (auto* panel = loadingPanel.Get()) panel->SetActive(active);
+    if (auto* panel = loadingPanel.Get())
+        panel->SetActive(active);
 }
 
 } // namespace Zove::UI::Components

@@ -7,11 +7,13 @@
 namespace Zove::UI::Components {
 
 void MultiAnimationPLay::OnEnable() {
-    if (autoPlay) PlayAni();
+    if (autoPlay)
+        PlayAni();
 }
 
 void MultiAnimationPLay::PlayAni() {
-    if (_routine) StopRoutine(*_routine);
+    if (_routine)
+        StopRoutine(*_routine);
     _routine = StartRoutine(PlayInTurn());
 }
 

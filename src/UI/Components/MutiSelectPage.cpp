@@ -24,7 +24,8 @@ void MutiSelectPage::Init(int selectedIndex, std::function<void(int)> onConfirmA
     nowSelectedIndex = selectedIndex;
     for (size_t i = 0; i < options.size(); ++i) {
         auto* option = options[i].Get();
-        if (!option) continue;
+        if (!option)
+            continue;
         option->onClick.RemoveAllListeners();
         option->onClick.AddListener(Guard([this, i] { OnClickOption(static_cast<int>(i)); }));
     }
@@ -32,8 +33,10 @@ void MutiSelectPage::Init(int selectedIndex, std::function<void(int)> onConfirmA
 }
 
 void MutiSelectPage::OnClickOption(int index) {
-    if (onClick) onClick(index);
-    if (index == nowSelectedIndex) return;
+    if (onClick)
+        onClick(index);
+    if (index == nowSelectedIndex)
+        return;
     nowSelectedIndex = index;
     Paint();
 }
@@ -41,21 +44,27 @@ void MutiSelectPage::OnClickOption(int index) {
 void MutiSelectPage::Confirm() {
     const int chosen = nowSelectedIndex;
     auto confirm = onConfirm;
-    if (confirm) confirm(chosen);
+    if (confirm)
+        confirm(chosen);
     Runtime::Object::Destroy(&GetObject());
 }
 
-void MutiSelectPage::Cancel() { Runtime::Object::Destroy(&GetObject()); }
+void MutiSelectPage::Cancel() {
+    Runtime::Object::Destroy(&GetObject());
+}
 
 void MutiSelectPage::Paint() {
     for (size_t i = 0; i < options.size(); ++i) {
         auto* option = options[i].Get();
-        if (!option) continue;
+        if (!option)
+            continue;
         const size_t look = static_cast<int>(i) == nowSelectedIndex ? 1 : 0;
         if (look < textColors.size())
-            if (auto* text = option->GetObject().GetComponentInChildren<Runtime::Text>(true)) text->color = textColors[look];
+            if (auto* text = option->GetObject().GetComponentInChildren<Runtime::Text>(true))
+                text->color = textColors[look];
         if (look < bgColors.size())
-            if (auto* bg = option->TargetGraphic()) bg->color = bgColors[look];
+            if (auto* bg = option->TargetGraphic())
+                bg->color = bgColors[look];
     }
 }
 

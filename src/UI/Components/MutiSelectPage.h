@@ -29,7 +29,8 @@ public:
     Runtime::WeakRef<Runtime::Button> cancelBtn;
 
     // An index outside the options highlights nothing. Replaces what code bound before.
-    void Init(int selectedIndex, std::function<void(int)> onConfirmAction, std::function<void(int)> onClickAction);
+    void Init(int selectedIndex, std::function<void(int)> onConfirmAction,
+              std::function<void(int)> onClickAction);
     // Calls onClick every time; repaints only when the choice changes.
     void OnClickOption(int index);
     void Confirm();

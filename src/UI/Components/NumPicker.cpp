@@ -12,60 +12,74 @@
 void NumPicker::Awake() {
     if (auto* item = _itemObj.Get()) {
         item->SetActive(false);
-        if (auto* rect = item->GetComponent<Runtime::RectTransform>()) _updateLength = rect->sizeDelta.y * 0.5f;
+        if (auto* rect = item->GetComponent<Runtime::RectTransform>())
+            _updateLength = rect->sizeDelta.y * 0.5f;
     }
 }
 
 void NumPicker::Init(int num, std::function<void(int)> onValueChangeAction) {
     onValueChange = std::move(onValueChangeAction);
     value = num;
-    for (int i = 0; i < _itemNum; ++i) SpawnItem(static_cast<float>(i - _itemNum / 2));
+    for (int i = 0; i < _itemNum; ++i)
+        SpawnItem(static_cast<float>(i - _itemNum / 2));
     RefreshDateList();
 }
 
 void NumPicker::SpawnItem(float real_i) {
     auto* item = _itemObj.Get();
     auto* parent = _itemParent.Get();
-    if (!item || !parent) return;
+    if (!item || !parent)
+        return;
     Runtime::Object* row = Runtime::ObjectCloner::Clone(*item, &parent->GetObject());
-    if (!row) return;
+    if (!row)
+        return;
     row->SetActive(true);
     if (auto* rect = row->GetComponent<Runtime::RectTransform>()) {
         rect->localScale = {1.f, 1.f, 1.f};
         rect->localRotationZ = 0.f;
         rect->SetLocalPosition({0.f, 0.f});
-        if (real_i != 0.f) rect->sizeDelta.y -= 80.f;
+        if (real_i != 0.f)
+            rect->sizeDelta.y -= 80.f;
     }
     auto* text = row->GetComponentInChildren<Runtime::Text>(true);
-    if (text && real_i != 0.f) text->color = normalColor;
+    if (text && real_i != 0.f)
+        text->color = normalColor;
     _rows.push_back(text ? text->WeakAs<Runtime::Text>() : Runtime::WeakRef<Runtime::Text>{});
 }
 
 std::string NumPicker::RowText(int number) const {
-    if (!IsInRange(number)) return "";
+    if (!IsInRange(number))
+        return "";
     // Only 0 to 9 get a leading zero, so a negative number never reads "0-1".
     return number >= 0 && number <= 9 ? "0" + std::to_string(number) : std::to_string(number);
 }
 
 void NumPicker::RefreshDateList() {
     for (size_t k = 0; k < _rows.size(); ++k)
-        if (auto* text = _rows[k].Get()) text->text = RowText(static_cast<int>(k) + value - _itemNum / 2);
+        if (auto* text = _rows[k].Get())
+            text->text = RowText(static_cast<int>(k) + value - _itemNum / 2);
 }
 
 void NumPicker::ParentTo(float y) {
-    if (auto* parent = _itemParent.Get()) parent->SetLocalPosition({0.f, y});
+    if (auto* parent = _itemParent.Get())
+        parent->SetLocalPosition({0.f, y});
 }
 
 void NumPicker::OnBeginDrag(Runtime::PointerEventData& eventData) {
     oldDragPos = {eventData.position.x, eventData.position.y, 0.f};
 }
 
-void NumPicker::OnDrag(Runtime::PointerEventData& eventData) { UpdateSelectDate(eventData); }
+void NumPicker::OnDrag(Runtime::PointerEventData& eventData) {
+    UpdateSelectDate(eventData);
+}
 
-void NumPicker::OnEndDrag(Runtime::PointerEventData&) { ParentTo(0.f); }
+void NumPicker::OnEndDrag(Runtime::PointerEventData&) {
+    ParentTo(0.f);
+}
 
 void NumPicker::UpdateSelectDate(const Runtime::PointerEventData& eventData) {
-    if (!(_updateLength > 0.f)) return;
+    if (!(_updateLength > 0.f))
+        return;
     const float dy = eventData.position.y - oldDragPos.y;
     if (std::fabs(dy) >= _updateLength) {
         const double raw = std::fabs(dy) / _updateLength;
@@ -76,7 +90,8 @@ void NumPicker::UpdateSelectDate(const Runtime::PointerEventData& eventData) {
             oldDragPos = {eventData.position.x, eventData.position.y, 0.f};
         }
         RefreshDateList();
-        if (onValueChange) onValueChange(value);
+        if (onValueChange)
+            onValueChange(value);
         ParentTo(0.f);
     } else {
         ParentTo(dy);

@@ -17,8 +17,8 @@ namespace {
 const Runtime::Logger kLog("QRCodeGenerator");
 }
 
-std::shared_ptr<Runtime::Texture2D> QRCodeGenerator::GenerateQRCodeTexture(const std::string& content, int width,
-                                                                          int height) const {
+std::shared_ptr<Runtime::Texture2D> QRCodeGenerator::GenerateQRCodeTexture(const std::string& content,
+                                                                           int width, int height) const {
     auto encoded = Platform::QrEncoder::Encode(content, {width, height, margin});
     if (!encoded.matrix) {
         kLog.Error("生成二维码失败: {}", encoded.error);
@@ -29,11 +29,13 @@ std::shared_ptr<Runtime::Texture2D> QRCodeGenerator::GenerateQRCodeTexture(const
     return texture;
 }
 
-void QRCodeGenerator::ApplyColors(Runtime::Texture2D& texture, Runtime::Color foreground, Runtime::Color background) {
+void QRCodeGenerator::ApplyColors(Runtime::Texture2D& texture, Runtime::Color foreground,
+                                  Runtime::Color background) {
     const auto fg = Runtime::Color32::From(foreground);
     const auto bg = Runtime::Color32::From(background);
     std::vector<Runtime::Color32> pixels = texture.GetPixels32();
-    for (auto& p : pixels) p = p.r >= 128 ? bg : fg;
+    for (auto& p : pixels)
+        p = p.r >= 128 ? bg : fg;
     texture.SetPixels32(pixels);
     texture.Apply();
 }
@@ -44,15 +46,17 @@ void QRCodeGenerator::Generate(const std::string& content) {
         return;
     }
     auto texture = GenerateQRCodeTexture(content, textureSize, textureSize);
-    if (!texture) return;
+    if (!texture)
+        return;
     currentTexture = std::move(texture);
     if (auto* view = qrCodeImage.Get()) {
         view->texture = currentTexture;
         view->SetNativeSize();
         if (auto* rect = view->GetObject().GetComponent<Runtime::RectTransform>()) {
             const auto size = rect->Size();
-            const float side = std::min(size.x / static_cast<float>(textureSize), size.y / static_cast<float>(textureSize)) *
-                               static_cast<float>(textureSize);
+            const float side =
+                std::min(size.x / static_cast<float>(textureSize), size.y / static_cast<float>(textureSize)) *
+                static_cast<float>(textureSize);
             rect->SetSizeWithCurrentAnchors(Runtime::RectTransform::Axis::Horizontal, side);
             rect->SetSizeWithCurrentAnchors(Runtime::RectTransform::Axis::Vertical, side);
         }
@@ -81,7 +85,8 @@ bool QRCodeGenerator::SaveToGallery(const std::string& filename) {
 
 void QRCodeGenerator::Clear() {
     currentTexture.reset();
-    if (auto* view = qrCodeImage.Get()) view->texture.reset();
+    if (auto* view = qrCodeImage.Get())
+        view->texture.reset();
 }
 
 } // namespace Zove::UI::Components

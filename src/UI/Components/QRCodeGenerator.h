@@ -27,12 +27,14 @@ public:
 
     void Generate(const std::string& content);
     // The caller owns the result; none (logged) when the text cannot be encoded.
-    std::shared_ptr<Runtime::Texture2D> GenerateQRCodeTexture(const std::string& content, int width, int height) const;
+    std::shared_ptr<Runtime::Texture2D> GenerateQRCodeTexture(const std::string& content, int width,
+                                                              int height) const;
     void GenerateUserQRCode(const std::string& userId) { Generate("USER:" + userId); }
     void GenerateDeviceShareQRCode(const std::string& deviceId, const std::string& userId) {
         Generate("DEVICE:" + deviceId + ":" + userId);
     }
-    static void ApplyColors(Runtime::Texture2D& texture, Runtime::Color foreground, Runtime::Color background);
+    static void ApplyColors(Runtime::Texture2D& texture, Runtime::Color foreground,
+                            Runtime::Color background);
     // `filename` must be a plain name; the file is filename + ".png" in the pictures folder.
     // False (logged) when nothing was written.
     bool SaveToGallery(const std::string& filename);

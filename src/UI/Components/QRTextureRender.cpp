@@ -15,7 +15,8 @@ std::shared_ptr<Runtime::Texture2D> QRTextureRender::Render(const Platform::QrMa
     for (int y = 0; y < h; ++y) {
         // Matrix row 0 is the top: the last pixel row.
         Runtime::Color32* row = pixels.data() + static_cast<size_t>(h - 1 - y) * w;
-        for (int x = 0; x < w; ++x) row[x] = matrix.Get(x, y) ? black : white;
+        for (int x = 0; x < w; ++x)
+            row[x] = matrix.Get(x, y) ? black : white;
     }
     texture->SetPixels32(pixels);
     texture->Apply();

@@ -20,7 +20,8 @@ RadarHeatmap::HeatmapData::HeatmapData(float a, float d, std::any data)
 
 void RadarHeatmap::Awake() {
     if (!radarBackground)
-        if (auto* own = GetComponent<Runtime::Image>()) radarBackground = own->WeakAs<Runtime::Image>();
+        if (auto* own = GetComponent<Runtime::Image>())
+            radarBackground = own->WeakAs<Runtime::Image>();
 }
 
 Runtime::Vector2 RadarHeatmap::CalculatePosition(float angle, float distance) const {
@@ -48,10 +49,13 @@ void RadarHeatmap::SetRadius(float newRadius) {
     RefreshHeatmap();
 }
 
-int RadarHeatmap::GetDataPointCount() const { return static_cast<int>(dataPoints->size()); }
+int RadarHeatmap::GetDataPointCount() const {
+    return static_cast<int>(dataPoints->size());
+}
 
 std::optional<RadarHeatmap::HeatmapData> RadarHeatmap::GetDataPoint(int index) const {
-    if (index < 0 || index >= GetDataPointCount()) return std::nullopt;
+    if (index < 0 || index >= GetDataPointCount())
+        return std::nullopt;
     return (*dataPoints)[static_cast<size_t>(index)];
 }
 
@@ -68,7 +72,8 @@ void RadarHeatmap::CreateMarker(const HeatmapData& point) {
     }
     Runtime::Object* container = heatPointContainer ? &heatPointContainer->GetObject() : &GetObject();
     Runtime::Object* copy = Runtime::ObjectCloner::Clone(*marker, container);
-    if (!copy) return;
+    if (!copy)
+        return;
     Place(*copy, point);
     // A hidden template stays hidden; every marker that shows a point is shown.
     copy->SetActive(true);
@@ -77,7 +82,8 @@ void RadarHeatmap::CreateMarker(const HeatmapData& point) {
 
 void RadarHeatmap::RefreshHeatmap() {
     for (auto& marker : heatPointPool)
-        if (auto* o = marker.Get()) o->SetActive(false);
+        if (auto* o = marker.Get())
+            o->SetActive(false);
     // Copied first: the caller's list may grow while markers are made.
     const auto points = *dataPoints;
     for (size_t i = 0; i < points.size(); ++i) {

@@ -22,37 +22,47 @@ std::string Lookup(const std::string& key) {
 uint8_t RepeatSelection::ToBits(const std::vector<int>& days) {
     uint8_t bits = 0;
     for (int d : days) {
-        if (d == 0) bits |= 0x40;
-        else if (d >= 1 && d <= 6) bits |= static_cast<uint8_t>(1u << (d - 1));
+        if (d == 0)
+            bits |= 0x40;
+        else if (d >= 1 && d <= 6)
+            bits |= static_cast<uint8_t>(1u << (d - 1));
     }
     return bits;
 }
 
 std::vector<int> RepeatSelection::FromBits(uint8_t bits) {
     std::vector<int> days;
-    if (bits & 0x40) days.push_back(0);
+    if (bits & 0x40)
+        days.push_back(0);
     for (int d = 1; d <= 6; ++d)
-        if (bits & (1u << (d - 1))) days.push_back(d);
+        if (bits & (1u << (d - 1)))
+            days.push_back(d);
     return days;
 }
 
 void RepeatSelection::Init(Days days, std::function<void(Days, const std::string&)> onConfirm) {
-    for (const auto& key : weekStrKeys) weekStr.push_back(Lookup(key));
-    for (const auto& key : shortWeekStrKeys) shortWeekStr.push_back(Lookup(key));
+    for (const auto& key : weekStrKeys)
+        weekStr.push_back(Lookup(key));
+    for (const auto& key : shortWeekStrKeys)
+        shortWeekStr.push_back(Lookup(key));
     dailyStr = Lookup(dailyKey);
 
     // The list held before is emptied, unless it is the caller's own list handed in again.
-    if (!days) days = std::make_shared<std::vector<int>>();
-    if (selectedDays && selectedDays != days) selectedDays->clear();
+    if (!days)
+        days = std::make_shared<std::vector<int>>();
+    if (selectedDays && selectedDays != days)
+        selectedDays->clear();
     selectedDays = std::move(days);
 
     for (size_t i = 0; i < repeatButtons.size(); ++i) {
         auto* button = repeatButtons[i].Get();
-        if (!button) continue;
+        if (!button)
+            continue;
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener(Guard([this, i] { OnButtonClick(static_cast<int>(i)); }));
         ShowButton(i);
-        if (auto* label = button->GetObject().GetComponentInChildren<Runtime::Text>(true); label && i < shortWeekStr.size())
+        if (auto* label = button->GetObject().GetComponentInChildren<Runtime::Text>(true);
+            label && i < shortWeekStr.size())
             label->text = shortWeekStr[i];
     }
 
@@ -61,7 +71,8 @@ void RepeatSelection::Init(Days days, std::function<void(Days, const std::string
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener(Guard([this] {
             auto confirm = OnConfirm;
-            if (confirm) confirm(selectedDays, repeatText ? repeatText->text : std::string());
+            if (confirm)
+                confirm(selectedDays, repeatText ? repeatText->text : std::string());
             Runtime::Object::Destroy(&GetObject());
         }));
     }
@@ -78,26 +89,34 @@ bool RepeatSelection::Has(int index) const {
 
 void RepeatSelection::OnButtonClick(int index) {
     auto& days = *selectedDays;
-    if (auto it = std::find(days.begin(), days.end(), index); it != days.end()) days.erase(it);
-    else days.push_back(index);
-    if (index >= 0) ShowButton(static_cast<size_t>(index));
+    if (auto it = std::find(days.begin(), days.end(), index); it != days.end())
+        days.erase(it);
+    else
+        days.push_back(index);
+    if (index >= 0)
+        ShowButton(static_cast<size_t>(index));
     std::sort(days.begin(), days.end());
     UpdateText();
 }
 
 void RepeatSelection::ShowButton(size_t index) {
-    if (index >= repeatButtons.size()) return;
+    if (index >= repeatButtons.size())
+        return;
     auto* button = repeatButtons[index].Get();
-    if (!button) return;
+    if (!button)
+        return;
     auto* image = dynamic_cast<Runtime::Image*>(button->TargetGraphic());
-    if (!image) image = button->GetComponent<Runtime::Image>();
+    if (!image)
+        image = button->GetComponent<Runtime::Image>();
     const size_t look = Has(static_cast<int>(index)) ? 1 : 0;
-    if (image && look < repeatSprites.size()) image->sprite = repeatSprites[look];
+    if (image && look < repeatSprites.size())
+        image->sprite = repeatSprites[look];
 }
 
 void RepeatSelection::UpdateText() {
     auto* text = repeatText.Get();
-    if (!text) return;
+    if (!text)
+        return;
     const auto& days = *selectedDays;
     if (days.size() == 7) {
         text->text = dailyStr;
@@ -105,8 +124,10 @@ void RepeatSelection::UpdateText() {
     }
     std::string joined;
     for (int d : days) {
-        if (d < 0 || static_cast<size_t>(d) >= weekStr.size()) continue;
-        if (!joined.empty()) joined += ",";
+        if (d < 0 || static_cast<size_t>(d) >= weekStr.size())
+            continue;
+        if (!joined.empty())
+            joined += ",";
         joined += weekStr[static_cast<size_t>(d)];
     }
     text->text = joined;

@@ -28,9 +28,11 @@ public:
     std::vector<Runtime::WeakRef<Runtime::Button>> repeatButtons;
     std::vector<std::shared_ptr<Runtime::Sprite>> repeatSprites;
     Days selectedDays = std::make_shared<std::vector<int>>();
-    std::vector<std::string> weekStrKeys{"100130", "100124", "100125", "100126", "100127", "100128", "100129"};
+    std::vector<std::string> weekStrKeys{"100130", "100124", "100125", "100126",
+                                         "100127", "100128", "100129"};
     std::vector<std::string> weekStr;
-    std::vector<std::string> shortWeekStrKeys{"100137", "100131", "100132", "100133", "100134", "100135", "100136"};
+    std::vector<std::string> shortWeekStrKeys{"100137", "100131", "100132", "100133",
+                                              "100134", "100135", "100136"};
     std::vector<std::string> shortWeekStr;
     std::string dailyKey = "100138";
     std::string dailyStr;

@@ -14,15 +14,19 @@ void ShowImageText::Init(std::function<void()> onBack) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener(Guard([this] { Back(); }));
     }
-    if (auto* ui = UIManager::Instance()) ui->RegisterBackAction({Guard([this] { Back(); }), "ShowImageText.Back"});
+    if (auto* ui = UIManager::Instance())
+        ui->RegisterBackAction({Guard([this] { Back(); }), "ShowImageText.Back"});
     auto* manager = Managers::LanguageManager::Instance();
     const size_t language = manager ? static_cast<size_t>(manager->languageType) : 1;
-    if (auto* picture = image.Get(); picture && language < sprites.size()) picture->sprite = sprites[language];
+    if (auto* picture = image.Get(); picture && language < sprites.size())
+        picture->sprite = sprites[language];
 }
 
 void ShowImageText::Back() {
-    if (GetObject().IsDestroying()) return;
-    if (auto cb = callback) cb();
+    if (GetObject().IsDestroying())
+        return;
+    if (auto cb = callback)
+        cb();
     Runtime::Object::Destroy(&GetObject());
 }
 

@@ -20,19 +20,26 @@ namespace {
 const Runtime::Logger log("SlideSelector");
 
 // Defined for reversed bounds too: below lo gives lo, above hi gives hi.
-float Hold(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float Hold(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Half to even, as the default rounding mode does.
-float RoundEven(float v) { return std::nearbyint(v); }
+float RoundEven(float v) {
+    return std::nearbyint(v);
+}
 
 } // namespace
 
 std::string SlideSelector::RangeProblem(float minValue, float maxValue, float step) {
-    if (!(step > 0.f) || !std::isfinite(step)) return fmt::format("Step {} is not greater than 0", step);
+    if (!(step > 0.f) || !std::isfinite(step))
+        return fmt::format("Step {} is not greater than 0", step);
     const float count = RoundEven((maxValue - minValue) / step);
-    if (!std::isfinite(count)) return fmt::format("the range {} .. {} is not a number of steps", minValue, maxValue);
+    if (!std::isfinite(count))
+        return fmt::format("the range {} .. {} is not a number of steps", minValue, maxValue);
     if (count > static_cast<float>(MAX_TICKS))
-        return fmt::format("the range {} .. {} in steps of {} has more than {} ticks", minValue, maxValue, step, MAX_TICKS);
+        return fmt::format("the range {} .. {} in steps of {} has more than {} ticks", minValue, maxValue,
+                           step, MAX_TICKS);
     return "";
 }
 
@@ -41,22 +48,29 @@ int SlideSelector::StepCount(float minValue, float maxValue, float step) {
 }
 
 std::string SlideSelector::LabelText(float value, bool everyTick, int decimals) {
-    if (!everyTick) return fmt::format("{}", static_cast<long long>(RoundEven(value)));
+    if (!everyTick)
+        return fmt::format("{}", static_cast<long long>(RoundEven(value)));
     std::string text = fmt::format("{:.{}f}", value, std::clamp(decimals, 0, 9));
     if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
     }
-    if (text == "-0") text = "0";
+    if (text == "-0")
+        text = "0";
     return text;
 }
 
-SlideSelector::TickKind SlideSelector::KindOf(float value, float majorStep, float middleStep, bool everyTick) {
+SlideSelector::TickKind SlideSelector::KindOf(float value, float majorStep, float middleStep,
+                                              bool everyTick) {
     const float r = std::fabs(std::fmod(value, majorStep));
-    if (r < 0.001f || std::fabs(r - majorStep) < 0.001f) return TickKind::Major;
+    if (r < 0.001f || std::fabs(r - majorStep) < 0.001f)
+        return TickKind::Major;
     if (!everyTick) {
         const float s = std::fabs(std::fmod(value, middleStep));
-        if (s < 0.001f || std::fabs(s - middleStep) < 0.001f) return TickKind::Middle;
+        if (s < 0.001f || std::fabs(s - middleStep) < 0.001f)
+            return TickKind::Middle;
     }
     return TickKind::Minor;
 }
@@ -75,8 +89,10 @@ void SlideSelector::Initialize() {
 void SlideSelector::ClearContent() {
     StopGlide();
     for (auto& tick : ticks) {
-        if (auto* rect = tick.TickRect.Get()) Runtime::Object::Destroy(&rect->GetObject());
-        if (auto* rect = tick.NumberRect.Get()) Runtime::Object::Destroy(&rect->GetObject());
+        if (auto* rect = tick.TickRect.Get())
+            Runtime::Object::Destroy(&rect->GetObject());
+        if (auto* rect = tick.NumberRect.Get())
+            Runtime::Object::Destroy(&rect->GetObject());
     }
     ticks.clear();
     _highlighted = -1;
@@ -101,7 +117,8 @@ void SlideSelector::CreateTicks() {
     const float half = Half();
     content->SetSizeWithCurrentAnchors(Runtime::RectTransform::Axis::Horizontal,
                                        std::max(0.f, TickSpacing * static_cast<float>(count) + 2.f * half));
-    if (count < 0) return;
+    if (count < 0)
+        return;
     ticks.reserve(static_cast<size_t>(count) + 1);
     const int fontSize = static_cast<int>(RoundEven(NumberSize));
     for (int i = 0; i <= count; ++i) {
@@ -117,9 +134,10 @@ void SlideSelector::CreateTicks() {
         rect->anchorMin = rect->anchorMax = {0.f, 0.f};
         rect->pivot = {0.5f, 0.f};
         rect->anchoredPosition = {x, 0.f};
-        rect->sizeDelta = tick.Kind == TickKind::Major    ? Runtime::Vector2{MajorTickWidth, MajorTickHeight}
-                          : tick.Kind == TickKind::Middle ? Runtime::Vector2{MiddleTickWidth, MiddleTickHeight}
-                                                          : Runtime::Vector2{MinorTickWidth, MinorTickHeight};
+        rect->sizeDelta = tick.Kind == TickKind::Major ? Runtime::Vector2{MajorTickWidth, MajorTickHeight}
+                          : tick.Kind == TickKind::Middle
+                              ? Runtime::Vector2{MiddleTickWidth, MiddleTickHeight}
+                              : Runtime::Vector2{MinorTickWidth, MinorTickHeight};
         auto* image = tickObject->AddComponent<Runtime::Image>();
         image->raycastTarget = false;
         tick.TickRect = rect->WeakAs<Runtime::RectTransform>();
@@ -151,26 +169,33 @@ void SlideSelector::CreateTicks() {
 
 void SlideSelector::SetTickShown(size_t index, bool shown) {
     const TickData& tick = ticks[index];
-    if (auto* rect = tick.TickRect.Get()) rect->GetObject().SetActive(shown);
-    if (auto* rect = tick.NumberRect.Get()) rect->GetObject().SetActive(shown);
+    if (auto* rect = tick.TickRect.Get())
+        rect->GetObject().SetActive(shown);
+    if (auto* rect = tick.NumberRect.Get())
+        rect->GetObject().SetActive(shown);
 }
 
 void SlideSelector::UpdateVisibleTicks() {
-    if (ticks.empty() || !(TickSpacing > 0.f)) return;
+    if (ticks.empty() || !(TickSpacing > 0.f))
+        return;
     // Tick i lies at half + spacing * i + contentX in the viewport, which is 2 * half wide; a
     // label reaches half its box beyond its tick.
     const float half = Half();
-    const float reach = std::max({MajorTickWidth, MiddleTickWidth, MinorTickWidth, NumberRectSize.x}) * 0.5f + TickSpacing;
+    const float reach =
+        std::max({MajorTickWidth, MiddleTickWidth, MinorTickWidth, NumberRectSize.x}) * 0.5f + TickSpacing;
     const float lo = std::floor((-contentX - half - reach) / TickSpacing);
     const float hi = std::ceil((-contentX + half + reach) / TickSpacing) + 1.f;
     const float count = static_cast<float>(ticks.size());
     const size_t first = static_cast<size_t>(Hold(lo, 0.f, count));
     const size_t last = std::max(first, static_cast<size_t>(Hold(hi, 0.f, count)));
-    if (first == _shownFirst && last == _shownLast) return;
+    if (first == _shownFirst && last == _shownLast)
+        return;
     for (size_t i = _shownFirst; i < _shownLast; ++i)
-        if (i < first || i >= last) SetTickShown(i, false);
+        if (i < first || i >= last)
+            SetTickShown(i, false);
     for (size_t i = first; i < last; ++i)
-        if (i < _shownFirst || i >= _shownLast) SetTickShown(i, true);
+        if (i < _shownFirst || i >= _shownLast)
+            SetTickShown(i, true);
     _shownFirst = first;
     _shownLast = last;
 }
@@ -197,7 +222,8 @@ void SlideSelector::SetValue(float value, bool animate) {
 
 void SlideSelector::ApplyContentPosition() {
     auto* content = Content.Get();
-    if (!content) return;
+    if (!content)
+        return;
     const float last = ticks.empty() ? 0.f : static_cast<float>(ticks.size() - 1);
     contentX = Hold(contentX, -last * TickSpacing, Half());
     content->anchoredPosition = {contentX, 0.f};
@@ -206,12 +232,14 @@ void SlideSelector::ApplyContentPosition() {
 
 int SlideSelector::CenteredIndex() const {
     const float raw = RoundEven(-contentX / TickSpacing);
-    if (!std::isfinite(raw)) return 0;
+    if (!std::isfinite(raw))
+        return 0;
     return static_cast<int>(Hold(raw, 0.f, static_cast<float>(ticks.size() - 1)));
 }
 
 void SlideSelector::UpdateHighlight() {
-    if (!Content.Get() || ticks.empty()) return;
+    if (!Content.Get() || ticks.empty())
+        return;
     const int i = CenteredIndex();
     if (std::fabs(ticks[static_cast<size_t>(i)].Value - currentValue) > 0.001f) {
         currentValue = ticks[static_cast<size_t>(i)].Value;
@@ -219,8 +247,10 @@ void SlideSelector::UpdateHighlight() {
     }
     // Only the tick that leaves the centre and the one that reaches it change their look; the
     // others keep the look they were built with.
-    if (i == _highlighted || ticks.empty()) return;
-    if (_highlighted >= 0 && static_cast<size_t>(_highlighted) < ticks.size()) Paint(static_cast<size_t>(_highlighted), false);
+    if (i == _highlighted || ticks.empty())
+        return;
+    if (_highlighted >= 0 && static_cast<size_t>(_highlighted) < ticks.size())
+        Paint(static_cast<size_t>(_highlighted), false);
     Paint(static_cast<size_t>(i), true);
     _highlighted = i;
 }
@@ -228,18 +258,21 @@ void SlideSelector::UpdateHighlight() {
 void SlideSelector::Paint(size_t index, bool selected) {
     const TickData& tick = ticks[index];
     if (auto* image = tick.TickImage.Get())
-        image->color = selected                          ? SelectedTickColor
-                       : tick.Kind == TickKind::Major    ? MajorTickColor
-                       : tick.Kind == TickKind::Middle   ? MiddleTickColor
-                                                         : MinorTickColor;
-    if (auto* text = tick.NumberText.Get()) text->color = selected ? SelectedNumberColor : NumberColor;
+        image->color = selected                        ? SelectedTickColor
+                       : tick.Kind == TickKind::Major  ? MajorTickColor
+                       : tick.Kind == TickKind::Middle ? MiddleTickColor
+                                                       : MinorTickColor;
+    if (auto* text = tick.NumberText.Get())
+        text->color = selected ? SelectedNumberColor : NumberColor;
     if (auto* rect = tick.NumberRect.Get()) {
         const float s = selected ? SelectedScale : NormalScale;
         rect->localScale = {s, s, 1.f};
     }
 }
 
-void SlideSelector::OnBeginDrag(Runtime::PointerEventData&) { StopGlide(); }
+void SlideSelector::OnBeginDrag(Runtime::PointerEventData&) {
+    StopGlide();
+}
 
 void SlideSelector::OnDrag(Runtime::PointerEventData& eventData) {
     contentX += eventData.delta.x;
@@ -247,11 +280,14 @@ void SlideSelector::OnDrag(Runtime::PointerEventData& eventData) {
     UpdateHighlight();
 }
 
-void SlideSelector::OnEndDrag(Runtime::PointerEventData&) { SnapToNearest(); }
+void SlideSelector::OnEndDrag(Runtime::PointerEventData&) {
+    SnapToNearest();
+}
 
 void SlideSelector::SnapToNearest() {
     StopGlide();
-    if (!RangeProblem(MinValue, MaxValue, Step).empty()) return;
+    if (!RangeProblem(MinValue, MaxValue, Step).empty())
+        return;
     const float j = RoundEven((currentValue - MinValue) / Step);
     StartGlide(-j * TickSpacing);
 }
@@ -262,7 +298,8 @@ void SlideSelector::StartGlide(float target) {
 }
 
 void SlideSelector::StopGlide() {
-    if (_glide.IsRunning()) StopRoutine(_glide);
+    if (_glide.IsRunning())
+        StopRoutine(_glide);
     _glide = {};
 }
 

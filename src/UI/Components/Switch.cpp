@@ -10,7 +10,8 @@ namespace Zove::UI::Components {
 void Switch::Init(bool on, std::function<void(bool)> onClickAction) {
     isOn = on;
     auto* own = GetComponent<Runtime::Image>();
-    if (!own) own = GetObject().GetComponentInChildren<Runtime::Image>(true);
+    if (!own)
+        own = GetObject().GetComponentInChildren<Runtime::Image>(true);
     image = own ? own->WeakAs<Runtime::Image>() : Runtime::WeakRef<Runtime::Image>{};
     auto* b = GetComponent<Runtime::Button>();
     button = b ? b->WeakAs<Runtime::Button>() : Runtime::WeakRef<Runtime::Button>{};
@@ -25,7 +26,8 @@ void Switch::Init(bool on, std::function<void(bool)> onClickAction) {
 void Switch::OnClickSwitch() {
     isOn = !isOn;
     Show();
-    if (onClick) onClick(isOn);
+    if (onClick)
+        onClick(isOn);
 }
 
 void Switch::SetValue(bool on) {
@@ -35,7 +37,8 @@ void Switch::SetValue(bool on) {
 
 void Switch::Show() {
     const size_t index = isOn ? 1 : 0;
-    if (auto* i = image.Get(); i && index < sprites.size()) i->sprite = sprites[index];
+    if (auto* i = image.Get(); i && index < sprites.size())
+        i->sprite = sprites[index];
 }
 
 } // namespace Zove::UI::Components

@@ -11,15 +11,21 @@ namespace Zove::UI::Components {
 
 namespace {
 
-std::string TwoDigits(int n) { return n >= 0 && n <= 9 ? fmt::format("0{}", n) : std::to_string(n); }
+std::string TwoDigits(int n) {
+    return n >= 0 && n <= 9 ? fmt::format("0{}", n) : std::to_string(n);
+}
 
 } // namespace
 
-std::string TimeSelection::Format(int hour, int minute) { return TwoDigits(hour) + ":" + TwoDigits(minute); }
+std::string TimeSelection::Format(int hour, int minute) {
+    return TwoDigits(hour) + ":" + TwoDigits(minute);
+}
 
 void TimeSelection::Init(int hour, int minute, std::function<void(int, int)> onConfirmAction) {
-    if (auto* h = hourPicker.Get()) h->Init(hour, Guard([this](int v) { OnHourChange(v); }));
-    if (auto* m = minutePicker.Get()) m->Init(minute, Guard([this](int v) { OnMinuteChange(v); }));
+    if (auto* h = hourPicker.Get())
+        h->Init(hour, Guard([this](int v) { OnHourChange(v); }));
+    if (auto* m = minutePicker.Get())
+        m->Init(minute, Guard([this](int v) { OnMinuteChange(v); }));
     onConfirm = std::move(onConfirmAction);
     selectedHour = hour;
     selectedMinute = minute;
@@ -46,15 +52,19 @@ void TimeSelection::OnMinuteChange(int minute) {
 }
 
 void TimeSelection::ShowTime() {
-    if (auto* t = timeText.Get()) t->text = Format(selectedHour, selectedMinute);
+    if (auto* t = timeText.Get())
+        t->text = Format(selectedHour, selectedMinute);
 }
 
 void TimeSelection::OnConfirmClick() {
     auto confirm = onConfirm;
-    if (confirm) confirm(selectedHour, selectedMinute);
+    if (confirm)
+        confirm(selectedHour, selectedMinute);
     Runtime::Object::Destroy(&GetObject());
 }
 
-void TimeSelection::OnCancelClick() { Runtime::Object::Destroy(&GetObject()); }
+void TimeSelection::OnCancelClick() {
+    Runtime::Object::Destroy(&GetObject());
+}
 
 } // namespace Zove::UI::Components

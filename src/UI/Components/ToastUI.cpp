@@ -20,22 +20,28 @@ void ToastUI::Awake() {
         Runtime::Object::Destroy(&GetObject());
         return;
     }
-    if (auto* text = messageText.Get()) _templateRichText = text->richText;
+    if (auto* text = messageText.Get())
+        _templateRichText = text->richText;
     Initialize();
 }
 
-void ToastUI::OnDestroy() { KillTween(); }
+void ToastUI::OnDestroy() {
+    KillTween();
+}
 
 void ToastUI::Show(const std::string& languageKey) {
-    if (auto* self = Instance()) self->ShowInternal(languageKey, true);
+    if (auto* self = Instance())
+        self->ShowInternal(languageKey, true);
 }
 
 void ToastUI::ShowText(const std::string& text) {
-    if (auto* self = Instance()) self->ShowInternal(text, false);
+    if (auto* self = Instance())
+        self->ShowInternal(text, false);
 }
 
 void ToastUI::Hide() {
-    if (auto* self = Instance()) self->HideInternal();
+    if (auto* self = Instance())
+        self->HideInternal();
 }
 
 std::string ToastUI::GetLanguageText(const std::string& key) const {
@@ -53,7 +59,8 @@ void ToastUI::ShowInternal(const std::string& keyOrText, bool isLanguageKey) {
         label->text = text;
     }
     auto* panel = toastPanel.Get();
-    if (!panel) return;
+    if (!panel)
+        return;
     panel->GetObject().SetActive(true);
     auto slideIn = Runtime::Tweens::AnchorPos(*panel, showPosition, slideInDuration);
     slideIn->SetEase(easeType);
@@ -67,17 +74,20 @@ void ToastUI::ShowInternal(const std::string& keyOrText, bool isLanguageKey) {
 void ToastUI::HideInternal() {
     KillTween();
     auto* panel = toastPanel.Get();
-    if (!panel) return;
+    if (!panel)
+        return;
     currentTween = Runtime::Tweens::AnchorPos(*panel, hidePosition, slideOutDuration);
     currentTween->SetEase(Runtime::Ease::InBack);
 }
 
 void ToastUI::Initialize() {
-    if (auto* panel = toastPanel.Get()) panel->anchoredPosition = hidePosition;
+    if (auto* panel = toastPanel.Get())
+        panel->anchoredPosition = hidePosition;
 }
 
 void ToastUI::KillTween() {
-    if (currentTween) currentTween->Kill();
+    if (currentTween)
+        currentTween->Kill();
     currentTween.reset();
 }
 

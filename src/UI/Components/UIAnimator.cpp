@@ -12,14 +12,18 @@ const Runtime::Logger kLog("UIAnimator");
 
 void UIAnimator::Awake() {
     if (!rectTransform)
-        if (auto* own = GetComponent<Runtime::RectTransform>()) rectTransform = own->WeakAs<Runtime::RectTransform>();
+        if (auto* own = GetComponent<Runtime::RectTransform>())
+            rectTransform = own->WeakAs<Runtime::RectTransform>();
     if (!canvasGroup) {
         auto* group = GetComponent<Runtime::CanvasGroup>();
-        if (!group && autoAddCanvasGroup) group = GetObject().AddComponent<Runtime::CanvasGroup>();
-        if (group) canvasGroup = group->WeakAs<Runtime::CanvasGroup>();
+        if (!group && autoAddCanvasGroup)
+            group = GetObject().AddComponent<Runtime::CanvasGroup>();
+        if (group)
+            canvasGroup = group->WeakAs<Runtime::CanvasGroup>();
     }
     SaveInitialState();
-    if (playOnAwake) Play();
+    if (playOnAwake)
+        Play();
 }
 
 void UIAnimator::SaveInitialState() {
@@ -33,12 +37,14 @@ void UIAnimator::SaveInitialState() {
 
 float UIAnimator::TotalDuration() const {
     float total = 0.f;
-    for (const auto& s : steps) total += s.delay + s.duration;
+    for (const auto& s : steps)
+        total += s.delay + s.duration;
     return total;
 }
 
 void UIAnimator::Stop() {
-    if (sequence) sequence->Kill();
+    if (sequence)
+        sequence->Kill();
     sequence.reset();
 }
 
@@ -55,7 +61,8 @@ Runtime::TweenPtr UIAnimator::StepTween(const UIAnimationStep& step, bool revers
         tween = Runtime::Tweens::Scale(*rect, reverse ? InitialLocalScale : step.targetScale, step.duration);
         break;
     case UIAnimationType::Rotate:
-        tween = Runtime::Tweens::RotateZ(*rect, reverse ? InitialRotationZ : step.targetRotation, step.duration);
+        tween =
+            Runtime::Tweens::RotateZ(*rect, reverse ? InitialRotationZ : step.targetRotation, step.duration);
         break;
     case UIAnimationType::Alpha:
         if (!canvasGroup) {
@@ -67,18 +74,21 @@ Runtime::TweenPtr UIAnimator::StepTween(const UIAnimationStep& step, bool revers
     }
     if (tween) {
         tween->SetEase(step.ease);
-        if (step.delay > 0.f) tween->SetDelay(step.delay);
+        if (step.delay > 0.f)
+            tween->SetDelay(step.delay);
     }
     return tween;
 }
 
 void UIAnimator::PlaySequence(bool reverse) {
     Stop();
-    if (!rectTransform || steps.empty()) return;
+    if (!rectTransform || steps.empty())
+        return;
     auto built = Runtime::Tweens::NewSequence();
     const size_t n = steps.size();
     for (size_t i = 0; i < n; ++i)
-        if (auto tween = StepTween(steps[reverse ? n - 1 - i : i], reverse)) built->Append(tween);
+        if (auto tween = StepTween(steps[reverse ? n - 1 - i : i], reverse))
+            built->Append(tween);
     built->Link(Liveness());
     sequence = built;
 }

@@ -15,27 +15,35 @@ namespace {
 const Runtime::Logger log("UpdateLoadingUI");
 
 // Callers hand in 0..1; anything that is no sensible percentage shows 0.
-bool Showable(float percent) { return std::isfinite(percent) && std::fabs(percent) < 1e9f; }
+bool Showable(float percent) {
+    return std::isfinite(percent) && std::fabs(percent) < 1e9f;
+}
 
 } // namespace
 
 void UpdateLoadingUI::Awake() {
-    if (!RegisterInstance(this)) Runtime::Object::Destroy(&GetObject());
+    if (!RegisterInstance(this))
+        Runtime::Object::Destroy(&GetObject());
 }
 
 void UpdateLoadingUI::Start() {
-    if (Instance() == this) Hide();
+    if (Instance() == this)
+        Hide();
 }
 
 void UpdateLoadingUI::Show() {
     SetText(PercentText(0));
-    if (auto* panel = loadingPanel.Get()) panel->SetActive(true);
-    if (auto* ani = loadingAni.Get()) ani->Play();
+    if (auto* panel = loadingPanel.Get())
+        panel->SetActive(true);
+    if (auto* ani = loadingAni.Get())
+        ani->Play();
 }
 
 void UpdateLoadingUI::Hide() {
-    if (auto* ani = loadingAni.Get()) ani->Stop();
-    if (auto* panel = loadingPanel.Get()) panel->SetActive(false);
+    if (auto* ani = loadingAni.Get())
+        ani->Stop();
+    if (auto* panel = loadingPanel.Get())
+        panel->SetActive(false);
 }
 
 void UpdateLoadingUI::SetPrecent(float p) {
@@ -50,10 +58,13 @@ void UpdateLoadingUI::GetDownloadProcess(const Network::DownloadProgress& progre
     SetText(PercentText(Showable(percent) ? static_cast<long>(std::trunc(percent)) : 0));
 }
 
-std::string UpdateLoadingUI::PercentText(long percent) { return std::to_string(percent) + "%"; }
+std::string UpdateLoadingUI::PercentText(long percent) {
+    return std::to_string(percent) + "%";
+}
 
 void UpdateLoadingUI::SetText(const std::string& text) {
-    if (auto* label = precent.Get()) label->text = text;
+    if (auto* label = precent.Get())
+        label->text = text;
 }
 
 } // namespace Zove::UI::Components

@@ -7,10 +7,12 @@ namespace Zove::UI::Components {
 namespace {
 
 void Bind(Runtime::Button* button, std::function<void()> action) {
-    if (!button) return;
+    if (!button)
+        return;
     button->onClick.RemoveAllListeners();
     button->onClick.AddListener([action = std::move(action)] {
-        if (action) action();
+        if (action)
+            action();
     });
 }
 

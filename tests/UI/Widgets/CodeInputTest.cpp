@@ -38,7 +38,8 @@ struct CodeInput : ::testing::Test {
     }
     std::vector<std::string> Boxes() const {
         std::vector<std::string> out;
-        for (int i = 0; i < 6; ++i) out.push_back(page.TextOf("VerificationCodeInput/Boxes/Box" + std::to_string(i) + "/Text"));
+        for (int i = 0; i < 6; ++i)
+            out.push_back(page.TextOf("VerificationCodeInput/Boxes/Box" + std::to_string(i) + "/Text"));
         return out;
     }
 };
@@ -47,7 +48,8 @@ struct CodeInput : ::testing::Test {
 
 TEST_F(CodeInput, TypingSixDigitsShowsThemAndReportsCompletionOnce) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>(6, "-")));
-    for (const char* digit : {"1", "2", "3", "4", "5", "6"}) page.Type(digit);
+    for (const char* digit : {"1", "2", "3", "4", "5", "6"})
+        page.Type(digit);
     EXPECT_EQ(changed, (std::vector<std::string>{"1", "12", "123", "1234", "12345", "123456"}));
     EXPECT_EQ(completed, (std::vector<std::string>{"123456"}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
@@ -60,13 +62,20 @@ TEST_F(CodeInput, TypingSixDigitsShowsThemAndReportsCompletionOnce) {
     EXPECT_EQ(Boxes().back(), "-");
     EXPECT_EQ(completed.size(), 1u);
     page.Type("9");
-    EXPECT_EQ(completed, (std::vector<std::string>{"123456", "123459"})) << "re-entering the last digit completes again";
+    EXPECT_EQ(completed, (std::vector<std::string>{"123456", "123459"}))
+        << "re-entering the last digit completes again";
     EXPECT_TRUE(page.Logs().Contains("[VerificationCodeInput] 自动提交"));
     EXPECT_FALSE(page.Logs().Contains("123459")) << "the code stays out of the log";
 }
 
 TEST_F(CodeInput, TypedAndPastedMixedTextKeepsOnlyTheDigits) {
-    struct Case { const char* what; bool paste; const char* text; const char* code; bool complete; };
+    struct Case {
+        const char* what;
+        bool paste;
+        const char* text;
+        const char* code;
+        bool complete;
+    };
     const Case cases[] = {
         {"typed with a dash and a blank", false, "12-34 56", "123456", true},
         {"pasted with a dash and a blank", true, "12-34 56", "123456", true},
@@ -79,8 +88,10 @@ TEST_F(CodeInput, TypedAndPastedMixedTextKeepsOnlyTheDigits) {
         input->Clear();
         changed.clear();
         completed.clear();
-        if (c.paste) page.Paste(c.text);
-        else page.Type(c.text);
+        if (c.paste)
+            page.Paste(c.text);
+        else
+            page.Type(c.text);
         EXPECT_EQ(input->GetCode(), c.code);
         ASSERT_FALSE(changed.empty());
         EXPECT_EQ(changed.back(), c.code);
@@ -182,7 +193,9 @@ struct Loader : ::testing::Test {
 
     void SetUp() override {
         auto* list = page.Open("common", "ScrollList");
-        for (int i = 0; i < 30; ++i) page.Open("common", "ListRow", page.Find("ScrollList/Content"))->SetName("Row" + std::to_string(i));
+        for (int i = 0; i < 30; ++i)
+            page.Open("common", "ListRow", page.Find("ScrollList/Content"))
+                ->SetName("Row" + std::to_string(i));
         loader = list->GetComponent<VerticalScrollLoader>();
         scroll = list->GetComponent<Runtime::ScrollRect>();
         loader->onLoadTriggered.AddListener([this] { ++loads; });
@@ -197,19 +210,27 @@ struct Loader : ::testing::Test {
 
 TEST_F(Loader, FiresOnceAtEightyPercentUntilThePageArrives) {
     ASSERT_NEAR(scroll->Content()->Size().y, 4500.f, 1.f);
-    struct Step { float y; const char* then; int loads; };
+    struct Step {
+        float y;
+        const char* then;
+        int loads;
+    };
     const Step steps[] = {
-        {0.5f, "", 0},   {0.21f, "", 0},  {0.15f, "", 1}, {0.1f, "", 1}, {0.0f, "complete", 1},
-        {0.05f, "", 2},  {0.9f, "complete", 2}, {0.1f, "all", 3}, {0.05f, "", 3}, {0.5f, "reset", 3}, {0.19f, "", 4},
+        {0.5f, "", 0},         {0.21f, "", 0},     {0.15f, "", 1},        {0.1f, "", 1},
+        {0.0f, "complete", 1}, {0.05f, "", 2},     {0.9f, "complete", 2}, {0.1f, "all", 3},
+        {0.05f, "", 3},        {0.5f, "reset", 3}, {0.19f, "", 4},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.y);
         scroll->SetVerticalNormalizedPosition(s.y);
         page.WaitFrames(1);
         EXPECT_EQ(loads, s.loads);
-        if (std::string(s.then) == "complete") loader->OnLoadComplete();
-        if (std::string(s.then) == "all") loader->SetAllDataLoaded();
-        if (std::string(s.then) == "reset") loader->ResetLoader();
+        if (std::string(s.then) == "complete")
+            loader->OnLoadComplete();
+        if (std::string(s.then) == "all")
+            loader->SetAllDataLoaded();
+        if (std::string(s.then) == "reset")
+            loader->ResetLoader();
     }
 }
 
@@ -234,7 +255,8 @@ TEST(LoaderScreen, AListOfRowsInBothLanguages) {
         for (int i = 0; i < 12; ++i) {
             auto* row = page.Open("common", "ListRow", list->Find("Content"));
             row->Find("Title")->GetComponent<Runtime::Text>()->text =
-                zh ? "12月" + std::to_string(i + 1) + "日 录像" : "Recording of 1" + std::to_string(i) + " Dec";
+                zh ? "12月" + std::to_string(i + 1) + "日 录像"
+                   : "Recording of 1" + std::to_string(i) + " Dec";
             row->Find("Value")->GetComponent<Runtime::Text>()->text = zh ? "30 秒" : "30 s";
         }
         page.WaitFrames(2);

@@ -1,4 +1,3 @@
-#include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
 #include "Network/HttpRequestManager.h"
 #include "Network/NetworkCtrl.h"
@@ -10,9 +9,10 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
+#include "Session/DataManager.h"
 #include "Support/PageDriver.h"
-#include "UI/Components/LoadingUI.h"
 #include "UI/Components/Account/SelectCountry.h"
+#include "UI/Components/LoadingUI.h"
 #include "UI/UIManager.h"
 #include "cloud/CloudServer.h"
 
@@ -48,12 +48,14 @@ struct CountrySheet {
     std::vector<std::string> ShownCodes() const {
         std::vector<std::string> out;
         for (auto& item : sheet->_items)
-            if (item && item->GetObject().ActiveSelf()) out.push_back(item->Code());
+            if (item && item->GetObject().ActiveSelf())
+                out.push_back(item->Code());
         return out;
     }
     SelectCountryItem* Row(const std::string& code) const {
         for (auto& item : sheet->_items)
-            if (item && item->Code() == code) return item.Get();
+            if (item && item->Code() == code)
+                return item.Get();
         return nullptr;
     }
     bool Marked(const std::string& code) const {
@@ -76,10 +78,12 @@ std::vector<std::string> CodesMatching(const std::string& lowered) {
         bool match = false;
         for (const auto& field : {c.name_zh, c.name_en, c.code}) {
             std::string f = field.value_or("");
-            for (auto& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (auto& ch : f)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             match = match || f.find(lowered) != std::string::npos;
         }
-        if (match) out.push_back(c.code.value_or(""));
+        if (match)
+            out.push_back(c.code.value_or(""));
     }
     return out;
 }
@@ -120,7 +124,8 @@ TEST(CountryPicker, FromTheProfileTheUsersRowIsMarkedAndCentredAndBackHandsBackN
         s.sheet->SelectCountryByCode(code);
         s.sheet->ScrollToSelected();
         s.page.WaitFrames(1);
-        EXPECT_NEAR(s.sheet->scrollRect->VerticalNormalizedPosition(), std::string(code) == "AF" ? 1.f : 0.f, 1e-4f)
+        EXPECT_NEAR(s.sheet->scrollRect->VerticalNormalizedPosition(), std::string(code) == "AF" ? 1.f : 0.f,
+                    1e-4f)
             << "as far as the list allows near its ends";
     }
     s.page.Tap(SHEET + "Back");
@@ -201,7 +206,8 @@ struct CountrySubmit : ::testing::Test {
         std::vector<std::string> shown;
         for (const auto& e : logs.Entries()) {
             const auto at = e.text.find("[ToastUI] 提示: ");
-            if (at != std::string::npos) shown.push_back(e.text.substr(at + std::string("[ToastUI] 提示: ").size()));
+            if (at != std::string::npos)
+                shown.push_back(e.text.substr(at + std::string("[ToastUI] 提示: ").size()));
         }
         return shown;
     }
@@ -210,7 +216,8 @@ struct CountrySubmit : ::testing::Test {
     void SetUp() override {
         Platform::Reachability::SetOverride(std::nullopt);
         ASSERT_GT(server.Start(), 0);
-        auto* http = Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
+        auto* http =
+            Runtime::Object::Create("HttpRequestManager")->AddComponent<Zove::Network::HttpRequestManager>();
         http->SetBaseUrl(server.BaseUrl());
         http->AddGlobalHeader("Content-Type", "application/json");
         Runtime::Object::Create("NetworkCtrl")->AddComponent<Zove::Network::NetworkCtrl>();
@@ -226,9 +233,7 @@ struct CountrySubmit : ::testing::Test {
         data->SetToken(server.State().IssueToken(userId), user);
         s.Init("", false);
     }
-    void TearDown() override {
-        server.Stop();
-    }
+    void TearDown() override { server.Stop(); }
     // Zero-length frames while a request is on the wire, so the manual clock never times it out.
     void AwaitReply() {
         for (int i = 0; i < 2'000'000 && (Platform::HttpClient::Main().ActiveCount() > 0 ||
@@ -256,8 +261,9 @@ TEST_F(CountrySubmit, AStoredCountryGoesIntoTheSessionAndBackToTheOpener) {
 }
 
 TEST_F(CountrySubmit, ARefusalOnlyShowsTheServersMessageAndKeepsTheSheet) {
-    server.Faults().Add("PUT", "/api/v1/user/country-code",
-                        ZoveCloud::FaultAction::Reply(200, R"({"code": 500, "message": "服务繁忙", "data": null})"));
+    server.Faults().Add(
+        "PUT", "/api/v1/user/country-code",
+        ZoveCloud::FaultAction::Reply(200, R"({"code": 500, "message": "服务繁忙", "data": null})"));
     s.sheet->SelectCountryByCode("JP");
     s.page.Tap(SHEET + "Submit");
     AwaitReply();

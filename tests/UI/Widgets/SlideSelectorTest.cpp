@@ -1,3 +1,4 @@
+#include "UI/Components/SlideSelector.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Canvas.h"
@@ -6,7 +7,6 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 #include "Support/PageDriver.h"
-#include "UI/Components/SlideSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-using Zove::UI::Components::SlideSelector;
 using Zove::Testing::PageDriver;
+using Zove::UI::Components::SlideSelector;
 
 namespace {
 
@@ -71,13 +71,15 @@ struct Ruler : ::testing::Test {
     std::vector<std::string> Labels() const {
         std::vector<std::string> out;
         for (const auto& t : ruler->ticks)
-            if (auto* text = t.NumberText.Get()) out.push_back(text->text);
+            if (auto* text = t.NumberText.Get())
+                out.push_back(text->text);
         return out;
     }
     std::vector<float> ValuesOf(SlideSelector::TickKind kind) const {
         std::vector<float> out;
         for (const auto& t : ruler->ticks)
-            if (t.Kind == kind) out.push_back(std::round(t.Value * 100.f) / 100.f);
+            if (t.Kind == kind)
+                out.push_back(std::round(t.Value * 100.f) / 100.f);
         return out;
     }
 };
@@ -96,11 +98,31 @@ TEST_F(Ruler, BuildsTicksLabelsAndKindsFromTheRangeAndStep) {
     };
     const Case cases[] = {
         {"default metres", 2, 4, 0.1f, 1, 0.5f, false, 1, 21, {"2", "3", "4"}, {2, 3, 4}, {2.5f, 3.5f}},
-        {"feet, every tick labelled", 7, 19, 1, 5, 1, true, 0, 13,
-         {"7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}, {10, 15}, {}},
+        {"feet, every tick labelled",
+         7,
+         19,
+         1,
+         5,
+         1,
+         true,
+         0,
+         13,
+         {"7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"},
+         {10, 15},
+         {}},
         {"a step that does not divide the range", 0, 1, 0.4f, 1, 0.5f, false, 1, 3, {"0"}, {0}, {}},
-        {"every tick with one decimal", 2, 3, 0.1f, 1, 0.5f, true, 1, 11,
-         {"2", "2.1", "2.2", "2.3", "2.4", "2.5", "2.6", "2.7", "2.8", "2.9", "3"}, {2, 3}, {}},
+        {"every tick with one decimal",
+         2,
+         3,
+         0.1f,
+         1,
+         0.5f,
+         true,
+         1,
+         11,
+         {"2", "2.1", "2.2", "2.3", "2.4", "2.5", "2.6", "2.7", "2.8", "2.9", "3"},
+         {2, 3},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,8 +151,11 @@ TEST_F(Ruler, SetValueSnapsToATickAndHoldsTheRangeWithoutEvents) {
     ruler->Initialize();
     EXPECT_FLOAT_EQ(ruler->GetValue(), 3.f);
     EXPECT_FLOAT_EQ(ruler->contentX, -200.f);
-    struct Case { float in, out, x; };
-    for (const auto& c : {Case{3.04f, 3.f, -200.f}, Case{5.f, 4.f, -400.f}, Case{1.f, 2.f, 0.f}, Case{2.36f, 2.4f, -80.f}}) {
+    struct Case {
+        float in, out, x;
+    };
+    for (const auto& c :
+         {Case{3.04f, 3.f, -200.f}, Case{5.f, 4.f, -400.f}, Case{1.f, 2.f, 0.f}, Case{2.36f, 2.4f, -80.f}}) {
         SCOPED_TRACE(c.in);
         ruler->SetValue(c.in, false);
         EXPECT_NEAR(ruler->GetValue(), c.out, 1e-5f);
@@ -169,7 +194,11 @@ TEST_F(Ruler, DraggingReportsTheCentredTickOncePerEventAndGlidesToTheNearest) {
 }
 
 TEST_F(Ruler, AReleaseHalfwayBetweenTicksGoesToTheEvenIndex) {
-    struct Case { float x; float value; float rest; };
+    struct Case {
+        float x;
+        float value;
+        float rest;
+    };
     for (const auto& c : {Case{-50.f, 2.2f, -40.f}, Case{-70.f, 2.4f, -80.f}}) {
         SCOPED_TRACE(c.x);
         ruler->DefaultValue = 2.f;
@@ -205,7 +234,10 @@ TEST_F(Ruler, TheStripStopsAtTheLastTickAndHalfAViewportBeforeTheFirst) {
 }
 
 TEST_F(Ruler, ADragOrAnInstantSetStopsAGlideWithoutSelectingIt) {
-    struct Case { const char* what; std::function<void(Ruler&)> interrupt; };
+    struct Case {
+        const char* what;
+        std::function<void(Ruler&)> interrupt;
+    };
     const Case cases[] = {
         {"a new drag", [](Ruler& r) { r.Begin(); }},
         {"a set without animation", [](Ruler& r) { r.ruler->SetValue(2.5f, false); }},
@@ -232,7 +264,11 @@ TEST_F(Ruler, ADragOrAnInstantSetStopsAGlideWithoutSelectingIt) {
 }
 
 TEST_F(Ruler, RangesThatGiveNoTicksAreRefusedWithAReason) {
-    struct Case { const char* what; float min, max, step; const char* logged; };
+    struct Case {
+        const char* what;
+        float min, max, step;
+        const char* logged;
+    };
     const Case cases[] = {
         {"zero step", 2, 4, 0, "Step 0 is not greater than 0"},
         {"negative step", 2, 4, -0.1f, "is not greater than 0"},

@@ -30,7 +30,8 @@ std::vector<std::string> Rows(const NumPicker& wheel) {
     std::vector<std::string> out;
     const auto* rows = wheel._itemParent.Get();
     for (size_t i = 0; rows && i < rows->GetObject().ChildCount(); ++i)
-        if (auto* text = rows->GetObject().Child(i)->GetComponentInChildren<Runtime::Text>(true)) out.push_back(text->text);
+        if (auto* text = rows->GetObject().Child(i)->GetComponentInChildren<Runtime::Text>(true))
+            out.push_back(text->text);
     return out;
 }
 
@@ -171,16 +172,20 @@ TEST(RepeatDialog, ReadsOutTheChosenDaysAndHandsBackTheCallersOwnList) {
         const std::string summary = "RepeatSelection/Sheet/Content/Summary";
         EXPECT_EQ(page.TextOf(summary), zh ? "星期日,星期一" : "Sunday,Monday");
         EXPECT_EQ(page.TextOf("RepeatSelection/Sheet/Content/Days/Day6/Label"), zh ? "周六" : "Sat");
-        EXPECT_EQ(page.Get<Runtime::Image>("RepeatSelection/Sheet/Content/Days/Day1")->sprite, repeat->repeatSprites[1]);
-        EXPECT_EQ(page.Get<Runtime::Image>("RepeatSelection/Sheet/Content/Days/Day2")->sprite, repeat->repeatSprites[0]);
+        EXPECT_EQ(page.Get<Runtime::Image>("RepeatSelection/Sheet/Content/Days/Day1")->sprite,
+                  repeat->repeatSprites[1]);
+        EXPECT_EQ(page.Get<Runtime::Image>("RepeatSelection/Sheet/Content/Days/Day2")->sprite,
+                  repeat->repeatSprites[0]);
 
         page.Tap("RepeatSelection/Sheet/Content/Days/Day6");
         EXPECT_EQ(*days, (std::vector<int>{0, 1, 6})) << "the caller's list, sorted";
-        for (int d : {5, 4, 3, 2}) page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
+        for (int d : {5, 4, 3, 2})
+            page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
         EXPECT_EQ(page.TextOf(summary), zh ? "每天" : "Every day");
         EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
         page.Screenshot("Repeat", "EveryDay");
-        for (int d = 0; d < 7; ++d) page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
+        for (int d = 0; d < 7; ++d)
+            page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
         EXPECT_EQ(page.TextOf(summary), "");
         page.Tap("RepeatSelection/Sheet/Content/Days/Day3");
         page.Tap("RepeatSelection/Sheet/Content/Days/Day1");
@@ -197,10 +202,13 @@ TEST(RepeatDialog, ReadsOutTheChosenDaysAndHandsBackTheCallersOwnList) {
 }
 
 TEST(RepeatDialog, DayIndexesAndScheduleWeekdayBitsConvertBothWays) {
-    struct Case { std::vector<int> days; uint8_t bits; };
+    struct Case {
+        std::vector<int> days;
+        uint8_t bits;
+    };
     const Case cases[] = {
-        {{}, 0x00},           {{0}, 0x40},        {{1}, 0x01},      {{6}, 0x20},
-        {{0, 1, 2, 3, 4, 5, 6}, 0x7F}, {{1, 3, 5}, 0x15}, {{0, 6}, 0x60},
+        {{}, 0x00},        {{0}, 0x40},    {{1}, 0x01}, {{6}, 0x20}, {{0, 1, 2, 3, 4, 5, 6}, 0x7F},
+        {{1, 3, 5}, 0x15}, {{0, 6}, 0x60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.bits));
@@ -216,12 +224,15 @@ TEST(OptionSheet, HighlightsOneOptionAndHandsTheChoiceBackOnce) {
     auto* sheet = page.Open("common", "MutiSelectPage");
     auto* options = sheet->GetComponent<MutiSelectPage>();
     std::vector<int> clicks, confirmed;
-    options->Init(-1, [&](int i) { confirmed.push_back(i); }, [&](int i) { clicks.push_back(i); });
-    options->Init(-1, [&](int i) { confirmed.push_back(i); }, [&](int i) { clicks.push_back(i); });
+    options->Init(
+        -1, [&](int i) { confirmed.push_back(i); }, [&](int i) { clicks.push_back(i); });
+    options->Init(
+        -1, [&](int i) { confirmed.push_back(i); }, [&](int i) { clicks.push_back(i); });
     page.WaitFrames(1);
     const std::string row = "MutiSelectPage/Sheet/Content/Options/Option";
     auto bg = [&](int i) { return page.Get<Runtime::Image>(row + std::to_string(i))->color; };
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(bg(i), options->bgColors[0]) << "index -1 highlights nothing";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bg(i), options->bgColors[0]) << "index -1 highlights nothing";
 
     page.Tap(row + "2");
     EXPECT_EQ(bg(2), options->bgColors[1]);
@@ -239,7 +250,8 @@ TEST(OptionSheet, HighlightsOneOptionAndHandsTheChoiceBackOnce) {
     EXPECT_EQ(page.Find("MutiSelectPage"), nullptr);
 
     sheet = page.Open("common", "MutiSelectPage");
-    sheet->GetComponent<MutiSelectPage>()->Init(-1, [&](int i) { confirmed.push_back(i); }, nullptr);
+    sheet->GetComponent<MutiSelectPage>()->Init(
+        -1, [&](int i) { confirmed.push_back(i); }, nullptr);
     page.WaitFrames(1);
     page.Tap("MutiSelectPage/Sheet/ConfirmButton");
     EXPECT_EQ(confirmed, (std::vector<int>{0, -1})) << "confirm without a choice hands back -1";
@@ -288,8 +300,9 @@ TEST(PickerSheets, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             const char* zhOptions[] = {"15 秒", "30 秒", "1 分钟", "3 分钟"};
             const char* enOptions[] = {"15 seconds", "30 seconds", "1 minute", "3 minutes"};
             for (int i = 0; i < 4; ++i)
-                page.Get<Runtime::Text>("MutiSelectPage/Sheet/Content/Options/Option" + std::to_string(i) + "/Label")->text =
-                    zh ? zhOptions[i] : enOptions[i];
+                page.Get<Runtime::Text>("MutiSelectPage/Sheet/Content/Options/Option" + std::to_string(i) +
+                                        "/Label")
+                    ->text = zh ? zhOptions[i] : enOptions[i];
             page.Get<Runtime::Text>("MutiSelectPage/Sheet/Title")->text = zh ? "视频时长" : "Video length";
             sheet->GetComponent<MutiSelectPage>()->Init(1, nullptr, nullptr);
             page.WaitFrames(2);

@@ -22,7 +22,8 @@ void EventSystem::Awake() {
     }
     if (auto* app = Application::Current()) {
         app->AddFrameStartHook(Guard([this] {
-            if (IsActiveAndEnabled()) ProcessInput();
+            if (IsActiveAndEnabled())
+                ProcessInput();
         }));
     }
 }
@@ -30,8 +31,10 @@ void EventSystem::Awake() {
 void EventSystem::OnDisable() {
     // Presses in flight end without a click so that no widget stays pressed or dragging.
     std::vector<int> ids;
-    for (const auto& [id, state] : _pointers) ids.push_back(id);
-    for (int id : ids) Release(id, true);
+    for (const auto& [id, state] : _pointers)
+        ids.push_back(id);
+    for (int id : ids)
+        Release(id, true);
 }
 
 float EventSystem::DragThresholdPixels() const {
@@ -47,10 +50,13 @@ Object* EventSystem::RaycastObject(Vector2 screenPoint) {
 
 void EventSystem::SetSelectedObject(Object* object) {
     Object* old = _selected.Get();
-    if (old == object) return;
+    if (old == object)
+        return;
     _selected = object ? object->Weak() : WeakRef<Object>{};
-    if (old) Send<IDeselectHandler>(old, &IDeselectHandler::OnDeselect);
-    if (object && _selected.Get() == object) Send<ISelectHandler>(object, &ISelectHandler::OnSelect);
+    if (old)
+        Send<IDeselectHandler>(old, &IDeselectHandler::OnDeselect);
+    if (object && _selected.Get() == object)
+        Send<ISelectHandler>(object, &ISelectHandler::OnSelect);
 }
 
 EventSystem::PointerState* EventSystem::Find(int pointerId) {
@@ -64,23 +70,27 @@ void EventSystem::ProcessInput() {
         const bool known = _pointers.contains(touch.fingerId);
         switch (touch.phase) {
         case TouchPhase::Began:
-            if (!known) Press(touch.fingerId, touch.position);
+            if (!known)
+                Press(touch.fingerId, touch.position);
             break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
-            if (known) Move(touch.fingerId, touch.position);
+            if (known)
+                Move(touch.fingerId, touch.position);
             break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
             // Down and up in one frame: the press is seen first.
-            if (!known) Press(touch.fingerId, touch.position - touch.deltaPosition);
+            if (!known)
+                Press(touch.fingerId, touch.position - touch.deltaPosition);
             Move(touch.fingerId, touch.position);
             Release(touch.fingerId, touch.phase == TouchPhase::Canceled);
             break;
         }
     }
     const Vector2 scroll = Input::MouseScrollDelta();
-    if (scroll.x != 0.f || scroll.y != 0.f) Scroll(scroll);
+    if (scroll.x != 0.f || scroll.y != 0.f)
+        Scroll(scroll);
 }
 
 // Handlers get a copy of the pointer's data: one of them may end the pointer (by disabling the
@@ -99,7 +109,8 @@ void EventSystem::Press(int pointerId, Vector2 position) {
 
     Object* press = FindHandler<IPointerDownHandler>(hit);
     Object* click = FindHandler<IPointerClickHandler>(hit);
-    if (!press) press = click;
+    if (!press)
+        press = click;
     Object* drag = FindHandler<IDragHandler>(hit);
     d.pressObject = press ? press->Weak() : WeakRef<Object>{};
     d.dragObject = drag ? drag->Weak() : WeakRef<Object>{};
@@ -110,21 +121,26 @@ void EventSystem::Press(int pointerId, Vector2 position) {
     SetSelectedObject(press ? press : drag);
 
     PointerEventData data = d;
-    if (Object* p = data.pressObject.Get()) Send<IPointerDownHandler>(p, &IPointerDownHandler::OnPointerDown, data);
+    if (Object* p = data.pressObject.Get())
+        Send<IPointerDownHandler>(p, &IPointerDownHandler::OnPointerDown, data);
     if (Object* dr = data.dragObject.Get(); dr && Find(pointerId)) {
-        Send<IInitializePotentialDragHandler>(dr, &IInitializePotentialDragHandler::OnInitializePotentialDrag, data);
-        if (PointerState* s = Find(pointerId)) s->data.useDragThreshold = data.useDragThreshold;
+        Send<IInitializePotentialDragHandler>(dr, &IInitializePotentialDragHandler::OnInitializePotentialDrag,
+                                              data);
+        if (PointerState* s = Find(pointerId))
+            s->data.useDragThreshold = data.useDragThreshold;
     }
 }
 
 void EventSystem::Move(int pointerId, Vector2 position) {
     PointerState* state = Find(pointerId);
-    if (!state) return;
+    if (!state)
+        return;
     auto& d = state->data;
     d.delta = position - d.position;
     d.position = position;
     Object* drag = d.dragObject.Get();
-    if (!drag) return;
+    if (!drag)
+        return;
 
     const float moved = (position - d.pressPosition).Length();
     if (!d.dragging && (d.useDragThreshold ? moved >= DragThresholdPixels() : moved > 0.f)) {
@@ -132,27 +148,34 @@ void EventSystem::Move(int pointerId, Vector2 position) {
         d.eligibleForClick = false;
         // The press moves on to the drag: whatever took the press (a button) lets go.
         Object* press = d.pressObject.Get();
-        if (press && press != drag) d.pressObject.Reset();
+        if (press && press != drag)
+            d.pressObject.Reset();
         PointerEventData data = d;
-        if (press && press != drag) Send<IPointerUpHandler>(press, &IPointerUpHandler::OnPointerUp, data);
-        if (!Find(pointerId)) return;
+        if (press && press != drag)
+            Send<IPointerUpHandler>(press, &IPointerUpHandler::OnPointerUp, data);
+        if (!Find(pointerId))
+            return;
         Send<IBeginDragHandler>(drag, &IBeginDragHandler::OnBeginDrag, data);
         state = Find(pointerId);
-        if (!state) return;
+        if (!state)
+            return;
     }
     PointerEventData data = state->data;
     if (data.dragging && (data.delta.x != 0.f || data.delta.y != 0.f))
-        if (Object* target = data.dragObject.Get()) Send<IDragHandler>(target, &IDragHandler::OnDrag, data);
+        if (Object* target = data.dragObject.Get())
+            Send<IDragHandler>(target, &IDragHandler::OnDrag, data);
 }
 
 void EventSystem::Release(int pointerId, bool canceled) {
     auto it = _pointers.find(pointerId);
-    if (it == _pointers.end()) return;
+    if (it == _pointers.end())
+        return;
     PointerState state = std::move(it->second);
     _pointers.erase(it);
     auto& d = state.data;
 
-    if (Object* press = d.pressObject.Get()) Send<IPointerUpHandler>(press, &IPointerUpHandler::OnPointerUp, d);
+    if (Object* press = d.pressObject.Get())
+        Send<IPointerUpHandler>(press, &IPointerUpHandler::OnPointerUp, d);
 
     if (!canceled && d.eligibleForClick) {
         // A click needs the release over the object that took the press.
@@ -162,12 +185,13 @@ void EventSystem::Release(int pointerId, bool canceled) {
             Send<IPointerClickHandler>(click, &IPointerClickHandler::OnPointerClick, d);
     }
     if (d.dragging)
-        if (Object* drag = d.dragObject.Get()) Send<IEndDragHandler>(drag, &IEndDragHandler::OnEndDrag, d);
+        if (Object* drag = d.dragObject.Get())
+            Send<IEndDragHandler>(drag, &IEndDragHandler::OnEndDrag, d);
 }
 
 void EventSystem::Scroll(Vector2 delta) {
-    const Vector2 at = _lastPosition.value_or(
-        Vector2(static_cast<float>(Input::ScreenWidth()) * 0.5f, static_cast<float>(Input::ScreenHeight()) * 0.5f));
+    const Vector2 at = _lastPosition.value_or(Vector2(static_cast<float>(Input::ScreenWidth()) * 0.5f,
+                                                      static_cast<float>(Input::ScreenHeight()) * 0.5f));
     PointerEventData d;
     d.position = at;
     d.scrollDelta = delta;

@@ -37,21 +37,26 @@ public:
     // The nearest object, from `start` up, with an active and enabled component of type I.
     template <typename I> static Object* FindHandler(Object* start) {
         for (Object* o = start; o; o = o->Parent())
-            if (Has<I>(*o)) return o;
+            if (Has<I>(*o))
+                return o;
         return nullptr;
     }
     // Calls `method` on every active and enabled component of type I of `target`.
     template <typename I, typename M, typename... A> static bool Send(Object* target, M method, A&... args) {
-        if (!target || target->IsDestroying() || !target->ActiveInHierarchy()) return false;
+        if (!target || target->IsDestroying() || !target->ActiveInHierarchy())
+            return false;
         bool sent = false;
         // Copy: a handler may add components.
         std::vector<Component*> components;
-        for (const auto& c : target->Components()) components.push_back(c.get());
+        for (const auto& c : target->Components())
+            components.push_back(c.get());
         const auto alive = target->Liveness();
         for (Component* c : components) {
-            if (alive.expired()) break;
+            if (alive.expired())
+                break;
             auto* handler = dynamic_cast<I*>(c);
-            if (!handler || !c->IsActiveAndEnabled()) continue;
+            if (!handler || !c->IsActiveAndEnabled())
+                continue;
             (handler->*method)(args...);
             sent = true;
         }
@@ -65,7 +70,8 @@ protected:
 private:
     template <typename I> static bool Has(const Object& o) {
         for (const auto& c : o.Components())
-            if (dynamic_cast<I*>(c.get()) && c->IsActiveAndEnabled()) return true;
+            if (dynamic_cast<I*>(c.get()) && c->IsActiveAndEnabled())
+                return true;
         return false;
     }
 

@@ -36,13 +36,15 @@ public:
     }
     void RemoveListener(ListenerId id) {
         std::erase_if(_listeners, [&](const std::shared_ptr<Entry>& e) {
-            if (e->id != id) return false;
+            if (e->id != id)
+                return false;
             e->active = false;
             return true;
         });
     }
     void RemoveAllListeners() {
-        for (auto& e : _listeners) e->active = false;
+        for (auto& e : _listeners)
+            e->active = false;
         _listeners.clear();
     }
     size_t ListenerCount() const { return _listeners.size(); }
@@ -50,10 +52,12 @@ public:
     void Invoke(Args... args) const {
         auto bindings = _bindings;
         for (const auto& e : bindings)
-            if (e->listener) e->listener(args...);
+            if (e->listener)
+                e->listener(args...);
         auto listeners = _listeners;
         for (const auto& e : listeners)
-            if (e->active && e->listener) e->listener(args...);
+            if (e->active && e->listener)
+                e->listener(args...);
     }
 
 private:

@@ -2,7 +2,6 @@
 
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/PageRecords.h"
-#include "Session/DataManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ReplyEnvelope.h"
 #include "Network/ResponseCodeHandler.h"
@@ -14,6 +13,7 @@
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Session/DataManager.h"
 #include "UI/Components/Account/CropAreaHandler.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
@@ -28,7 +28,9 @@ namespace {
 
 const Runtime::Logger kLog("AvatarSelection");
 
-float Hold01(float v) { return std::clamp(v, 0.f, 1.f); }
+float Hold01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
 // Hides the busy overlay however the upload ends.
 struct HideLoadingAtEnd {
@@ -38,16 +40,21 @@ struct HideLoadingAtEnd {
 } // namespace
 
 void AvatarSelection::Start() {
-    if (auto* b = selectPhotoButton.Get()) b->onClick.AddListener(Guard([this] { SelectPhotoFromGallery(); }));
-    if (auto* b = confirmCropButton.Get()) b->onClick.AddListener(Guard([this] { ConfirmCrop(); }));
-    if (auto* b = cancelCropButton.Get()) b->onClick.AddListener(Guard([this] { CancelCrop(); }));
-    if (auto* canvas = cropCanvas.Get()) canvas->SetActive(false);
+    if (auto* b = selectPhotoButton.Get())
+        b->onClick.AddListener(Guard([this] { SelectPhotoFromGallery(); }));
+    if (auto* b = confirmCropButton.Get())
+        b->onClick.AddListener(Guard([this] { ConfirmCrop(); }));
+    if (auto* b = cancelCropButton.Get())
+        b->onClick.AddListener(Guard([this] { CancelCrop(); }));
+    if (auto* canvas = cropCanvas.Get())
+        canvas->SetActive(false);
     if (auto* preview = cropImagePreview.Get())
         if (auto* rect = preview->GetObject().GetComponent<Runtime::RectTransform>())
             cropImageRectTransform = rect->WeakAs<Runtime::RectTransform>();
     if (auto* square = cropArea.Get(); square && cropImageRectTransform) {
         auto* handler = square->GetObject().GetComponent<CropAreaHandler>();
-        if (!handler) handler = square->GetObject().AddComponent<CropAreaHandler>();
+        if (!handler)
+            handler = square->GetObject().AddComponent<CropAreaHandler>();
         handler->Initialize(*this, *cropImageRectTransform);
         cropAreaHandler = handler->WeakAs<CropAreaHandler>();
     }
@@ -65,38 +72,45 @@ void AvatarSelection::SelectPhotoFromGallery() {
         return;
     }
     gallery.RequestReadPermission(Guard([this](bool granted) {
-        if (granted) PickImage();
-        else Runtime::Log::Warning("没有获得相册访问权限");
+        if (granted)
+            PickImage();
+        else
+            Runtime::Log::Warning("没有获得相册访问权限");
     }));
 }
 
 void AvatarSelection::PickImage() {
-    Platform::Gallery::Instance().PickImage("选择一张图片", "image/*", Guard([this](std::optional<std::string> path) {
-        if (!path) return;
-        auto image = Platform::Gallery::LoadImageAtPath(*path, Runtime::Texture2D::MAX_TEXTURE_SIZE);
-        if (!image) {
-            Runtime::Log::Error("无法加载选定的图片");
-            return;
-        }
-        selectedImage = std::move(image);
-        ShowCropInterface(selectedImage);
-    }));
+    Platform::Gallery::Instance().PickImage(
+        "选择一张图片", "image/*", Guard([this](std::optional<std::string> path) {
+            if (!path)
+                return;
+            auto image = Platform::Gallery::LoadImageAtPath(*path, Runtime::Texture2D::MAX_TEXTURE_SIZE);
+            if (!image) {
+                Runtime::Log::Error("无法加载选定的图片");
+                return;
+            }
+            selectedImage = std::move(image);
+            ShowCropInterface(selectedImage);
+        }));
 }
 
 void AvatarSelection::ShowCropInterface(const std::shared_ptr<Runtime::Texture2D>& image) {
     auto* canvas = cropCanvas.Get();
     auto* preview = cropImagePreview.Get();
-    if (!canvas || !preview || !image) return;
+    if (!canvas || !preview || !image)
+        return;
     preview->texture = image;
     canvas->SetActive(true);
     FitImageToScreen(*image);
-    if (auto* handler = cropAreaHandler.Get()) handler->ResetCropArea();
+    if (auto* handler = cropAreaHandler.Get())
+        handler->ResetCropArea();
 }
 
 void AvatarSelection::FitImageToScreen(const Runtime::Texture2D& image) {
     auto* screen = GetCropCanvasRectTransform();
     auto* photo = cropImageRectTransform.Get();
-    if (!screen || !photo) return;
+    if (!screen || !photo)
+        return;
     const float maxW = 0.9f * screen->Size().x;
     const float maxH = 0.7f * screen->Size().y;
     const float iw = static_cast<float>(image.Width());
@@ -124,13 +138,17 @@ void AvatarSelection::FitImageToScreen(const Runtime::Texture2D& image) {
 std::optional<Runtime::Rect> AvatarSelection::CalculateCropRect() const {
     auto* photo = cropImageRectTransform.Get();
     auto* square = cropArea.Get();
-    if (!photo || !square || !selectedImage) return std::nullopt;
+    if (!photo || !square || !selectedImage)
+        return std::nullopt;
     const auto p = photo->GetWorldCorners();
     const auto c = square->GetWorldCorners();
-    const auto fraction = [](float v, float lo, float hi) { return lo == hi ? 0.f : Hold01((v - lo) / (hi - lo)); };
+    const auto fraction = [](float v, float lo, float hi) {
+        return lo == hi ? 0.f : Hold01((v - lo) / (hi - lo));
+    };
     const float L = fraction(c[0].x, p[0].x, p[2].x), R = fraction(c[2].x, p[0].x, p[2].x);
     const float B = fraction(c[0].y, p[0].y, p[2].y), T = fraction(c[2].y, p[0].y, p[2].y);
-    const float tw = static_cast<float>(selectedImage->Width()), th = static_cast<float>(selectedImage->Height());
+    const float tw = static_cast<float>(selectedImage->Width()),
+                th = static_cast<float>(selectedImage->Height());
     float x = std::nearbyint(L * tw), y = std::nearbyint(B * th);
     float w = std::nearbyint((R - L) * tw), h = std::nearbyint((T - B) * th);
     x = std::clamp(x, 0.f, tw);
@@ -140,17 +158,20 @@ std::optional<Runtime::Rect> AvatarSelection::CalculateCropRect() const {
     return Runtime::Rect{x, y, w, h};
 }
 
-std::shared_ptr<Runtime::Texture2D> AvatarSelection::CropTexture(const Runtime::Texture2D& image, Runtime::Rect rect) {
+std::shared_ptr<Runtime::Texture2D> AvatarSelection::CropTexture(const Runtime::Texture2D& image,
+                                                                 Runtime::Rect rect) {
     const int x = static_cast<int>(std::nearbyint(rect.x)), y = static_cast<int>(std::nearbyint(rect.y));
     const int side = static_cast<int>(std::min(std::nearbyint(rect.width), std::nearbyint(rect.height)));
-    if (side <= 0 || x < 0 || y < 0 || x + side > image.Width() || y + side > image.Height()) return nullptr;
+    if (side <= 0 || x < 0 || y < 0 || x + side > image.Width() || y + side > image.Height())
+        return nullptr;
     auto crop = std::make_shared<Runtime::Texture2D>(side, side);
     crop->SetPixels32(image.GetPixels32(x, y, side, side));
     crop->Apply();
     return crop;
 }
 
-std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTextureWithBilinear(const Runtime::Texture2D& src, int tw, int th) {
+std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTextureWithBilinear(const Runtime::Texture2D& src,
+                                                                               int tw, int th) {
     auto out = std::make_shared<Runtime::Texture2D>(tw, th);
     const int sw = src.Width(), sh = src.Height();
     std::vector<Runtime::Color32> pixels(static_cast<size_t>(tw) * th);
@@ -162,13 +183,14 @@ std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTextureWithBilinear(c
             const float fx = static_cast<float>(sw) / static_cast<float>(tw) * static_cast<float>(j);
             const int x0 = static_cast<int>(std::floor(fx)), x1 = std::min(x0 + 1, sw - 1);
             const float tx = fx - static_cast<float>(x0);
-            const auto c00 = src.GetPixel(x0, y0), c10 = src.GetPixel(x1, y0), c01 = src.GetPixel(x0, y1), c11 = src.GetPixel(x1, y1);
+            const auto c00 = src.GetPixel(x0, y0), c10 = src.GetPixel(x1, y0), c01 = src.GetPixel(x0, y1),
+                       c11 = src.GetPixel(x1, y1);
             const auto mix = [&](float a, float b, float c, float d) {
                 return a * (1 - tx) * (1 - ty) + b * tx * (1 - ty) + c * (1 - tx) * ty + d * tx * ty;
             };
-            pixels[static_cast<size_t>(i) * tw + j] = Runtime::Color32::From(
-                {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
-                 mix(c00.a, c10.a, c01.a, c11.a)});
+            pixels[static_cast<size_t>(i) * tw + j] =
+                Runtime::Color32::From({mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g),
+                                        mix(c00.b, c10.b, c01.b, c11.b), mix(c00.a, c10.a, c01.a, c11.a)});
         }
     }
     out->SetPixels32(pixels);
@@ -176,7 +198,8 @@ std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTextureWithBilinear(c
     return out;
 }
 
-std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTexture(const Runtime::Texture2D& src, int tw, int th) {
+std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTexture(const Runtime::Texture2D& src, int tw,
+                                                                   int th) {
     // The render-target path: the crop drawn, filtered, into a target of the avatar's size.
     Runtime::RenderTexture target(tw, th);
     target.Blit(src);
@@ -187,7 +210,8 @@ std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTexture(const Runtime
 }
 
 void AvatarSelection::CancelCrop() {
-    if (auto* canvas = cropCanvas.Get()) canvas->SetActive(false);
+    if (auto* canvas = cropCanvas.Get())
+        canvas->SetActive(false);
     kLog.Info("取消裁剪");
 }
 
@@ -213,7 +237,8 @@ void AvatarSelection::ConfirmCrop() {
         preview->texture = textureResult;
         preview->GetObject().SetActive(true);
     }
-    if (auto* canvas = cropCanvas.Get()) canvas->SetActive(false);
+    if (auto* canvas = cropCanvas.Get())
+        canvas->SetActive(false);
     kLog.Info("头像裁剪完成，尺寸: {}x{}", avatarSize, avatarSize);
     StartRoutine(PutAvatar());
 }
@@ -222,18 +247,21 @@ Runtime::Task<> AvatarSelection::PutAvatar() {
     using Managers::ImageResponse;
     LoadingUI::Show();
     HideLoadingAtEnd hide;
-    if (!textureResult) co_return;
+    if (!textureResult)
+        co_return;
     const auto jpeg = textureResult->EncodeToJPG(JPEG_QUALITY);
     Platform::HttpForm form;
     form.AddBinaryData("file", std::string(jpeg.begin(), jpeg.end()), "avatar.jpg", "image/jpeg");
     auto* cloud = Network::NetworkCtrl::Instance();
-    if (!cloud) co_return;
+    if (!cloud)
+        co_return;
     auto reply = co_await cloud->PutForm<ImageResponse>(AVATAR_PATH, form);
     Network::ResponseCodeHandler::HandleResponse<ImageResponse>(
         reply,
         [](const ImageResponse& record) {
             // A code that is not a number is no success either, and only an address is stored.
-            if (record.code && Network::ReplyEnvelope::ParseCodeText(*record.code) != Network::ReplyEnvelope::SUCCESS_CODE) {
+            if (record.code &&
+                Network::ReplyEnvelope::ParseCodeText(*record.code) != Network::ReplyEnvelope::SUCCESS_CODE) {
                 ToastUI::ShowText(*record.code);
                 return;
             }
@@ -241,7 +269,8 @@ Runtime::Task<> AvatarSelection::PutAvatar() {
                 kLog.Warning("the reply carries no avatar address");
                 return;
             }
-            if (auto* session = Managers::DataManager::Instance()) session->userInfo.avatar = record.message;
+            if (auto* session = Managers::DataManager::Instance())
+                session->userInfo.avatar = record.message;
         },
         [](int code, const std::string&) { ToastUI::ShowText(std::to_string(code)); });
 }

@@ -50,11 +50,12 @@ public:
     void FitImageToScreen(const Runtime::Texture2D& image);
     // In the photo's pixels, from its bottom-left corner; none without a photo or square.
     std::optional<Runtime::Rect> CalculateCropRect() const;
-    static std::shared_ptr<Runtime::Texture2D> CropTexture(const Runtime::Texture2D& image, Runtime::Rect rect);
-    static std::shared_ptr<Runtime::Texture2D> ResizeTextureWithBilinear(const Runtime::Texture2D& source, int targetWidth,
-                                                                         int targetHeight);
-    static std::shared_ptr<Runtime::Texture2D> ResizeTexture(const Runtime::Texture2D& source, int targetWidth,
-                                                             int targetHeight);
+    static std::shared_ptr<Runtime::Texture2D> CropTexture(const Runtime::Texture2D& image,
+                                                           Runtime::Rect rect);
+    static std::shared_ptr<Runtime::Texture2D> ResizeTextureWithBilinear(const Runtime::Texture2D& source,
+                                                                         int targetWidth, int targetHeight);
+    static std::shared_ptr<Runtime::Texture2D> ResizeTexture(const Runtime::Texture2D& source,
+                                                             int targetWidth, int targetHeight);
     Runtime::Task<> PutAvatar();
     Runtime::RectTransform* GetCropImageRectTransform() const { return cropImageRectTransform.Get(); }
     Runtime::RectTransform* GetCropCanvasRectTransform() const;

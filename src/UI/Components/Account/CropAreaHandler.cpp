@@ -12,20 +12,24 @@ namespace Zove::UI::Components {
 
 namespace {
 
-float Hold(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+float Hold(float v, float lo, float hi) {
+    return std::max(lo, std::min(v, hi));
+}
 
 } // namespace
 
 void CropAreaHandler::Initialize(AvatarSelection& owner, Runtime::RectTransform& photo) {
     avatarSelection = owner.WeakAs<AvatarSelection>();
     cropImageRectTransform = photo.WeakAs<Runtime::RectTransform>();
-    if (auto* own = GetComponent<Runtime::RectTransform>()) cropArea = own->WeakAs<Runtime::RectTransform>();
+    if (auto* own = GetComponent<Runtime::RectTransform>())
+        cropArea = own->WeakAs<Runtime::RectTransform>();
 }
 
 void CropAreaHandler::ResetCropArea() {
     auto* square = cropArea.Get();
     auto* photo = cropImageRectTransform.Get();
-    if (!square || !photo) return;
+    if (!square || !photo)
+        return;
     const float side = std::min(photo->Size().x, photo->Size().y);
     MIN_CROP_SIZE = side * 0.5f;
     square->sizeDelta = {side, side};
@@ -35,40 +39,49 @@ void CropAreaHandler::ResetCropArea() {
 void CropAreaHandler::ConstrainCropArea() {
     auto* square = cropArea.Get();
     auto* photo = cropImageRectTransform.Get();
-    if (!square || !photo) return;
+    if (!square || !photo)
+        return;
     const float hx = std::max(0.f, (photo->Size().x - square->Size().x) / 2);
     const float hy = std::max(0.f, (photo->Size().y - square->Size().y) / 2);
-    square->anchoredPosition = {Hold(square->anchoredPosition.x, -hx, hx), Hold(square->anchoredPosition.y, -hy, hy)};
+    square->anchoredPosition = {Hold(square->anchoredPosition.x, -hx, hx),
+                                Hold(square->anchoredPosition.y, -hy, hy)};
 }
 
 void CropAreaHandler::ResizeCropArea(float deltaSize) {
     auto* square = cropArea.Get();
     auto* photo = cropImageRectTransform.Get();
-    if (!square || !photo) return;
-    const float side = Hold(square->Size().x + deltaSize, MIN_CROP_SIZE, std::min(photo->Size().x, photo->Size().y));
+    if (!square || !photo)
+        return;
+    const float side =
+        Hold(square->Size().x + deltaSize, MIN_CROP_SIZE, std::min(photo->Size().x, photo->Size().y));
     square->sizeDelta = {side, side};
     ConstrainCropArea();
 }
 
 Runtime::Rect CropAreaHandler::GetCropRect() const {
     auto* square = cropArea.Get();
-    if (!square) return {};
+    if (!square)
+        return {};
     const auto c = square->GetWorldCorners();
     return Runtime::Rect::MinMax(c[0], c[2]);
 }
 
 void CropAreaHandler::OnPointerDown(Runtime::PointerEventData& data) {
-    if (isScaling) return;
+    if (isScaling)
+        return;
     lastPointerPosition = data.position;
-    if (auto* square = cropArea.Get()) dragStartPosition = square->anchoredPosition;
+    if (auto* square = cropArea.Get())
+        dragStartPosition = square->anchoredPosition;
 }
 
 void CropAreaHandler::OnBeginDrag(Runtime::PointerEventData& data) {
-    if (!isScaling) lastPointerPosition = data.position;
+    if (!isScaling)
+        lastPointerPosition = data.position;
 }
 
 void CropAreaHandler::OnDrag(Runtime::PointerEventData& data) {
-    if (isScaling) return;
+    if (isScaling)
+        return;
     if (auto* square = cropArea.Get()) {
         // One screen pixel is one UI unit at the app's logical resolution.
         square->anchoredPosition = square->anchoredPosition + (data.position - lastPointerPosition);
@@ -78,7 +91,8 @@ void CropAreaHandler::OnDrag(Runtime::PointerEventData& data) {
 }
 
 void CropAreaHandler::OnEndDrag(Runtime::PointerEventData&) {
-    if (!isScaling) ConstrainCropArea();
+    if (!isScaling)
+        ConstrainCropArea();
 }
 
 void CropAreaHandler::Update() {

@@ -19,14 +19,16 @@ namespace {
 
 template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
     r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<C>()) (c->*method)();
+        if (auto* c = target.GetComponent<C>())
+            (c->*method)();
     });
 }
 
 } // namespace
 
 void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
-    if (r.Find("HomePageCtrl")) return;
+    if (r.Find("HomePageCtrl"))
+        return;
     Runtime::ComponentFields<HomePageCtrl>()
         .Field("noDevicePage", &HomePageCtrl::noDevicePage)
         .Field("normalPage", &HomePageCtrl::normalPage)
@@ -72,7 +74,8 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     Runtime::ComponentFields<HomePageSchedule>()
         .Field("scheduleText", &HomePageSchedule::scheduleText)
         .RegisterIn(r, "HomePageSchedule");
-    Runtime::ComponentFields<Components::HomePagePullRefreshTrigger>().RegisterIn(r, "HomePagePullRefreshTrigger");
+    Runtime::ComponentFields<Components::HomePagePullRefreshTrigger>().RegisterIn(
+        r, "HomePagePullRefreshTrigger");
 
     Call(r, "HomePageCtrl.ConnectDevice", &HomePageCtrl::ConnectDevice);
     Call(r, "HomePageCtrl.ShowDeviceList", &HomePageCtrl::ShowDeviceList);
@@ -88,7 +91,8 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     Call(r, "HomePageCtrl.EnterVideoPage", &HomePageCtrl::EnterVideoPage);
     // The pages the home page opens that have no page of their own yet come back with this.
     r.RegisterMethod("HomePage.Open", [](Runtime::Object&, const nlohmann::json&) {
-        if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::homePage);
+        if (auto* ui = UIManager::Instance())
+            ui->OpenMainPage(UIManager::PageName::homePage);
     });
     Call(r, "HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
     Call(r, "HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);

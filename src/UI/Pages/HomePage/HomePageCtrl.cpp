@@ -4,7 +4,6 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
-#include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
 #include "Network/CloudApi.h"
 #include "Network/HttpRequestConfig.h"
@@ -19,6 +18,7 @@
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
+#include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -48,23 +48,33 @@ Runtime::WeakRef<HomePageCtrl>& LivePage() {
 
 // Pinned first; equal entries keep the server's order.
 void PinnedFirst(std::vector<DeviceInfo>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const DeviceInfo& a, const DeviceInfo& b) { return a.is_top && !b.is_top; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const DeviceInfo& a, const DeviceInfo& b) { return a.is_top && !b.is_top; });
 }
 
 void FillMac(std::vector<DeviceInfo>& list) {
     for (auto& d : list)
-        if (d.ble_mac.value_or("").empty()) d.ble_mac = d.device_sn;
+        if (d.ble_mac.value_or("").empty())
+            d.ble_mac = d.device_sn;
 }
 
-std::string Mac(const std::optional<DeviceInfo>& device) { return device ? device->ble_mac.value_or("") : std::string(); }
+std::string Mac(const std::optional<DeviceInfo>& device) {
+    return device ? device->ble_mac.value_or("") : std::string();
+}
 
 } // namespace
 
-HomePageCtrl* HomePageCtrl::Instance() { return LivePage().Get(); }
+HomePageCtrl* HomePageCtrl::Instance() {
+    return LivePage().Get();
+}
 
-void HomePageCtrl::Awake() { LivePage() = WeakAs<HomePageCtrl>(); }
+void HomePageCtrl::Awake() {
+    LivePage() = WeakAs<HomePageCtrl>();
+}
 
-void HomePageCtrl::Start() { StartUp(); }
+void HomePageCtrl::Start() {
+    StartUp();
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -90,22 +100,27 @@ Runtime::Task<> HomePageCtrl::StartUp() {
 }
 
 void HomePageCtrl::SubscribeBluetoothEvents() {
-    if (_subscribed) return;
+    if (_subscribed)
+        return;
     _subscribed = true;
     if (auto* bt = BluetoothManager::Instance()) {
         Listen(bt->OnConnectedSuccess, [this] { OnBluetoothConnected(); });
         Listen(bt->OnDisconnected, [this](const std::string& a) { OnBluetoothDisconnected(a); });
         Listen(bt->OnError, [this](const std::string& e) { OnBluetoothError(e); });
         Listen(bt->OnStopScan, [this] {
-            if (auto* s = deviceState.Get()) s->StopScan();
+            if (auto* s = deviceState.Get())
+                s->StopScan();
         });
         Listen(bt->OnStartScan, [this] {
-            if (auto* s = deviceState.Get()) s->OnStartScan();
+            if (auto* s = deviceState.Get())
+                s->OnStartScan();
         });
     }
     if (auto* net = Network::NetworkStateManager::Instance()) {
-        Listen(net->OnNetworkDisconnected, [this](Network::NetworkStateManager&) { OnNetworkDisconnectedHandler(); });
-        Listen(net->OnNetworkConnected, [this](Network::NetworkStateManager&) { OnNetworkConnectedHandler(); });
+        Listen(net->OnNetworkDisconnected,
+               [this](Network::NetworkStateManager&) { OnNetworkDisconnectedHandler(); });
+        Listen(net->OnNetworkConnected,
+               [this](Network::NetworkStateManager&) { OnNetworkConnectedHandler(); });
     }
     if (auto* comm = BLECommunicationManager::Instance()) {
         Listen(comm->OnUserLoginResult, [this](const UserLoginResponse& r) { OnUserLoginResult(r); });
@@ -114,8 +129,10 @@ void HomePageCtrl::SubscribeBluetoothEvents() {
         Listen(comm->OnScheduleTaskListReceived,
                [this](const ScheduleTaskListResponse& r) { OnScheduleTaskListReceived(r); });
         Listen(comm->OnAngleControlReceived, [this](const AngleControl& c) { OnAngleControlReceived(c); });
-        Listen(comm->OnDistanceControlReceived, [this](const DistanceControl& c) { OnDistanceControlReceived(c); });
-        Listen(comm->OnFillLightControlReceived, [this](const FillLightControl& c) { OnFillLightControlReceived(c); });
+        Listen(comm->OnDistanceControlReceived,
+               [this](const DistanceControl& c) { OnDistanceControlReceived(c); });
+        Listen(comm->OnFillLightControlReceived,
+               [this](const FillLightControl& c) { OnFillLightControlReceived(c); });
         Listen(comm->OnVisualDetectionSettingReceived,
                [this](const VisualDetectionSetting& s) { OnVisualDetectionReceived(s); });
     }
@@ -125,7 +142,8 @@ Runtime::Task<> HomePageCtrl::FetchDeviceList() {
     _log.Info("开始获取设备列表");
     auto* data = DataManager::Instance();
     auto* network = Network::NetworkCtrl::Instance();
-    if (!data || !network) co_return;
+    if (!data || !network)
+        co_return;
     const std::string userId = data->UserId();
     if (userId.empty()) {
         _log.Error("获取设备列表失败: 用户未登录");
@@ -137,15 +155,20 @@ Runtime::Task<> HomePageCtrl::FetchDeviceList() {
             SharedDevices = data->SharedDevices;
         }
         // The id goes into the path escaped, so it can never add or change a query parameter.
-        const std::string path = Network::CloudApi::DeviceUserList(Platform::UrlText::EscapeComponent(userId));
+        const std::string path =
+            Network::CloudApi::DeviceUserList(Platform::UrlText::EscapeComponent(userId));
         const auto response = co_await network->Get<Managers::ResponseModels::DeviceListResponse>(path);
         Network::ResponseCodeHandler::HandleResponse<Managers::ResponseModels::DeviceListResponse>(
             response, [this, userId](const Managers::ResponseModels::DeviceListResponse& reply) {
                 auto* session = DataManager::Instance();
-                if (!session) return;
-                auto owned = reply.data ? reply.data->owned_devices.value_or(std::vector<DeviceInfo>{}) : std::vector<DeviceInfo>{};
-                auto shared = reply.data ? reply.data->shared_devices.value_or(std::vector<DeviceInfo>{}) : std::vector<DeviceInfo>{};
-                for (auto& d : owned) d.owner_id = userId;
+                if (!session)
+                    return;
+                auto owned = reply.data ? reply.data->owned_devices.value_or(std::vector<DeviceInfo>{})
+                                        : std::vector<DeviceInfo>{};
+                auto shared = reply.data ? reply.data->shared_devices.value_or(std::vector<DeviceInfo>{})
+                                         : std::vector<DeviceInfo>{};
+                for (auto& d : owned)
+                    d.owner_id = userId;
                 FillMac(owned);
                 FillMac(shared);
                 PinnedFirst(owned);
@@ -165,7 +188,8 @@ Runtime::Task<> HomePageCtrl::FetchDeviceList() {
 
 void HomePageCtrl::RefreshAfterDeviceListUpdated() {
     auto* data = DataManager::Instance();
-    if (!data) return;
+    if (!data)
+        return;
     if (!OwnedDevices.empty() || !SharedDevices.empty()) {
         ShowBodies(true);
         if (!data->selectedDevice.ble_mac && !data->selectedDevice.device_sn) {
@@ -181,12 +205,14 @@ void HomePageCtrl::RefreshAfterDeviceListUpdated() {
 
 void HomePageCtrl::Init() {
     auto* data = DataManager::Instance();
-    if (!data) return;
+    if (!data)
+        return;
     if (data->userInfo.device_count == 0 || (OwnedDevices.empty() && SharedDevices.empty())) {
         ShowBodies(false);
         selectedDevice.reset();
         HomePageRelay::SetSelectedDevice(std::nullopt);
-        if (auto* b = selectDeviceButton.Get()) b->GetObject().SetActive(false);
+        if (auto* b = selectDeviceButton.Get())
+            b->GetObject().SetActive(false);
         data->OwnedDevices.clear();
         data->SharedDevices.clear();
         data->selectedDevice = {};
@@ -196,7 +222,8 @@ void HomePageCtrl::Init() {
     if (!data->userInfo.exam_completed) {
         // The exam replaces this page; nothing more runs for it.
         HideBusy(Busy::General);
-        if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::safetylearningPage);
+        if (auto* ui = UIManager::Instance())
+            ui->OpenMainPage(UIManager::PageName::safetylearningPage);
         return;
     }
     ShowBodies(true);
@@ -205,13 +232,16 @@ void HomePageCtrl::Init() {
     const DeviceInfo* chosen = nullptr;
     auto byMac = [&](const std::vector<DeviceInfo>& list) -> const DeviceInfo* {
         for (const auto& d : list)
-            if (d.ble_mac.value_or("") == stored) return &d;
+            if (d.ble_mac.value_or("") == stored)
+                return &d;
         return nullptr;
     };
     if (!stored.empty()) {
         chosen = byMac(OwnedDevices);
-        if (!chosen) chosen = byMac(SharedDevices);
-        if (!chosen) _log.Info("当前选中设备：" + stored);
+        if (!chosen)
+            chosen = byMac(SharedDevices);
+        if (!chosen)
+            _log.Info("当前选中设备：" + stored);
     }
     if (!chosen) {
         chosen = !OwnedDevices.empty() ? &OwnedDevices.front() : &SharedDevices.front();
@@ -229,16 +259,19 @@ void HomePageCtrl::Init() {
     RepaintIndicators();
     StartDeviceOnlineStatusPolling();
 
-    if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(false);
+    if (auto* c = deviceCtrl.Get())
+        c->InitDeviceControl(false);
     if (hasBluetooth) {
-        if (auto* comm = BLECommunicationManager::Instance()) comm->ReadDeviceLockControl(nullptr);
+        if (auto* comm = BLECommunicationManager::Instance())
+            comm->ReadDeviceLockControl(nullptr);
         SetButtonInteractable(scheduleSettingButton, true);
         SetButtonInteractable(moreSettingButton, true);
     } else {
         SetButtonInteractable(scheduleSettingButton, false);
         SetButtonInteractable(moreSettingButton, false);
     }
-    if (onShowCharts) onShowCharts();
+    if (onShowCharts)
+        onShowCharts();
 
     data->selectedDevice = *selectedDevice;
     data->OwnedDevices = OwnedDevices;
@@ -250,20 +283,24 @@ void HomePageCtrl::SelectDevice(const DeviceInfo& device) {
     selectedDevice = device;
     HomePageRelay::SetSelectedDevice(device);
     // The settings snapshot belongs to one device: another device's values must never show as this one's.
-    if (auto* data = DataManager::Instance()) data->ForgetDeviceSnapshotUnlessFor(device.ble_mac.value_or(""));
+    if (auto* data = DataManager::Instance())
+        data->ForgetDeviceSnapshotUnlessFor(device.ble_mac.value_or(""));
 }
 
 void HomePageCtrl::ShowSelectedDeviceName() {
     auto* button = selectDeviceButton.Get();
-    if (!button) return;
+    if (!button)
+        return;
     button->GetObject().SetActive(true);
     if (auto* label = button->GetObject().GetComponentInChildren<Runtime::Text>(true))
         label->text = selectedDevice ? selectedDevice->device_name.value_or("") : std::string();
 }
 
 void HomePageCtrl::ShowBodies(bool hasDevice) {
-    if (auto* o = normalPage.Get()) o->SetActive(hasDevice);
-    if (auto* o = noDevicePage.Get()) o->SetActive(!hasDevice);
+    if (auto* o = normalPage.Get())
+        o->SetActive(hasDevice);
+    if (auto* o = noDevicePage.Get())
+        o->SetActive(!hasDevice);
 }
 
 void HomePageCtrl::ResetAllDeviceUI() {
@@ -271,7 +308,8 @@ void HomePageCtrl::ResetAllDeviceUI() {
         c->InitWrokMode(-1);
         c->ResetValues();
     }
-    if (auto* s = deviceSchedule.Get()) s->DisplayNoSchedule();
+    if (auto* s = deviceSchedule.Get())
+        s->DisplayNoSchedule();
     if (auto* b = scheduleSettingButton.Get()) {
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener(Guard([this] { ShowScheduleSettingPage(); }));
@@ -280,35 +318,42 @@ void HomePageCtrl::ResetAllDeviceUI() {
 }
 
 void HomePageCtrl::SetButtonInteractable(const Runtime::WeakRef<Runtime::Button>& button, bool on) {
-    if (auto* b = button.Get()) b->interactable = on;
+    if (auto* b = button.Get())
+        b->interactable = on;
 }
 
 void HomePageCtrl::RepaintIndicators() {
-    if (auto* s = deviceState.Get()) s->UpdateDeviceState(hasBluetooth, hasWifi);
+    if (auto* s = deviceState.Get())
+        s->UpdateDeviceState(hasBluetooth, hasWifi);
 }
 
 void HomePageCtrl::SetHasBluetooth(bool value) {
     hasBluetooth = value;
-    if (auto* data = DataManager::Instance()) data->hasBluetooth = value;
+    if (auto* data = DataManager::Instance())
+        data->hasBluetooth = value;
 }
 
 void HomePageCtrl::SetHasWifi(bool value) {
     hasWifi = value;
-    if (auto* data = DataManager::Instance()) data->hasWifi = value;
+    if (auto* data = DataManager::Instance())
+        data->hasWifi = value;
 }
 
 void HomePageCtrl::Rebuild() {
-    if (auto* ui = UIManager::Instance()) ui->OpenMainPage(UIManager::PageName::homePage);
+    if (auto* ui = UIManager::Instance())
+        ui->OpenMainPage(UIManager::PageName::homePage);
 }
 
 // ---------------------------------------------------------------- per frame, idle lock, pause
 
 void HomePageCtrl::ScheduleUIUpdate(std::function<void()> action) {
-    if (action) pendingUIUpdates.push_back(std::move(action));
+    if (action)
+        pendingUIUpdates.push_back(std::move(action));
 }
 
 void HomePageCtrl::Update() {
-    if (pendingUIUpdates.empty()) return;
+    if (pendingUIUpdates.empty())
+        return;
     // Taken first: an action that fails (or queues more) is neither repeated nor stops the rest.
     auto actions = std::move(pendingUIUpdates);
     pendingUIUpdates.clear();
@@ -323,21 +368,26 @@ void HomePageCtrl::Update() {
 
 void HomePageCtrl::FixedUpdate() {
     auto* plane = LockButtonPlane.Get();
-    if (!plane) return;
+    if (!plane)
+        return;
     if (plane->ActiveSelf()) {
         waitLockTime = 0.0f;
         return;
     }
     waitLockTime += static_cast<float>(Runtime::Time::fixedDeltaTime());
-    if (waitLockTime >= LOCK_TIME) ShowLockPlane();
+    if (waitLockTime >= LOCK_TIME)
+        ShowLockPlane();
 }
 
 void HomePageCtrl::ShowLockPlane() {
-    if (auto* plane = LockButtonPlane.Get()) plane->SetActive(true);
+    if (auto* plane = LockButtonPlane.Get())
+        plane->SetActive(true);
     waitLockTime = 0.0f;
 }
 
-void HomePageCtrl::OnApplicationPause(bool) { ShowLockPlane(); }
+void HomePageCtrl::OnApplicationPause(bool) {
+    ShowLockPlane();
+}
 
 void HomePageCtrl::OnDestroy() {
     isPollingOnline = false;
@@ -356,7 +406,8 @@ void HomePageCtrl::ShowBusy(Busy kind) {
 
 void HomePageCtrl::HideBusy(Busy kind) {
     int& held = kind == Busy::Ble ? _busyBle : _busyGeneral;
-    if (held <= 0) return;
+    if (held <= 0)
+        return;
     --held;
     LoadingUI::Hide();
 }
@@ -378,20 +429,26 @@ void HomePageCtrl::ReleaseBusy(Busy kind) {
 void HomePageCtrl::ConnectDevice() {
     auto* data = DataManager::Instance();
     auto* ui = UIManager::Instance();
-    if (!ui) return;
+    if (!ui)
+        return;
     const bool exam = data && data->userInfo.exam_completed;
-    ui->OpenPage(exam ? UIManager::PageName::connectDevicePage : UIManager::PageName::safetylearningPage, {}, false);
+    ui->OpenPage(exam ? UIManager::PageName::connectDevicePage : UIManager::PageName::safetylearningPage, {},
+                 false);
 }
 
 void HomePageCtrl::ShowDeviceList() {
     auto* picker = selectDevicePage.Get();
-    if (!picker || picker->ActiveSelf()) return;
+    if (!picker || picker->ActiveSelf())
+        return;
     picker->SetActive(true);
     if (auto* ui = UIManager::Instance())
         ui->backAction = UIManager::BackAction(Guard([this] {
-            if (auto* p = selectDevicePage.Get()) p->SetActive(false);
-            if (auto* u = UIManager::Instance()) u->ClearBackAction();
-        }), "HomePageDevicePage.ClosePage");
+                                                   if (auto* p = selectDevicePage.Get())
+                                                       p->SetActive(false);
+                                                   if (auto* u = UIManager::Instance())
+                                                       u->ClearBackAction();
+                                               }),
+                                               "HomePageDevicePage.ClosePage");
 }
 
 void HomePageCtrl::OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
@@ -403,40 +460,56 @@ void HomePageCtrl::OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
         _log.Error(std::string("子页面模板缺失: ") + name);
         return;
     }
-    if (open) return;
+    if (open)
+        return;
     auto* page = Runtime::ObjectCloner::Clone(*source, &GetObject());
     page->SetActive(true);
     open = page->Weak();
     auto close = Guard([this, &open, onClosed] { CloseSubPage(open, onClosed); });
     if (auto* closeButton = page->Find("TopBar/Back")) {
-        if (auto* b = closeButton->GetComponent<Runtime::Button>()) b->onClick.AddListener(close);
+        if (auto* b = closeButton->GetComponent<Runtime::Button>())
+            b->onClick.AddListener(close);
     }
-    if (auto* ui = UIManager::Instance()) ui->backAction = UIManager::BackAction(close, std::string(name) + ".ClosePage");
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(close, std::string(name) + ".ClosePage");
 }
 
 void HomePageCtrl::CloseSubPage(Runtime::WeakRef<Runtime::Object>& open, std::function<void()> onClosed) {
-    if (auto* page = open.Get()) Runtime::Object::Destroy(page);
+    if (auto* page = open.Get())
+        Runtime::Object::Destroy(page);
     open.Reset();
-    if (auto* ui = UIManager::Instance()) ui->ClearBackAction();
-    if (onClosed) onClosed();
+    if (auto* ui = UIManager::Instance())
+        ui->ClearBackAction();
+    if (onClosed)
+        onClosed();
 }
 
-void HomePageCtrl::ShowFovSettingPage() { OpenSettingSubPage(_openFov, fovSettingPage, "FovSettingPage"); }
-void HomePageCtrl::ShowLensSettingPage() { OpenSettingSubPage(_openLens, lensSettingPage, "LensSettingPage"); }
-void HomePageCtrl::ShowLightSettingPage() { OpenSettingSubPage(_openLight, lightSettingPage, "LightSettingPage"); }
-void HomePageCtrl::ShowSafetySettingPage() { OpenSettingSubPage(_openSafety, safetySettingPage, "SafetySettingPage"); }
+void HomePageCtrl::ShowFovSettingPage() {
+    OpenSettingSubPage(_openFov, fovSettingPage, "FovSettingPage");
+}
+void HomePageCtrl::ShowLensSettingPage() {
+    OpenSettingSubPage(_openLens, lensSettingPage, "LensSettingPage");
+}
+void HomePageCtrl::ShowLightSettingPage() {
+    OpenSettingSubPage(_openLight, lightSettingPage, "LightSettingPage");
+}
+void HomePageCtrl::ShowSafetySettingPage() {
+    OpenSettingSubPage(_openSafety, safetySettingPage, "SafetySettingPage");
+}
 
 void HomePageCtrl::ShowScheduleSettingPage() {
     OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", Guard([this] {
-        if (UsesRelay()) {
-            RefreshHomeScheduleFromWifi();
-        } else if (auto* comm = BLECommunicationManager::Instance()) {
-            comm->ReadScheduleTasks(nullptr);
-        }
-    }));
+                           if (UsesRelay()) {
+                               RefreshHomeScheduleFromWifi();
+                           } else if (auto* comm = BLECommunicationManager::Instance()) {
+                               comm->ReadScheduleTasks(nullptr);
+                           }
+                       }));
 }
 
-void HomePageCtrl::EnterMessagePage() { OpenSettingSubPage(_openMessage, messagePage, "MessageTypeListPage"); }
+void HomePageCtrl::EnterMessagePage() {
+    OpenSettingSubPage(_openMessage, messagePage, "MessageTypeListPage");
+}
 
 void HomePageCtrl::EnterWifiPage() {
     auto* data = DataManager::Instance();
@@ -452,39 +525,48 @@ void HomePageCtrl::EnterWifiPage() {
 
 void HomePageCtrl::EnterMoreSettingPage() {
     waitLockTime = 0.0f;
-    if (auto* data = DataManager::Instance(); data && selectedDevice) data->selectedDevice = *selectedDevice;
-    if (auto* ui = UIManager::Instance()) ui->OpenPage(UIManager::PageName::deviceInfoPage, {}, false);
+    if (auto* data = DataManager::Instance(); data && selectedDevice)
+        data->selectedDevice = *selectedDevice;
+    if (auto* ui = UIManager::Instance())
+        ui->OpenPage(UIManager::PageName::deviceInfoPage, {}, false);
 }
 
 void HomePageCtrl::EnterRankingPage() {
-    if (auto* ui = UIManager::Instance()) ui->OpenPage(UIManager::PageName::rankPage, {}, false);
+    if (auto* ui = UIManager::Instance())
+        ui->OpenPage(UIManager::PageName::rankPage, {}, false);
 }
 
 void HomePageCtrl::EnterSelfPage() {
-    if (auto* ui = UIManager::Instance()) ui->OpenPage(UIManager::PageName::selfPage, {}, false);
+    if (auto* ui = UIManager::Instance())
+        ui->OpenPage(UIManager::PageName::selfPage, {}, false);
 }
 
 void HomePageCtrl::EnterVideoPage() {
     waitLockTime = 0.0f;
-    if (auto* ui = UIManager::Instance()) ui->OpenPage(UIManager::PageName::videoPage, {}, false);
+    if (auto* ui = UIManager::Instance())
+        ui->OpenPage(UIManager::PageName::videoPage, {}, false);
 }
 
 // ---------------------------------------------------------------- pull-to-refresh
 
 void HomePageCtrl::OnPullRefreshBeginDrag() {
-    if (isRefreshing) return;
+    if (isRefreshing)
+        return;
     auto* scroll = normalScrollRect.Get();
     isPullingAtTop = !scroll || scroll->VerticalNormalizedPosition() >= 0.999f;
     pullDistance = 0.0f;
 }
 
 void HomePageCtrl::OnPullRefreshDrag(float deltaY) {
-    if (isRefreshing) return;
-    if (deltaY < 0.0f && isPullingAtTop) pullDistance += -deltaY;
+    if (isRefreshing)
+        return;
+    if (deltaY < 0.0f && isPullingAtTop)
+        pullDistance += -deltaY;
 }
 
 void HomePageCtrl::OnPullRefreshEndDrag() {
-    if (isRefreshing) return;
+    if (isRefreshing)
+        return;
     if (pullDistance >= PULL_TRIGGER_DISTANCE) {
         TriggerPullRefresh();
     } else {

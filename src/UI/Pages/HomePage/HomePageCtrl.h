@@ -155,7 +155,8 @@ public:
     void OnNetworkDisconnectedHandler();
     void OnNetworkConnectedHandler();
     // The cloud schedule as device tasks, without the empty 00:00-00:00 ones.
-    static std::vector<Bluetooth::Protocol::ScheduleTask> TasksFromCloud(const std::vector<Managers::ScheduleTaskData>& list);
+    static std::vector<Bluetooth::Protocol::ScheduleTask>
+    TasksFromCloud(const std::vector<Managers::ScheduleTaskData>& list);
 
     // Hooks filled by the statistics, badge and chart parts of the page.
     std::function<void()> onGetAllMosquitoData;
@@ -187,8 +188,9 @@ private:
     void RepaintIndicators();
     void ShowSelectedDeviceName();
 
-    void OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open, const Runtime::WeakRef<Runtime::Object>& prototype,
-                            const char* name, std::function<void()> onClosed = nullptr);
+    void OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
+                            const Runtime::WeakRef<Runtime::Object>& prototype, const char* name,
+                            std::function<void()> onClosed = nullptr);
     void CloseSubPage(Runtime::WeakRef<Runtime::Object>& open, std::function<void()> onClosed);
 
     // The busy overlay as this page holds it: what it showed it hides once, and what it still

@@ -3,13 +3,13 @@
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Core/Loom.h"
-#include "Session/DataManager.h"
 #include "Managers/LanguageManager.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Time.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/Text.h"
+#include "Session/DataManager.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
@@ -55,7 +55,9 @@ void HomePageCtrl::OnBluetoothConnected() {
     });
 }
 
-void HomePageCtrl::OnBluetoothError(const std::string& error) { _log.Error("蓝牙错误: " + error); }
+void HomePageCtrl::OnBluetoothError(const std::string& error) {
+    _log.Error("蓝牙错误: " + error);
+}
 
 void HomePageCtrl::OnUserLoginResult(const UserLoginResponse& response) {
     _log.Info("用户登录结果: {}", response.Status);
@@ -77,14 +79,15 @@ Runtime::Task<> HomePageCtrl::BluetoothUserLoginThenQueryStatus() {
     // The device knows the app's user by the account id alone, which is not secret: it must
     // check what that user may do itself. The protocol offers nothing stronger.
     comm->UserLogin(id, Guard([this](const UserLoginResponse& r) {
-        if (r.Status == 0) {
-            isBluetoothUserLoggedIn = true;
-            _log.Info("蓝牙用户登录成功");
-        } else {
-            _log.Error("蓝牙用户登录失败: {}", r.Status);
-        }
-    }));
-    for (int i = 0; i < 20 && !isBluetoothUserLoggedIn; ++i) co_await Runtime::WaitSeconds(0.1);
+                        if (r.Status == 0) {
+                            isBluetoothUserLoggedIn = true;
+                            _log.Info("蓝牙用户登录成功");
+                        } else {
+                            _log.Error("蓝牙用户登录失败: {}", r.Status);
+                        }
+                    }));
+    for (int i = 0; i < 20 && !isBluetoothUserLoggedIn; ++i)
+        co_await Runtime::WaitSeconds(0.1);
     ReadLockWithBusyHeld();
 }
 
@@ -114,8 +117,10 @@ void HomePageCtrl::OnLockReceived(const DeviceLockControl& lock) {
             HideBusy(Busy::Ble);
         }
         if (locked) {
-            if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(false);
-            if (auto* comm = BLECommunicationManager::Instance()) comm->ReadScheduleTasks(nullptr);
+            if (auto* c = deviceCtrl.Get())
+                c->InitDeviceControl(false);
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->ReadScheduleTasks(nullptr);
         } else {
             UnlockedPath();
         }
@@ -123,7 +128,8 @@ void HomePageCtrl::OnLockReceived(const DeviceLockControl& lock) {
 }
 
 void HomePageCtrl::UnlockedPath() {
-    if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(true);
+    if (auto* c = deviceCtrl.Get())
+        c->InitDeviceControl(true);
     _delayedInitRoutine.Stop();
     _delayedInitRoutine = StartRoutine(QueryDeviceStatusDelayed());
 }
@@ -156,42 +162,50 @@ Runtime::Task<> HomePageCtrl::QueryAllDeviceStatusSequential() {
         auto read = [this](const char* name, auto send) {
             return [this, name, send] {
                 _log.Info(std::string("查询: ") + name);
-                if (auto* c = BLECommunicationManager::Instance()) send(*c);
+                if (auto* c = BLECommunicationManager::Instance())
+                    send(*c);
             };
         };
-        _statusQueryQueue.push_back(read("工作模式", [](BLECommunicationManager& c) { c.ReadWorkMode(nullptr); }));
-        _statusQueryQueue.push_back(read("定时任务", [](BLECommunicationManager& c) { c.ReadScheduleTasks(nullptr); }));
-        _statusQueryQueue.push_back(read("视场角", [](BLECommunicationManager& c) { c.ReadAngleControl(nullptr); }));
-        _statusQueryQueue.push_back(read("检测距离", [](BLECommunicationManager& c) { c.ReadDistanceControl(nullptr); }));
-        _statusQueryQueue.push_back(read("补光灯", [](BLECommunicationManager& c) { c.ReadFillLightControl(nullptr); }));
+        _statusQueryQueue.push_back(
+            read("工作模式", [](BLECommunicationManager& c) { c.ReadWorkMode(nullptr); }));
+        _statusQueryQueue.push_back(
+            read("定时任务", [](BLECommunicationManager& c) { c.ReadScheduleTasks(nullptr); }));
+        _statusQueryQueue.push_back(
+            read("视场角", [](BLECommunicationManager& c) { c.ReadAngleControl(nullptr); }));
+        _statusQueryQueue.push_back(
+            read("检测距离", [](BLECommunicationManager& c) { c.ReadDistanceControl(nullptr); }));
+        _statusQueryQueue.push_back(
+            read("补光灯", [](BLECommunicationManager& c) { c.ReadFillLightControl(nullptr); }));
         _statusQueryQueue.push_back(
             read("视觉检测", [](BLECommunicationManager& c) { c.ReadVisualDetectionSetting(nullptr); }));
         _statusQueryQueue.push_back([this] {
             auto* c = BLECommunicationManager::Instance();
-            if (!c) return;
+            if (!c)
+                return;
             const bool chinese = IsChinese();
             c->WriteLanguageSetting(chinese, Guard([this, chinese](bool ok) {
-                Core::Loom::QueueOnMainThread(Guard([this, ok, chinese] {
-                    auto* data = DataManager::Instance();
-                    if (ok && data) {
-                        data->deviceConfig.language = chinese ? 1 : 0;
-                        data->SyncDeviceConfigToServer();
-                    }
-                    ReceiveStatus();
-                }));
-            }));
+                                        Core::Loom::QueueOnMainThread(Guard([this, ok, chinese] {
+                                            auto* data = DataManager::Instance();
+                                            if (ok && data) {
+                                                data->deviceConfig.language = chinese ? 1 : 0;
+                                                data->SyncDeviceConfigToServer();
+                                            }
+                                            ReceiveStatus();
+                                        }));
+                                    }));
         });
         _statusQueryQueue.push_back([this] {
             auto* c = BLECommunicationManager::Instance();
-            if (!c) return;
+            if (!c)
+                return;
             std::time_t now = std::time(nullptr);
             std::tm local{};
             localtime_r(&now, &local);
             TimeSetting setting;
             setting.SetTime(local);
             c->WriteTimeSetting(setting, Guard([this](bool) {
-                Core::Loom::QueueOnMainThread(Guard([this] { ReceiveStatus(); }));
-            }));
+                                    Core::Loom::QueueOnMainThread(Guard([this] { ReceiveStatus(); }));
+                                }));
         });
     }
     while (!_statusQueryQueue.empty() && isQueryingStatus) {
@@ -201,25 +215,32 @@ Runtime::Task<> HomePageCtrl::QueryAllDeviceStatusSequential() {
         step();
         co_await Runtime::WaitSeconds(0.2);
         const double limit = Runtime::Time::time() + 2.0;
-        while (pendingStatusCount >= before && Runtime::Time::time() < limit) co_await Runtime::WaitSeconds(0.05);
-        if (pendingStatusCount < before) _log.Info("收到响应，继续下一个查询");
+        while (pendingStatusCount >= before && Runtime::Time::time() < limit)
+            co_await Runtime::WaitSeconds(0.05);
+        if (pendingStatusCount < before)
+            _log.Info("收到响应，继续下一个查询");
     }
     isQueryingStatus = false;
     _log.Info("串行查询设备状态完成");
-    if (!hasWifi && onGetAllMosquitoData) onGetAllMosquitoData();
+    if (!hasWifi && onGetAllMosquitoData)
+        onGetAllMosquitoData();
 }
 
 void HomePageCtrl::ReceiveStatus() {
-    if (!isDeviceStateInitializing) return;
+    if (!isDeviceStateInitializing)
+        return;
     --pendingStatusCount;
     _log.Info("接收到状态，剩余: {}/{}", pendingStatusCount, TOTAL_STATUS_COUNT);
-    if (pendingStatusCount <= 0) FinishDeviceStateInitialization();
+    if (pendingStatusCount <= 0)
+        FinishDeviceStateInitialization();
 }
 
 Runtime::Task<> HomePageCtrl::StatusTimeout() {
     co_await Runtime::WaitSeconds(STATUS_QUERY_TIMEOUT);
-    if (!isDeviceStateInitializing) co_return;
-    _log.Warning("设备状态查询超时，已接收 {}/{} 个状态", TOTAL_STATUS_COUNT - pendingStatusCount, TOTAL_STATUS_COUNT);
+    if (!isDeviceStateInitializing)
+        co_return;
+    _log.Warning("设备状态查询超时，已接收 {}/{} 个状态", TOTAL_STATUS_COUNT - pendingStatusCount,
+                 TOTAL_STATUS_COUNT);
     FinishDeviceStateInitialization();
 }
 
@@ -240,21 +261,25 @@ void HomePageCtrl::FinishDeviceStateInitialization() {
 Runtime::Task<> HomePageCtrl::CheckDeviceError() {
     while (hasBluetooth) {
         GetDeviceStatus();
-        if (onUploadStatistics) onUploadStatistics();
+        if (onUploadStatistics)
+            onUploadStatistics();
         co_await Runtime::WaitSeconds(STATUS_LOOP_SECONDS);
     }
 }
 
 void HomePageCtrl::GetDeviceStatus() {
     auto* comm = BLECommunicationManager::Instance();
-    if (!comm) return;
+    if (!comm)
+        return;
     comm->ReadHardwareStatus(Guard([this](const Bluetooth::Protocol::ReadReply<HardwareStatus>& reply) {
         const HardwareStatus status = reply.Record;
         Core::Loom::QueueOnMainThread(Guard([this, status] {
             errorTipText = ErrorTipText(status);
-            if (auto* button = errorTipButton.Get()) button->SetActive(!errorTipText.empty());
+            if (auto* button = errorTipButton.Get())
+                button->SetActive(!errorTipText.empty());
             if (auto* tip = deiviceErrorTip.Get())
-                if (auto* text = tip->GetComponentInChildren<Runtime::Text>(true)) text->text = errorTipText;
+                if (auto* text = tip->GetComponentInChildren<Runtime::Text>(true))
+                    text->text = errorTipText;
             _log.Info("错误提示:" + errorTipText);
         }));
     }));
@@ -263,7 +288,8 @@ void HomePageCtrl::GetDeviceStatus() {
 std::string HomePageCtrl::ErrorTipText(const HardwareStatus& s) {
     std::vector<std::string> lines;
     auto add = [&](uint8_t value, const char* label, const char* detail) {
-        if (value != 0) lines.push_back(Text(label) + Text(detail));
+        if (value != 0)
+            lines.push_back(Text(label) + Text(detail));
     };
     add(s.TemperatureError, "100228", s.TemperatureError == 1 ? "100229" : "100230");
     add(s.MotorError, "100231", s.MotorError == 1 ? "100232" : "100233");
@@ -273,7 +299,8 @@ std::string HomePageCtrl::ErrorTipText(const HardwareStatus& s) {
     add(s.MillimeterWaveError, "100240", "100238");
     add(s.LidarError, "100241", "100238");
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += fmt::format("{}.{}\n", i + 1, lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += fmt::format("{}.{}\n", i + 1, lines[i]);
     return text;
 }
 
@@ -285,7 +312,8 @@ void HomePageCtrl::OnWorkModeReceived(const WorkModeSetting& setting) {
     currentWorkMode = setting.Mode;
     const int mode = static_cast<int>(setting.Mode);
     ScheduleUIUpdate([this, mode] {
-        if (auto* c = deviceCtrl.Get()) c->InitWrokMode(mode);
+        if (auto* c = deviceCtrl.Get())
+            c->InitWrokMode(mode);
     });
 }
 
@@ -319,7 +347,8 @@ void HomePageCtrl::OnAngleControlReceived(const AngleControl& control) {
     _log.Info("收到视场角: {:.1f}度", degrees);
     ReceiveStatus();
     ScheduleUIUpdate([this, degrees] {
-        if (auto* c = deviceCtrl.Get()) c->InitFovText(static_cast<int>(degrees));
+        if (auto* c = deviceCtrl.Get())
+            c->InitFovText(static_cast<int>(degrees));
     });
 }
 
@@ -333,7 +362,8 @@ void HomePageCtrl::OnDistanceControlReceived(const DistanceControl& control) {
     ReceiveStatus();
     ScheduleUIUpdate([this, metres] {
         auto* data = DataManager::Instance();
-        if (auto* c = deviceCtrl.Get()) c->InitLensText(metres, data ? data->userInfo.unit_system : 0);
+        if (auto* c = deviceCtrl.Get())
+            c->InitLensText(metres, data ? data->userInfo.unit_system : 0);
     });
 }
 
@@ -345,7 +375,8 @@ void HomePageCtrl::OnFillLightControlReceived(const FillLightControl& control) {
     ReceiveStatus();
     const bool on = control.Enable;
     ScheduleUIUpdate([this, on] {
-        if (auto* c = deviceCtrl.Get()) c->InitLightText(on);
+        if (auto* c = deviceCtrl.Get())
+            c->InitLightText(on);
     });
 }
 
@@ -357,7 +388,8 @@ void HomePageCtrl::OnVisualDetectionReceived(const VisualDetectionSetting& setti
     ReceiveStatus();
     const bool on = setting.Enable;
     ScheduleUIUpdate([this, on] {
-        if (auto* c = deviceCtrl.Get()) c->InitSafeText(on);
+        if (auto* c = deviceCtrl.Get())
+            c->InitSafeText(on);
     });
 }
 
@@ -375,12 +407,15 @@ void HomePageCtrl::OnBluetoothDisconnected(const std::string& address) {
     _delayedInitRoutine.Stop();
     _timeoutRoutine.Stop();
     ReleaseBusy(Busy::Ble);
-    if (isLockSending) isLockSending = false;
-    if (auto* ui = UIManager::Instance()) ui->ClearBackAction();
+    if (isLockSending)
+        isLockSending = false;
+    if (auto* ui = UIManager::Instance())
+        ui->ClearBackAction();
     ScheduleUIUpdate([this] { RepaintIndicators(); });
     _statusLoop.Stop();
     auto* bt = BluetoothManager::Instance();
-    if (bt && bt->isSwitchingDevice) return;
+    if (bt && bt->isSwitchingDevice)
+        return;
     Rebuild();
 }
 

@@ -4,11 +4,11 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
-#include "Session/DataManager.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
 #include "Runtime/Scheduler.h"
+#include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
@@ -34,13 +34,16 @@ Runtime::Task<bool> HomePageCtrl::SendBleCommandByWifiAsync(uint8_t command, std
     return HomePageRelay::SendBleCommandByWifiAsync(command, std::move(payload));
 }
 
-bool HomePageCtrl::HasLink() const { return hasBluetooth || hasWifi; }
+bool HomePageCtrl::HasLink() const {
+    return hasBluetooth || hasWifi;
+}
 
 // ---------------------------------------------------------------- work mode
 
 void HomePageCtrl::SetWorkMode(int mode) {
     waitLockTime = 0.0f;
-    if (mode < 0 || mode > 2) return;
+    if (mode < 0 || mode > 2)
+        return;
     const auto target = static_cast<WorkMode>(mode);
     if (target == currentWorkMode) {
         _log.Info("目标模式 {} 与当前模式相同，不执行切换", mode);
@@ -59,27 +62,29 @@ void HomePageCtrl::SetWorkMode(int mode) {
     ShowBusy(Busy::Ble);
     _log.Info("设置工作模式: {}", mode);
     comm->WriteWorkMode(target, Guard([this, target](bool ok) {
-        Core::Loom::QueueOnMainThread(Guard([this, target, ok] {
-            HideBusy(Busy::Ble);
-            if (!ok) {
-                _log.Error("工作模式设置失败");
-                return;
-            }
-            currentWorkMode = target;
-            ScheduleUIUpdate([this, target] {
-                if (auto* c = deviceCtrl.Get()) c->InitWrokMode(static_cast<int>(target));
-            });
-            if (auto* data = DataManager::Instance()) {
-                data->deviceConfig.work_mode = DeviceConfig::ToServerString(target);
-                data->SyncDeviceConfigToServer();
-            }
-        }));
-    }));
+                            Core::Loom::QueueOnMainThread(Guard([this, target, ok] {
+                                HideBusy(Busy::Ble);
+                                if (!ok) {
+                                    _log.Error("工作模式设置失败");
+                                    return;
+                                }
+                                currentWorkMode = target;
+                                ScheduleUIUpdate([this, target] {
+                                    if (auto* c = deviceCtrl.Get())
+                                        c->InitWrokMode(static_cast<int>(target));
+                                });
+                                if (auto* data = DataManager::Instance()) {
+                                    data->deviceConfig.work_mode = DeviceConfig::ToServerString(target);
+                                    data->SyncDeviceConfigToServer();
+                                }
+                            }));
+                        }));
 }
 
 Runtime::Task<bool> HomePageCtrl::SetWorkModeByWifiAsync(WorkMode mode) {
     const bool ok = co_await SendBleCommandByWifiAsync(0xA0, WorkModeSetting{mode}.ToBytes());
-    if (ok) _log.Info("WiFi工作模式设置成功: {}", static_cast<int>(mode));
+    if (ok)
+        _log.Info("WiFi工作模式设置成功: {}", static_cast<int>(mode));
     co_return ok;
 }
 
@@ -87,10 +92,13 @@ Runtime::Task<> HomePageCtrl::SetWorkModeRelayed(WorkMode mode) {
     ShowBusy(Busy::General);
     const bool ok = co_await SetWorkModeByWifiAsync(mode);
     HideBusy(Busy::General);
-    if (!ok) co_return;
+    if (!ok)
+        co_return;
     currentWorkMode = mode;
-    if (auto* c = deviceCtrl.Get()) c->InitWrokMode(static_cast<int>(mode));
-    if (auto* data = DataManager::Instance()) data->deviceConfig.work_mode = DeviceConfig::ToServerString(mode);
+    if (auto* c = deviceCtrl.Get())
+        c->InitWrokMode(static_cast<int>(mode));
+    if (auto* data = DataManager::Instance())
+        data->deviceConfig.work_mode = DeviceConfig::ToServerString(mode);
 }
 
 // ---------------------------------------------------------------- lock
@@ -116,24 +124,28 @@ void HomePageCtrl::SetLock(bool ison) {
         }
         ++_busyBle; // the switch's overlay, now held by this write
         comm->WriteDeviceLockControl(isLocked, Guard([this, isLocked](bool ok) {
-            Core::Loom::QueueOnMainThread(Guard([this, isLocked, ok] {
-                isLockSending = false;
-                auto* data = DataManager::Instance();
-                if (ok) {
-                    if (!isLocked) {
-                        UnlockedPath();
-                        if (data) data->deviceConfig.is_locked = false;
-                    } else {
-                        if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(false);
-                        if (data) data->deviceConfig.is_locked = true;
-                    }
-                    if (data) data->SyncDeviceConfigToServer();
-                } else {
-                    _log.Error("蓝牙锁定设置失败");
-                }
-                HideBusy(Busy::Ble);
-            }));
-        }));
+                                         Core::Loom::QueueOnMainThread(Guard([this, isLocked, ok] {
+                                             isLockSending = false;
+                                             auto* data = DataManager::Instance();
+                                             if (ok) {
+                                                 if (!isLocked) {
+                                                     UnlockedPath();
+                                                     if (data)
+                                                         data->deviceConfig.is_locked = false;
+                                                 } else {
+                                                     if (auto* c = deviceCtrl.Get())
+                                                         c->InitDeviceControl(false);
+                                                     if (data)
+                                                         data->deviceConfig.is_locked = true;
+                                                 }
+                                                 if (data)
+                                                     data->SyncDeviceConfigToServer();
+                                             } else {
+                                                 _log.Error("蓝牙锁定设置失败");
+                                             }
+                                             HideBusy(Busy::Ble);
+                                         }));
+                                     }));
         return;
     }
     if (hasWifi) {
@@ -153,9 +165,11 @@ Runtime::Task<> HomePageCtrl::SetLockRelayed(bool isLocked) {
             _log.Error("WiFi锁定设置失败");
         } else {
             _log.Info("WiFi锁定设置成功: {}", isLocked);
-            if (auto* data = DataManager::Instance()) data->deviceConfig.is_locked = isLocked;
+            if (auto* data = DataManager::Instance())
+                data->deviceConfig.is_locked = isLocked;
             if (isLocked) {
-                if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(false);
+                if (auto* c = deviceCtrl.Get())
+                    c->InitDeviceControl(false);
             } else {
                 InitDeviceUIFromConfig();
             }
@@ -203,7 +217,8 @@ Runtime::Task<bool> HomePageCtrl::GetDeviceOnlineStatus() {
             const bool online = reply.data.value_or(false);
             _log.Info("设备在线状态: {}", online);
             result = online;
-            if (auto* data = DataManager::Instance()) data->hasWifi = online;
+            if (auto* data = DataManager::Instance())
+                data->hasWifi = online;
         },
         [&](int, const std::string& message) {
             _log.Error("查询设备在线状态失败: " + message);
@@ -218,7 +233,8 @@ Runtime::Task<bool> HomePageCtrl::GetDeviceOnlineStatus() {
 }
 
 void HomePageCtrl::RefreshWifiOnlineStatusAsync() {
-    if (!selectedDevice || selectedDevice->ble_mac.value_or("").empty()) return;
+    if (!selectedDevice || selectedDevice->ble_mac.value_or("").empty())
+        return;
     RefreshOnline();
 }
 
@@ -231,7 +247,8 @@ Runtime::Task<> HomePageCtrl::RefreshOnline() {
     } catch (const std::exception& e) {
         _log.Error(std::string("刷新WiFi在线状态异常: ") + e.what());
     }
-    if (!selectedDevice) co_return;
+    if (!selectedDevice)
+        co_return;
     SetHasWifi(online);
     ScheduleUIUpdate([this] { RepaintIndicators(); });
     if (!online) {
@@ -243,7 +260,8 @@ Runtime::Task<> HomePageCtrl::RefreshOnline() {
 }
 
 void HomePageCtrl::StartDeviceOnlineStatusPolling() {
-    if (isPollingOnline) return;
+    if (isPollingOnline)
+        return;
     isPollingOnline = true;
     stopPolling = false;
     PollOnline();
@@ -264,10 +282,12 @@ Runtime::Task<> HomePageCtrl::PollOnline() {
     };
     while (!ended()) {
         co_await Runtime::WaitSeconds(ONLINE_POLL_SECONDS);
-        if (ended()) co_return;
+        if (ended())
+            co_return;
         const bool wasOnline = hasWifi;
         const bool online = co_await GetDeviceOnlineStatus();
-        if (ended()) co_return;
+        if (ended())
+            co_return;
         SetHasWifi(online);
         if (!online && !hasBluetooth && wasOnline) {
             _log.Info("设备WiFi离线，重新加载首页");
@@ -283,19 +303,23 @@ Runtime::Task<> HomePageCtrl::PollOnline() {
         } else if (online && !hasBluetooth) {
             _log.Info("设备WiFi上线，初始化UI");
             auto* data = DataManager::Instance();
-            if (!data) continue;
+            if (!data)
+                continue;
             const std::string mac = selectedDevice->ble_mac.value_or("");
             co_await data->GetDeviceConfig(mac);
-            if (ended()) co_return;
+            if (ended())
+                co_return;
             co_await data->GetScheduleTasks(mac);
-            if (ended()) co_return;
+            if (ended())
+                co_return;
             ScheduleUIUpdate([this] { CloudOnlyScreenUpdate(); });
         }
     }
 }
 
 void HomePageCtrl::CloudOnlyScreenUpdate() {
-    if (hasBluetooth) return;
+    if (hasBluetooth)
+        return;
     SetButtonInteractable(scheduleSettingButton, true);
     SetButtonInteractable(moreSettingButton, true);
     RepaintIndicators();
@@ -303,14 +327,18 @@ void HomePageCtrl::CloudOnlyScreenUpdate() {
 }
 
 Runtime::Task<> HomePageCtrl::InitWifiOnlyDeviceStateAsync() {
-    if (!selectedDevice) co_return;
+    if (!selectedDevice)
+        co_return;
     auto* data = DataManager::Instance();
-    if (!data) co_return;
-    if (auto* c = deviceCtrl.Get()) c->InitDeviceControl(false);
+    if (!data)
+        co_return;
+    if (auto* c = deviceCtrl.Get())
+        c->InitDeviceControl(false);
     const std::string mac = selectedDevice->ble_mac.value_or("");
     co_await data->GetDeviceConfig(mac);
     co_await data->GetScheduleTasks(mac);
-    if (hasBluetooth) co_return;
+    if (hasBluetooth)
+        co_return;
     SetButtonInteractable(scheduleSettingButton, true);
     SetButtonInteractable(moreSettingButton, true);
     InitDeviceUIFromConfig();
@@ -319,11 +347,13 @@ Runtime::Task<> HomePageCtrl::InitWifiOnlyDeviceStateAsync() {
 std::vector<ScheduleTask> HomePageCtrl::TasksFromCloud(const std::vector<Managers::ScheduleTaskData>& list) {
     std::vector<ScheduleTask> tasks;
     for (const auto& entry : list) {
-        if (entry.start_hour == 0 && entry.start_minute == 0 && entry.end_hour == 0 && entry.end_minute == 0) continue;
+        if (entry.start_hour == 0 && entry.start_minute == 0 && entry.end_hour == 0 && entry.end_minute == 0)
+            continue;
         // A mode that names nothing the device knows is left out rather than guessed.
         constexpr auto unknown = static_cast<ScheduleTaskMode>(0xFF);
         const auto mode = DeviceConfig::ParseServerEnum(entry.mode, unknown);
-        if (mode == unknown) continue;
+        if (mode == unknown)
+            continue;
         ScheduleTask task;
         task.TaskId = entry.task_id;
         task.Enabled = entry.enabled;
@@ -340,18 +370,21 @@ std::vector<ScheduleTask> HomePageCtrl::TasksFromCloud(const std::vector<Manager
 
 void HomePageCtrl::InitDeviceUIFromConfig() {
     auto* data = DataManager::Instance();
-    if (!data) return;
+    if (!data)
+        return;
     const DeviceConfig& config = data->deviceConfig;
     const bool locked = config.is_locked.value_or(false);
     _log.Info("WiFi初始化：设备锁定状态={}", locked);
     auto* c = deviceCtrl.Get();
     if (!locked) {
-        if (c) c->InitDeviceControl(true);
+        if (c)
+            c->InitDeviceControl(true);
         currentWorkMode = DeviceConfig::ParseServerEnum(config.work_mode, WorkMode::Standby);
         if (c) {
             c->InitWrokMode(static_cast<int>(currentWorkMode));
             c->InitFovText(static_cast<int>(config.fov_angle.value_or(0) * 0.1));
-            c->InitLensText(static_cast<float>(config.detection_distance.value_or(0)) * 0.1f, data->userInfo.unit_system);
+            c->InitLensText(static_cast<float>(config.detection_distance.value_or(0)) * 0.1f,
+                            data->userInfo.unit_system);
             c->InitLightText(config.fill_light_enable.value_or(false));
             c->InitSafeText(config.visual_detect_enable.value_or(false));
         }
@@ -370,12 +403,14 @@ void HomePageCtrl::InitDeviceUIFromConfig() {
 
 Runtime::Task<> HomePageCtrl::RefreshHomeScheduleFromWifi() {
     auto* data = DataManager::Instance();
-    if (!data || !selectedDevice) co_return;
+    if (!data || !selectedDevice)
+        co_return;
     co_await data->GetScheduleTasks(selectedDevice->ble_mac.value_or(""));
     auto tasks = TasksFromCloud(data->scheduleTaskDatas);
     ScheduleUIUpdate([this, tasks] {
         auto* s = deviceSchedule.Get();
-        if (!s) return;
+        if (!s)
+            return;
         if (tasks.empty()) {
             s->DisplayNoSchedule();
         } else {
@@ -387,7 +422,8 @@ Runtime::Task<> HomePageCtrl::RefreshHomeScheduleFromWifi() {
 
 Runtime::Task<> HomePageCtrl::LoadScheduleTasks() {
     auto* data = DataManager::Instance();
-    if (!data || !selectedDevice) co_return;
+    if (!data || !selectedDevice)
+        co_return;
     co_await data->GetScheduleTasks(selectedDevice->ble_mac.value_or(""));
 }
 

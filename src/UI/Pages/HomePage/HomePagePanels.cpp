@@ -22,11 +22,13 @@ std::string Text(std::string_view key) {
 }
 
 void Set(const Runtime::WeakRef<Runtime::Text>& text, const std::string& value) {
-    if (auto* t = text.Get()) t->text = value;
+    if (auto* t = text.Get())
+        t->text = value;
 }
 
 void Show(const Runtime::WeakRef<Runtime::Object>& object, bool on) {
-    if (auto* o = object.Get()) o->SetActive(on);
+    if (auto* o = object.Get())
+        o->SetActive(on);
 }
 
 constexpr const char* OFF_KEY = "100100";
@@ -40,7 +42,8 @@ constexpr float FEET_PER_METRE = 3.28084f;
 void HomePageDeviceCtrl::InitDeviceControl(bool enabled) {
     controlsEnabled = enabled;
     for (auto& button : deviceCtrlButtons)
-        if (auto* b = button.Get()) b->interactable = enabled;
+        if (auto* b = button.Get())
+            b->interactable = enabled;
     Repaint();
 }
 
@@ -95,17 +98,26 @@ void HomePageDeviceCtrl::Repaint() {
 }
 
 void HomePageDeviceCtrl::ModeTapped(int mode) {
-    if (mode == workMode) return;
-    if (auto* page = HomePageCtrl::Instance()) page->SetWorkMode(mode);
+    if (mode == workMode)
+        return;
+    if (auto* page = HomePageCtrl::Instance())
+        page->SetWorkMode(mode);
 }
 
-void HomePageDeviceCtrl::OnStandbyClick() { ModeTapped(0); }
-void HomePageDeviceCtrl::OnScanClick() { ModeTapped(1); }
-void HomePageDeviceCtrl::OnArmedClick() { ModeTapped(2); }
+void HomePageDeviceCtrl::OnStandbyClick() {
+    ModeTapped(0);
+}
+void HomePageDeviceCtrl::OnScanClick() {
+    ModeTapped(1);
+}
+void HomePageDeviceCtrl::OnArmedClick() {
+    ModeTapped(2);
+}
 
 void HomePageDeviceCtrl::OnLockClick() {
     auto* page = HomePageCtrl::Instance();
-    if (!page) return;
+    if (!page)
+        return;
     Components::LoadingUI::Show();
     page->SetLock(!controlsEnabled);
 }
@@ -142,13 +154,17 @@ void HomePageSchedule::Init(std::vector<Bluetooth::Protocol::ScheduleTask> list)
     UpdateScheduleDisplay();
 }
 
-std::string HomePageSchedule::TodayLine(const std::vector<Bluetooth::Protocol::ScheduleTask>& list, int weekday) {
+std::string HomePageSchedule::TodayLine(const std::vector<Bluetooth::Protocol::ScheduleTask>& list,
+                                        int weekday) {
     static constexpr uint8_t kBits[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
     std::string line;
     for (const auto& t : list) {
-        if (!t.Enabled) continue;
-        if (t.Repeat != 0 && (t.Repeat & kBits[weekday % 7]) == 0) continue;
-        if (!line.empty()) line += "  ";
+        if (!t.Enabled)
+            continue;
+        if (t.Repeat != 0 && (t.Repeat & kBits[weekday % 7]) == 0)
+            continue;
+        if (!line.empty())
+            line += "  ";
         line += fmt::format("{:02}:{:02}-{:02}:{:02}", t.StartHour, t.StartMinute, t.EndHour, t.EndMinute);
     }
     return line;

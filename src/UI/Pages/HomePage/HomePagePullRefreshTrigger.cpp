@@ -6,15 +6,18 @@
 namespace Zove::UI::Components {
 
 void HomePagePullRefreshTrigger::OnBeginDrag(Runtime::PointerEventData&) {
-    if (auto* page = Pages::HomePageCtrl::Instance()) page->OnPullRefreshBeginDrag();
+    if (auto* page = Pages::HomePageCtrl::Instance())
+        page->OnPullRefreshBeginDrag();
 }
 
 void HomePagePullRefreshTrigger::OnDrag(Runtime::PointerEventData& data) {
-    if (auto* page = Pages::HomePageCtrl::Instance()) page->OnPullRefreshDrag(data.delta.y);
+    if (auto* page = Pages::HomePageCtrl::Instance())
+        page->OnPullRefreshDrag(data.delta.y);
 }
 
 void HomePagePullRefreshTrigger::OnEndDrag(Runtime::PointerEventData&) {
-    if (auto* page = Pages::HomePageCtrl::Instance()) page->OnPullRefreshEndDrag();
+    if (auto* page = Pages::HomePageCtrl::Instance())
+        page->OnPullRefreshEndDrag();
 }
 
 } // namespace Zove::UI::Components
