@@ -35,7 +35,7 @@ public:
     int64_t ReceivedStatus() const;
     // Saving the body to its file failed.
     bool FileError() const;
-    // The reply was stopped for passing the spec's maxBodyBytes; asking again gets the same one.
+    // The reply was stopped for passing its maxBodyBytes; asking again gets the same one.
     bool LimitPassed() const;
     const std::string& ErrorText() const;
     const HttpFields& ResponseHeaders() const;

@@ -101,10 +101,7 @@ void VideoCtrl::FitWindowAspect(Runtime::RawImage& image, float a) {
     image.uvRect = {0, 0, 1, 1};
 }
 
-void VideoCtrl::Init(const std::string& videoUrl, std::function<void()> onPlayOver) {
-    SetActive(loading, true);
-    if (auto* view = windowImage.Get())
-        view->GetObject().SetActive(false);
+void VideoCtrl::ResetPlayback() {
     isplaying = false;
     lastFrame = 0;
     totalTime = 0;
@@ -114,6 +111,13 @@ void VideoCtrl::Init(const std::string& videoUrl, std::function<void()> onPlayOv
         t->text = SecondToHour(0);
     if (auto* s = slider.Get())
         s->SetValueWithoutNotify(0);
+}
+
+void VideoCtrl::Init(const std::string& videoUrl, std::function<void()> onPlayOver) {
+    SetActive(loading, true);
+    if (auto* view = windowImage.Get())
+        view->GetObject().SetActive(false);
+    ResetPlayback();
     playOver = std::move(onPlayOver);
     url = videoUrl;
     SetVideo(url);
@@ -254,15 +258,7 @@ void VideoCtrl::Stop() {
         videoPlayer->SetUrl("");
     }
     _prepared.Reset();
-    isplaying = false;
-    lastFrame = 0;
-    totalTime = 0;
-    if (auto* t = nowTime.Get())
-        t->text = SecondToHour(0);
-    if (auto* t = totalTimeText.Get())
-        t->text = SecondToHour(0);
-    if (auto* s = slider.Get())
-        s->SetValueWithoutNotify(0);
+    ResetPlayback();
 }
 
 void VideoCtrl::SetNowTime(float sliderValue) {

@@ -72,6 +72,8 @@ public:
     void OnDestroy() override;
 
 private:
+    // Not playing, at 0:00 of 0:00, the slider at its start.
+    void ResetPlayback();
     void SetVideo(const std::string& videoUrl);
     void VideoPrepared();
     void VideoOver();
