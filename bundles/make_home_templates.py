@@ -264,7 +264,8 @@ lock_plane["children"][1]["active"] = False
 templates = node("Templates", full(), [], [
     sub_page("Fov", "home_fov"), sub_page("Lens", "home_distance"), sub_page("Light", "home_fill_light"),
     sub_page("Safety", "home_safety"), sub_page("Schedule", "home_schedule"), sub_page("Messages", "page_messages"),
-    sub_page("Wifi", "page_wifi")], active=False)
+    sub_page("Wifi", "page_wifi"),
+    {"name": "Country", "place": "common:SelectCountry"}], active=False)
 
 MENU_WIDTH = 3 * 180
 def menu_button(name, k, color):
@@ -368,6 +369,7 @@ def into_scroll(v):
 into_scroll(home)
 home["components"][1]["normalScrollRect"] = {"ref": "Normal/Scroll"}
 home["components"][1]["chartsCtrl"] = {"ref": "Normal/Scroll/Content/ChartsCard"}
+home["components"][1]["selectCountryPage"] = {"ref": "Templates/Country"}
 
 out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 os.makedirs(os.path.join(out, "home", "templates"), exist_ok=True)

@@ -3,6 +3,7 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
+#include "UI/Components/Account/SelectCountry.h"
 #include "UI/Pages/HomePage/CheckPasswordPage.h"
 
 #include <gtest/gtest.h>
@@ -135,3 +136,67 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"nodevice", {.devicePresent = false, .withDevice = false}, 0},
                       ScreenCase{"nodevice", {.devicePresent = false, .withDevice = false}, 1}),
     [](const auto& info) { return std::string(info.param.name) + (info.param.language ? "En" : "Zh"); });
+
+namespace {
+
+class HomePagePull : public HomeRig {
+protected:
+    void SetUp() override {
+        HomeRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // A finger drags on the home page's scroll area by `dy` screen pixels (up positive).
+    void DragOnScrollArea(float dy) {
+        const auto bounds = Page()->normalScrollRect->GetComponent<Runtime::RectTransform>()->WorldBounds();
+        const Runtime::Vector2 start{bounds.center().x, bounds.center().y};
+        driver.TouchDown(start);
+        for (int i = 1; i <= 10; ++i)
+            driver.TouchMove({start.x, start.y + dy * static_cast<float>(i) / 10.0f});
+        driver.TouchUp({start.x, start.y + dy});
+    }
+};
+
+} // namespace
+
+TEST_F(HomePagePull, DraggingTheTopOfThePageDownFarEnoughRebuildsIt) {
+    ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(UntilBleReady());
+    Page()->LockButtonPlane->SetActive(false);
+    ASSERT_NE(Page()->normalScrollRect.Get(), nullptr);
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
+
+    DragOnScrollArea(-60.0f); // too short: nothing
+    StepSeconds(0.5);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(Page()->isRefreshing);
+
+    DragOnScrollArea(-400.0f);
+    ASSERT_TRUE(StepUntil([&] { return !first && Page() != nullptr; }));
+}
+
+TEST_F(HomePagePull, ACountryConfirmedOnThePickerRebuildsThePageWhichThenLoadsTheDevices) {
+    ZoveCloud::UserSeed seed;
+    seed.email = "ann@zove.test";
+    seed.countryCode = "";
+    userId = server.State().AddUser(seed);
+    Platform::Preferences::Instance().SetSealedString("token", server.State().IssueToken(userId));
+    MakeBle(true);
+    Launch();
+    ASSERT_TRUE(RunStartup());
+    SelectCountry* picker = nullptr;
+    ASSERT_TRUE(StepUntil([&] {
+        picker = Page() ? Page()->GetObject().GetComponentInChildren<SelectCountry>() : nullptr;
+        return picker && !Busy();
+    }));
+    EXPECT_EQ(Requests("GET", "/api/v1/device/user/list"), 0u);
+
+    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
+    picker->SelectCountryByCode("CN");
+    picker->OnSubmit();
+    ASSERT_TRUE(StepUntil([&] { return !first && Page() != nullptr; }));
+    ASSERT_TRUE(StepUntil([&] { return Requests("GET", "/api/v1/device/user/list") == 1; }));
+    EXPECT_EQ(server.State().User(userId)->countryCode, "CN");
+}

@@ -19,6 +19,7 @@
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
+#include "UI/Components/Account/SelectCountry.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageChartsCtrl.h"
@@ -92,6 +93,14 @@ Runtime::Task<> HomePageCtrl::StartUp() {
             auto* picker = Runtime::ObjectCloner::Clone(*prototype, &GetObject());
             picker->SetActive(true);
             _countryPicker = picker->Weak();
+            if (auto* select = picker->GetComponent<SelectCountry>()) {
+                // Confirmed: the page starts again, now with the country set.
+                select->onConfirm = Guard([this](const std::optional<std::string>& code) {
+                    if (code)
+                        Rebuild();
+                });
+                select->Init("", false);
+            }
         }
         HideBusy(Busy::General);
         co_return;
