@@ -148,13 +148,12 @@ void BM_HomePageOpenToFirstFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto* before = HomePageCtrl::Instance();
+        // By handle: the new page may well sit at the old one's address.
+        const auto before = HomePageCtrl::Instance()->WeakAs<HomePageCtrl>();
         const int64_t drawn = app.display->FramesDrawn();
         UIManager::Instance()->OpenMainPage(UIManager::PageName::homePage);
-        if (!app.Until([&] {
-                return HomePageCtrl::Instance() && HomePageCtrl::Instance() != before &&
-                       app.display->FramesDrawn() > drawn;
-            })) {
+        if (!app.Until(
+                [&] { return HomePageCtrl::Instance() && !before && app.display->FramesDrawn() > drawn; })) {
             state.SkipWithError("the home page was not drawn");
             break;
         }
