@@ -21,6 +21,8 @@
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
+#include "UI/Pages/HomePage/HomePageChartsCtrl.h"
+#include "UI/Pages/HomePage/HomePageDevicePage.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
@@ -135,6 +137,7 @@ void HomePageCtrl::SubscribeBluetoothEvents() {
                [this](const FillLightControl& c) { OnFillLightControlReceived(c); });
         Listen(comm->OnVisualDetectionSettingReceived,
                [this](const VisualDetectionSetting& s) { OnVisualDetectionReceived(s); });
+        Listen(comm->OnMosquitoDataReceived, [this](const MosquitoData& m) { OnMosquitoDataReceived(m); });
     }
 }
 
@@ -270,8 +273,10 @@ void HomePageCtrl::Init() {
         SetButtonInteractable(scheduleSettingButton, false);
         SetButtonInteractable(moreSettingButton, false);
     }
-    if (onShowCharts)
-        onShowCharts();
+    GetLastRecords();
+    if (auto* charts = chartsCtrl.Get())
+        charts->Init();
+    GetMessageTypeList();
 
     data->selectedDevice = *selectedDevice;
     data->OwnedDevices = OwnedDevices;
@@ -308,8 +313,10 @@ void HomePageCtrl::ResetAllDeviceUI() {
         c->InitWrokMode(-1);
         c->ResetValues();
     }
-    if (auto* s = deviceSchedule.Get())
+    if (auto* s = deviceSchedule.Get()) {
+        s->tasks.clear();
         s->DisplayNoSchedule();
+    }
     if (auto* b = scheduleSettingButton.Get()) {
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener(Guard([this] { ShowScheduleSettingPage(); }));
@@ -441,14 +448,22 @@ void HomePageCtrl::ShowDeviceList() {
     if (!picker || picker->ActiveSelf())
         return;
     picker->SetActive(true);
+    auto* list = picker->GetComponent<HomePageDevicePage>();
+    if (list)
+        list->InitDeviceList(OwnedDevices, SharedDevices, selectedDevice);
+    auto close = [weak = list ? list->WeakAs<HomePageDevicePage>() : Runtime::WeakRef<HomePageDevicePage>(),
+                  object = picker->Weak()] {
+        if (auto* p = weak.Get()) {
+            p->ClosePage();
+            return;
+        }
+        if (auto* o = object.Get())
+            o->SetActive(false);
+        if (auto* u = UIManager::Instance())
+            u->ClearBackAction();
+    };
     if (auto* ui = UIManager::Instance())
-        ui->backAction = UIManager::BackAction(Guard([this] {
-                                                   if (auto* p = selectDevicePage.Get())
-                                                       p->SetActive(false);
-                                                   if (auto* u = UIManager::Instance())
-                                                       u->ClearBackAction();
-                                               }),
-                                               "HomePageDevicePage.ClosePage");
+        ui->backAction = UIManager::BackAction(Guard(close), "HomePageDevicePage.ClosePage");
 }
 
 void HomePageCtrl::OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
