@@ -21,7 +21,11 @@
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
+#include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
+#include "UI/Pages/HomePage/LensSettingPage.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
+#include "UI/Pages/HomePage/SafetySettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -60,6 +64,24 @@ void FillMac(std::vector<DeviceInfo>& list) {
 
 std::string Mac(const std::optional<DeviceInfo>& device) {
     return device ? device->ble_mac.value_or("") : std::string();
+}
+
+// A setting page closes itself: the back key and its top bar's back run its own back operation
+// (the stand-in close of the opener is taken off again).
+template <typename P>
+void BackToSettingPage(const Runtime::WeakRef<Runtime::Object>& open, void (P::*method)(), const char* name) {
+    auto* page = open.Get();
+    auto* component = page ? page->GetComponent<P>() : nullptr;
+    if (!component)
+        return;
+    std::function<void()> back = component->Guard([component, method] { (component->*method)(); });
+    if (auto* bar = page->Find("TopBar/Back"))
+        if (auto* b = bar->GetComponent<Runtime::Button>()) {
+            b->onClick.RemoveAllListeners();
+            b->onClick.AddListener(back);
+        }
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(back, name);
 }
 
 } // namespace
@@ -485,16 +507,32 @@ void HomePageCtrl::CloseSubPage(Runtime::WeakRef<Runtime::Object>& open, std::fu
 }
 
 void HomePageCtrl::ShowFovSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openFov);
     OpenSettingSubPage(_openFov, fovSettingPage, "FovSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<FovSettingPage>(_openFov, &FovSettingPage::OnCancelButtonClick,
+                                          "FovSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLensSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLens);
     OpenSettingSubPage(_openLens, lensSettingPage, "LensSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LensSettingPage>(_openLens, &LensSettingPage::OnCancelButtonClick,
+                                           "LensSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLightSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLight);
     OpenSettingSubPage(_openLight, lightSettingPage, "LightSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LightSettingPage>(_openLight, &LightSettingPage::ClosePage,
+                                            "LightSettingPage.ClosePage");
 }
 void HomePageCtrl::ShowSafetySettingPage() {
+    const bool wasOpen = static_cast<bool>(_openSafety);
     OpenSettingSubPage(_openSafety, safetySettingPage, "SafetySettingPage");
+    if (!wasOpen)
+        BackToSettingPage<SafetySettingPage>(_openSafety, &SafetySettingPage::ClosePage,
+                                             "SafetySettingPage.ClosePage");
 }
 
 void HomePageCtrl::ShowScheduleSettingPage() {
@@ -578,6 +616,63 @@ void HomePageCtrl::OnPullRefreshEndDrag() {
 void HomePageCtrl::TriggerPullRefresh() {
     isRefreshing = true;
     Rebuild();
+}
+
+// ================================================================ refresh hooks of the setting pages
+// Called when a setting page closes: over BLE a read whose answer the receivers show, cloud-only
+// the cloud copy of the settings.
+
+void HomePageCtrl::RefreshAngleControl() {
+    _log.Info("刷新视场角");
+    if (!UsesRelay()) {
+        if (auto* comm = BLECommunicationManager::Instance())
+            comm->ReadAngleControl(nullptr);
+        return;
+    }
+    auto* data = DataManager::Instance();
+    const int degrees = data && data->deviceConfig.fov_angle
+                            ? static_cast<int>(static_cast<float>(*data->deviceConfig.fov_angle) * 0.1f)
+                            : 0;
+    ScheduleUIUpdate([this, degrees] {
+        if (auto* c = deviceCtrl.Get())
+            c->InitFovText(degrees);
+    });
+}
+
+void HomePageCtrl::RefreshLensControl() {
+    _log.Info("刷新检测距离");
+    if (!UsesRelay()) {
+        if (auto* comm = BLECommunicationManager::Instance())
+            comm->ReadDistanceControl(nullptr);
+        return;
+    }
+    auto* data = DataManager::Instance();
+    const float metres =
+        data ? static_cast<float>(data->deviceConfig.detection_distance.value_or(0)) * 0.1f : 0.0f;
+    ScheduleUIUpdate([this, metres] {
+        auto* session = DataManager::Instance();
+        if (auto* c = deviceCtrl.Get())
+            c->InitLensText(metres, session ? session->userInfo.unit_system : 0);
+    });
+}
+
+void HomePageCtrl::RefreshLightControl() {
+    _log.Info("刷新补光灯");
+    if (!UsesRelay()) {
+        if (auto* comm = BLECommunicationManager::Instance())
+            comm->ReadFillLightControl(nullptr);
+        return;
+    }
+    auto* data = DataManager::Instance();
+    const bool on = data && data->deviceConfig.fill_light_enable.value_or(false);
+    ScheduleUIUpdate([this, on] {
+        if (auto* c = deviceCtrl.Get())
+            c->InitLightText(on);
+    });
+}
+
+void HomePageCtrl::RefreshSafetyUI() {
+    ScheduleUIUpdate([this] { RepaintIndicators(); });
 }
 
 } // namespace Zove::UI::Pages

@@ -240,6 +240,13 @@ private:
     Runtime::WeakRef<Runtime::Object> _openWifi;
     bool _devicePickerShown = false;
     Runtime::Logger _log{"HomePageCtrl"};
+
+    // ================================================================ refresh hooks of the setting pages
+public:
+    void RefreshAngleControl();
+    void RefreshLensControl();
+    void RefreshLightControl();
+    void RefreshSafetyUI();
 };
 
 } // namespace Zove::UI::Pages
