@@ -23,7 +23,11 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageChartsCtrl.h"
 #include "UI/Pages/HomePage/HomePageDevicePage.h"
+#include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
+#include "UI/Pages/HomePage/LensSettingPage.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
+#include "UI/Pages/HomePage/SafetySettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -62,6 +66,24 @@ void FillMac(std::vector<DeviceInfo>& list) {
 
 std::string Mac(const std::optional<DeviceInfo>& device) {
     return device ? device->ble_mac.value_or("") : std::string();
+}
+
+// A setting page closes itself: the back key and its top bar's back run its own back operation
+// (the stand-in close of the opener is taken off again).
+template <typename P>
+void BackToSettingPage(const Runtime::WeakRef<Runtime::Object>& open, void (P::*method)(), const char* name) {
+    auto* page = open.Get();
+    auto* component = page ? page->GetComponent<P>() : nullptr;
+    if (!component)
+        return;
+    std::function<void()> back = component->Guard([component, method] { (component->*method)(); });
+    if (auto* bar = page->Find("TopBar/Back"))
+        if (auto* b = bar->GetComponent<Runtime::Button>()) {
+            b->onClick.RemoveAllListeners();
+            b->onClick.AddListener(back);
+        }
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(back, name);
 }
 
 } // namespace
@@ -500,16 +522,32 @@ void HomePageCtrl::CloseSubPage(Runtime::WeakRef<Runtime::Object>& open, std::fu
 }
 
 void HomePageCtrl::ShowFovSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openFov);
     OpenSettingSubPage(_openFov, fovSettingPage, "FovSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<FovSettingPage>(_openFov, &FovSettingPage::OnCancelButtonClick,
+                                          "FovSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLensSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLens);
     OpenSettingSubPage(_openLens, lensSettingPage, "LensSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LensSettingPage>(_openLens, &LensSettingPage::OnCancelButtonClick,
+                                           "LensSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLightSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLight);
     OpenSettingSubPage(_openLight, lightSettingPage, "LightSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LightSettingPage>(_openLight, &LightSettingPage::ClosePage,
+                                            "LightSettingPage.ClosePage");
 }
 void HomePageCtrl::ShowSafetySettingPage() {
+    const bool wasOpen = static_cast<bool>(_openSafety);
     OpenSettingSubPage(_openSafety, safetySettingPage, "SafetySettingPage");
+    if (!wasOpen)
+        BackToSettingPage<SafetySettingPage>(_openSafety, &SafetySettingPage::ClosePage,
+                                             "SafetySettingPage.ClosePage");
 }
 
 void HomePageCtrl::ShowScheduleSettingPage() {
