@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bluetooth/BLECommunicationManager.h"
+#include "Core/Loom.h"
 #include "Runtime/Component.h"
 #include "Runtime/Object.h"
 #include "Runtime/Task.h"
@@ -53,6 +55,30 @@ public:
     using BleWrite = std::function<void(std::function<void(bool)>)>;
     static void Write(const Runtime::Component& owner, uint8_t command, std::vector<uint8_t> bytes,
                       BleWrite bleWrite, std::function<void(bool ok, bool overBle)> done, bool post = true);
+
+    // Reads one record over BLE with the busy overlay shown; `done(record)` runs one frame after the
+    // answer, never once `owner` is gone. The overlay goes after `done`, so a read that `done`
+    // starts keeps it up without a flicker.
+    template <typename Record>
+    static void Read(const Runtime::Component& owner,
+                     void (Bluetooth::BLECommunicationManager::*read)(
+                         Bluetooth::BLECommunicationManager::ReadCallback<Record>),
+                     std::function<void(Record)> done) {
+        auto* comm = Bluetooth::BLECommunicationManager::Instance();
+        if (!comm)
+            return;
+        auto busy = std::make_shared<Busy>();
+        if (!BleLinked())
+            busy->Forget(); // refused: the command layer hides the overlay itself
+        (comm->*read)([busy, token = owner.Liveness(),
+                       done = std::move(done)](Bluetooth::Protocol::ReadReply<Record> reply) {
+            Core::Loom::QueueOnMainThread([busy, token, done, record = reply.Record] {
+                if (!token.expired() && done)
+                    done(record);
+                busy->Release();
+            });
+        });
+    }
 
     // An option sheet made from its template under `parent`, showing `selected`. With `takeBack`
     // the back key cancels the sheet, and `restoreBack` runs whenever the sheet goes without a

@@ -21,7 +21,6 @@ namespace Zove::UI::Pages {
 using Bluetooth::BLECommunicationManager;
 using Bluetooth::Protocol::LCDBrightnessSetting;
 using Bluetooth::Protocol::LCDSleepSetting;
-using Bluetooth::Protocol::ReadReply;
 
 LCDSetting* LCDSetting::Open(Runtime::Object* parent, std::function<void()> closeCallback) {
     Runtime::Object* made = SettingPath::Create(TEMPLATE, parent, BUNDLE);
@@ -60,33 +59,15 @@ void LCDSetting::ReadLCDSettings() {
         UpdateUI();
         return;
     }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        return;
-    auto busy = std::make_shared<SettingPath::Busy>();
-    if (!SettingPath::BleLinked())
-        busy->Forget();
-    comm->ReadLCDBrightnessSetting([this, busy, token = Liveness()](ReadReply<LCDBrightnessSetting> reply) {
-        Core::Loom::QueueOnMainThread([this, busy, token, record = reply.Record] {
-            if (token.expired())
-                return;
+    SettingPath::Read<LCDBrightnessSetting>(
+        *this, &BLECommunicationManager::ReadLCDBrightnessSetting, [this](LCDBrightnessSetting record) {
             brightnessSetting = record;
-            auto* c = BLECommunicationManager::Instance();
-            if (!c)
-                return;
-            if (!SettingPath::BleLinked())
-                busy->Forget();
-            c->ReadLCDSleepSetting([this, busy, token](ReadReply<LCDSleepSetting> sleep) {
-                Core::Loom::QueueOnMainThread([this, busy, token, record = sleep.Record] {
-                    busy->Release();
-                    if (token.expired())
-                        return;
-                    sleepSetting = record;
-                    UpdateUI();
-                });
-            });
+            SettingPath::Read<LCDSleepSetting>(*this, &BLECommunicationManager::ReadLCDSleepSetting,
+                                               [this](LCDSleepSetting sleep) {
+                                                   sleepSetting = sleep;
+                                                   UpdateUI();
+                                               });
         });
-    });
 }
 
 void LCDSetting::UpdateUI() {

@@ -18,7 +18,6 @@
 namespace Zove::UI::Pages {
 
 using Bluetooth::BLECommunicationManager;
-using Bluetooth::Protocol::ReadReply;
 using Bluetooth::Protocol::RGBControl;
 using Bluetooth::Protocol::RGBEffectMode;
 
@@ -163,20 +162,9 @@ void RGBlightSetting::ReadLightSettings() {
         UpdateUI();
         return;
     }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        return;
-    auto busy = std::make_shared<SettingPath::Busy>();
-    if (!SettingPath::BleLinked())
-        busy->Forget();
-    comm->ReadRGBControl([this, busy, token = Liveness()](ReadReply<RGBControl> reply) {
-        Core::Loom::QueueOnMainThread([this, busy, token, record = reply.Record] {
-            busy->Release();
-            if (token.expired())
-                return;
-            setting = record;
-            UpdateUI();
-        });
+    SettingPath::Read<RGBControl>(*this, &BLECommunicationManager::ReadRGBControl, [this](RGBControl record) {
+        setting = record;
+        UpdateUI();
     });
 }
 

@@ -22,7 +22,6 @@ namespace Zove::UI::Pages {
 
 using Bluetooth::BLECommunicationManager;
 using Bluetooth::Protocol::MultimediaControl;
-using Bluetooth::Protocol::ReadReply;
 using Bluetooth::Protocol::SoundEffectType;
 
 VideoAndSoundSetting* VideoAndSoundSetting::Open(Runtime::Object* parent,
@@ -61,21 +60,11 @@ void VideoAndSoundSetting::ReadMultimediaSettings() {
         MultimediaConfigFromServer();
         return;
     }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        return;
-    auto busy = std::make_shared<SettingPath::Busy>();
-    if (!SettingPath::BleLinked())
-        busy->Forget();
-    comm->ReadMultimediaControl([this, busy, token = Liveness()](ReadReply<MultimediaControl> reply) {
-        Core::Loom::QueueOnMainThread([this, busy, token, record = reply.Record] {
-            busy->Release();
-            if (token.expired())
-                return;
-            multimediaSetting = record;
-            UpdateUI();
-        });
-    });
+    SettingPath::Read<MultimediaControl>(*this, &BLECommunicationManager::ReadMultimediaControl,
+                                         [this](MultimediaControl record) {
+                                             multimediaSetting = record;
+                                             UpdateUI();
+                                         });
 }
 
 void VideoAndSoundSetting::MultimediaConfigFromServer() {

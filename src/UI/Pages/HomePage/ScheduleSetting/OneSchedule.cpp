@@ -1,9 +1,11 @@
 #include "UI/Pages/HomePage/ScheduleSetting/OneSchedule.h"
 
+#include "Managers/LanguageManager.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Sprite.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/Switch.h"
+#include "UI/Pages/SettingPath.h"
 
 #include <fmt/format.h>
 
@@ -38,6 +40,24 @@ void OneSchedule::OnSwitchClicked(bool isOn) {
 std::string OneSchedule::TimeText(const Bluetooth::Protocol::ScheduleTask& task) {
     return fmt::format("{:02}:{:02} - {:02}:{:02}", task.StartHour, task.StartMinute, task.EndHour,
                        task.EndMinute);
+}
+
+std::string OneSchedule::RepeatText(uint8_t repeat, const std::function<std::string(size_t)>& dayText) {
+    // Sunday first, as the pickers number the days.
+    static constexpr uint8_t DAY_BITS[] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+    if (repeat == 0)
+        return "";
+    if (repeat == 0x7F)
+        return Managers::LanguageManager::Instance() ? SettingPath::Text("100138") : "Everyday";
+    std::string out;
+    for (size_t day = 0; day < 7; ++day) {
+        if (!(repeat & DAY_BITS[day]))
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += dayText(day);
+    }
+    return out;
 }
 
 void OneSchedule::UpdateColors(bool enabled) {

@@ -43,6 +43,9 @@ public:
 
     // "08:00 - 12:00".
     static std::string TimeText(const Bluetooth::Protocol::ScheduleTask& task);
+    // The weekdays of the schedule bits, Sunday first, joined by ", " (`dayText(0)` is Sunday's);
+    // "" without any, the every-day text for 0x7F.
+    static std::string RepeatText(uint8_t repeat, const std::function<std::string(size_t)>& dayText);
 
 private:
     void UpdateColors(bool enabled);

@@ -8,6 +8,7 @@
 #include "UI/Components/RepeatSelection.h"
 #include "UI/Components/TimeSelection.h"
 #include "UI/Components/WindowTipCtrl.h"
+#include "UI/Pages/HomePage/ScheduleSetting/OneSchedule.h"
 #include "UI/Pages/SettingPath.h"
 
 #include <fmt/format.h>
@@ -100,19 +101,7 @@ void ScheduleEditPage::UpdateUI() {
 }
 
 std::string ScheduleEditPage::GetRepeatDisplayText(uint8_t repeat) const {
-    if (repeat == 0)
-        return "";
-    if (repeat == 0x7F)
-        return Managers::LanguageManager::Instance() ? SettingPath::Text("100138") : "Everyday";
-    std::string out;
-    for (size_t day = 0; day < 7; ++day) {
-        if (!(repeat & DAY_BITS[day]))
-            continue;
-        if (!out.empty())
-            out += ", ";
-        out += SettingPath::Text(DAY_KEYS[day]);
-    }
-    return out;
+    return OneSchedule::RepeatText(repeat, [](size_t day) { return SettingPath::Text(DAY_KEYS[day]); });
 }
 
 template <typename W>

@@ -3,7 +3,6 @@
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Core/Loom.h"
 #include "Managers/DataBase/DeviceConfig.h"
-#include "Managers/LanguageManager.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Button.h"
 #include "Session/DataManager.h"
@@ -25,8 +24,6 @@ using Bluetooth::Protocol::ScheduleTaskMode;
 using Managers::DataManager;
 
 namespace {
-
-constexpr uint8_t DAY_BITS[] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
 
 bool IsEmpty(const ScheduleTask& t) {
     return t.StartHour == 0 && t.StartMinute == 0 && t.EndHour == 0 && t.EndMinute == 0;
@@ -240,19 +237,8 @@ std::string ScheduleSettingPage::GetModeText(ScheduleTaskMode mode) const {
 }
 
 std::string ScheduleSettingPage::GetRepeatText(uint8_t repeat) const {
-    if (repeat == 0)
-        return "";
-    if (repeat == 0x7F)
-        return Managers::LanguageManager::Instance() ? SettingPath::Text("100138") : "Everyday";
-    std::string out;
-    for (size_t day = 0; day < 7; ++day) {
-        if (!(repeat & DAY_BITS[day]))
-            continue;
-        if (!out.empty())
-            out += ", ";
-        out += day < weekStr.size() ? weekStr[day] : weekStrKeys[day];
-    }
-    return out;
+    return OneSchedule::RepeatText(
+        repeat, [this](size_t day) { return day < weekStr.size() ? weekStr[day] : weekStrKeys[day]; });
 }
 
 std::string ScheduleSettingPage::ToModeString(ScheduleTaskMode mode) {
