@@ -5,6 +5,7 @@
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/LanguageManager.h"
+#include "Managers/LoadRes.h"
 #include "Network/CloudApi.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/NetworkCtrl.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Templates/ObjectCloner.h"
+#include "Runtime/Templates/Template.h"
 #include "Runtime/Time.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/ScrollRect.h"
@@ -28,6 +30,7 @@
 #include "UI/Pages/HomePage/LensSettingPage.h"
 #include "UI/Pages/HomePage/LightSettingPage.h"
 #include "UI/Pages/HomePage/SafetySettingPage.h"
+#include "UI/Pages/HomePage/ScheduleSetting/ScheduleSettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -551,13 +554,38 @@ void HomePageCtrl::ShowSafetySettingPage() {
 }
 
 void HomePageCtrl::ShowScheduleSettingPage() {
-    OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", Guard([this] {
-                           if (UsesRelay()) {
-                               RefreshHomeScheduleFromWifi();
-                           } else if (auto* comm = BLECommunicationManager::Instance()) {
-                               comm->ReadScheduleTasks(nullptr);
-                           }
-                       }));
+    auto refresh = Guard([this] {
+        if (UsesRelay()) {
+            RefreshHomeScheduleFromWifi();
+        } else if (auto* comm = BLECommunicationManager::Instance()) {
+            comm->ReadScheduleTasks(nullptr);
+        }
+    });
+    // The schedule page of the home bundle; a home template without one keeps its stand-in.
+    auto* res = Managers::LoadRes::Instance();
+    auto made =
+        res ? res->LoadAsset<Runtime::Template>(ScheduleSettingPage::BUNDLE, ScheduleSettingPage::TEMPLATE)
+            : nullptr;
+    if (!made) {
+        OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", refresh);
+        return;
+    }
+    waitLockTime = 0.0f;
+    if (_openSchedule)
+        return;
+    Runtime::Object* object = made->Instantiate(&GetObject());
+    auto* page = object ? object->GetComponent<ScheduleSettingPage>() : nullptr;
+    if (!page) {
+        _log.Error("定时任务页面模板缺失");
+        if (object)
+            Runtime::Object::Destroy(object);
+        return;
+    }
+    _openSchedule = object->Weak();
+    page->OnPageClosed = refresh;
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(page->Guard([page] { page->ClosePage(); }),
+                                               "ScheduleSettingPage.ClosePage");
 }
 
 void HomePageCtrl::EnterMessagePage() {
