@@ -31,7 +31,8 @@ std::function<std::string()>& PathSource() {
 
 } // namespace
 
-std::variant<std::vector<uint8_t>, std::string> FilePickerNative::ReadWholeFile(const std::filesystem::path& path) {
+std::variant<std::vector<uint8_t>, std::string>
+FilePickerNative::ReadWholeFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return fmt::format("不是可读取的文件: {}", path.string());
@@ -126,11 +127,13 @@ void TypedPathFilePicker::Answer(const std::string& path, FilePickerCallback& ca
 
 // --- portal ---
 
-PortalFilePicker::PortalFilePicker(std::unique_ptr<Platform::PortalGallery> portal) : _portal(std::move(portal)) {}
+PortalFilePicker::PortalFilePicker(std::unique_ptr<Platform::PortalGallery> portal)
+    : _portal(std::move(portal)) {}
 
 PortalFilePicker::~PortalFilePicker() = default;
 
-void PortalFilePicker::pickFile(std::vector<std::string> mimeTypes, std::shared_ptr<FilePickerCallback> callback) {
+void PortalFilePicker::pickFile(std::vector<std::string> mimeTypes,
+                                std::shared_ptr<FilePickerCallback> callback) {
     std::string pattern = "*/*";
     if (!mimeTypes.empty() && std::find(mimeTypes.begin(), mimeTypes.end(), "*/*") == mimeTypes.end())
         pattern = mimeTypes.front();

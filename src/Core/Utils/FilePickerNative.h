@@ -15,7 +15,8 @@ namespace Zove::Core {
 class FilePickerCallback {
 public:
     virtual ~FilePickerCallback() = default;
-    virtual void onFileSelected(std::string filePath, std::string fileName, std::vector<uint8_t> fileData) = 0;
+    virtual void onFileSelected(std::string filePath, std::string fileName,
+                                std::vector<uint8_t> fileData) = 0;
     virtual void onFileSelectCanceled() = 0;
     virtual void onError(std::string error) = 0;
 };
@@ -25,7 +26,8 @@ public:
 class FilePickerNative {
 public:
     virtual ~FilePickerNative() = default;
-    virtual void pickFile(std::vector<std::string> mimeTypes, std::shared_ptr<FilePickerCallback> callback) = 0;
+    virtual void pickFile(std::vector<std::string> mimeTypes,
+                          std::shared_ptr<FilePickerCallback> callback) = 0;
 
     // Files above this are refused before a byte is read.
     static constexpr uintmax_t MAX_FILE_BYTES = 16u * 1024u * 1024u;

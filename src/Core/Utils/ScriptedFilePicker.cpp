@@ -16,7 +16,8 @@ std::vector<std::string> ScriptedFilePicker::LastMimeTypes() const {
     return _lastMimeTypes;
 }
 
-void ScriptedFilePicker::pickFile(std::vector<std::string> mimeTypes, std::shared_ptr<FilePickerCallback> callback) {
+void ScriptedFilePicker::pickFile(std::vector<std::string> mimeTypes,
+                                  std::shared_ptr<FilePickerCallback> callback) {
     ++_picks;
     Answer answer;
     {

@@ -88,8 +88,9 @@ TEST(ConsoleFormats, NumberListsWithTheirDefaultsAndFirstErrors) {
 
     auto distance = [](const std::string& t) {
         auto p = BluetoothDemoUI::ParseDistance(t);
-        return p.value ? std::to_string(p.value->DetectionDistance) + "/" + std::to_string(p.value->AimDistance)
-                       : p.error;
+        return p.value
+                   ? std::to_string(p.value->DetectionDistance) + "/" + std::to_string(p.value->AimDistance)
+                   : p.error;
     };
     for (const auto& [text, want] : std::vector<Case>{{"", "5/3"},
                                                       {"7", "7/7"},
@@ -115,7 +116,8 @@ TEST(ConsoleFormats, NumberListsWithTheirDefaultsAndFirstErrors) {
     EXPECT_EQ(temperature.value->StopThreshold, 85);
     EXPECT_EQ(BluetoothDemoUI::ParseTemperatureMonitor("70,x,1").error, "错误: 停止阈值格式无效");
     EXPECT_EQ(BluetoothDemoUI::ParseWorkMode("").value->Mode, WorkMode::Standby);
-    EXPECT_EQ(BluetoothDemoUI::ParseWorkMode("1,2").error, "错误: 请输入有效的工作模式 (0=待机, 1=扫描, 2=消杀)");
+    EXPECT_EQ(BluetoothDemoUI::ParseWorkMode("1,2").error,
+              "错误: 请输入有效的工作模式 (0=待机, 1=扫描, 2=消杀)");
     auto range = BluetoothDemoUI::ParseMosquitoRange("");
     EXPECT_EQ(range.value->StartIndex, 0u);
     EXPECT_EQ(range.value->EndIndex, 10u);
@@ -137,7 +139,8 @@ TEST(ConsoleFormats, TimeTexts) {
 
 TEST(ConsoleFormats, ScheduleTableRoundTripsAndItsKeyForm) {
     std::vector<ScheduleTask> tasks;
-    ASSERT_TRUE(BluetoothDemoUI::TryParseScheduleTasksMulti(BluetoothDemoUI::GenerateScheduleTaskTemplate(), tasks));
+    ASSERT_TRUE(
+        BluetoothDemoUI::TryParseScheduleTasksMulti(BluetoothDemoUI::GenerateScheduleTaskTemplate(), tasks));
     ASSERT_EQ(tasks.size(), 5u);
     for (size_t i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(tasks[i].TaskId, i);
@@ -168,7 +171,8 @@ TEST(ConsoleFormats, ScheduleTableRoundTripsAndItsKeyForm) {
     const ScheduleTask plain{0, true, 0, 0, 0, 0, ScheduleTaskMode::Scan, 0};
     EXPECT_EQ(again[0].ToString(), plain.ToString());
 
-    ASSERT_TRUE(BluetoothDemoUI::TryParseScheduleTasksMulti("任务3:\n开关: 禁用\n开始: 7:30\n结束: 8:15\n模式: 消杀\n重复: 周一 sat", again));
+    ASSERT_TRUE(BluetoothDemoUI::TryParseScheduleTasksMulti(
+        "任务3:\n开关: 禁用\n开始: 7:30\n结束: 8:15\n模式: 消杀\n重复: 周一 sat", again));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].TaskId, 3);
     EXPECT_FALSE(again[0].Enabled);
@@ -210,18 +214,19 @@ TEST(ConsoleFormats, VersionsDeviceLineLanguageAndFirmwareNames) {
         const char* path;
         uint32_t version;
     };
-    for (const auto& [path, want] : {Case{"/sd/fw_v1.2.3.bin", 1020300u}, Case{"fw_V2_0_1_7.bin", 2000107u},
-                                     Case{"fw_v1.2.bin", 1u}, Case{"dev_v1.2.3.bin", 1u}, Case{"firmware.bin", 1u},
-                                     Case{"fw_v1.2.3.x.bin", 1020300u}, Case{"fw_v.bin", 1u}})
+    for (const auto& [path, want] :
+         {Case{"/sd/fw_v1.2.3.bin", 1020300u}, Case{"fw_V2_0_1_7.bin", 2000107u}, Case{"fw_v1.2.bin", 1u},
+          Case{"dev_v1.2.3.bin", 1u}, Case{"firmware.bin", 1u}, Case{"fw_v1.2.3.x.bin", 1020300u},
+          Case{"fw_v.bin", 1u}})
         EXPECT_EQ(BluetoothDemoUI::ParseFirmwareVersion(path), want) << path;
 
     struct Size {
         int64_t bytes;
         const char* text;
     };
-    for (const auto& [bytes, text] : {Size{255, "255 B"}, Size{256, "256 B"}, Size{1536, "1.50 KB"},
-                                      Size{1048576, "1.00 MB"}, Size{1048577, "1.00 MB"},
-                                      Size{1073741824, "1.00 GB"}})
+    for (const auto& [bytes, text] :
+         {Size{255, "255 B"}, Size{256, "256 B"}, Size{1536, "1.50 KB"}, Size{1048576, "1.00 MB"},
+          Size{1048577, "1.00 MB"}, Size{1073741824, "1.00 GB"}})
         EXPECT_EQ(BluetoothDemoUI::FormatFileSize(bytes), text) << bytes;
 
     EXPECT_TRUE(BluetoothDemoUI::IsMaskedPassword("****"));

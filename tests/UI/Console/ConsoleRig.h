@@ -148,7 +148,8 @@ public:
     Zove::Testing::PageDriver page;
     std::shared_ptr<Platform::SimulatedBleCentral> sim = Platform::SimulatedBleCentral::Create();
     std::shared_ptr<Platform::SimulatedDevice> device = std::make_shared<Platform::SimulatedDevice>();
-    std::shared_ptr<Zove::Core::ScriptedFilePicker> picker = std::make_shared<Zove::Core::ScriptedFilePicker>();
+    std::shared_ptr<Zove::Core::ScriptedFilePicker> picker =
+        std::make_shared<Zove::Core::ScriptedFilePicker>();
     Zove::Bluetooth::BluetoothManager* bt = nullptr;
     Zove::Bluetooth::BLECommunicationManager* comm = nullptr;
     Zove::Bluetooth::OTAManager* ota = nullptr;

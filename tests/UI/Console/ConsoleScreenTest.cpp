@@ -3,8 +3,8 @@
 #include "Platform/Ble/DeviceFrameCodec.h"
 #include "Platform/TempFolder.h"
 #include "Runtime/Log.h"
-#include "Runtime/UI/Toggle.h"
 #include "Runtime/Templates/ObjectCloner.h"
+#include "Runtime/UI/Toggle.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,8 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
          "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
         {"SettingsCard", "", "", "ReadScheduleButton", "定时任务读取成功，共 "},
         {"SettingsCard", "", "", "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
-        {"PeripheralCard", "PeripheralInputField", "开关=开启, 时间=10分钟", "WriteLCDSleepButton", "LCD休眠设置成功"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启, 时间=10分钟", "WriteLCDSleepButton",
+         "LCD休眠设置成功"},
         {"PeripheralCard", "", "", "ReadLCDSleepButton", "LCD休眠: 开关=开启, 时间=10分钟"},
         {"PeripheralCard", "PeripheralInputField", "自适应=关闭, 亮度=60%", "WriteLCDBrightnessButton",
          "LCD亮度设置成功"},
@@ -84,13 +85,16 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
         {"PeripheralCard", "", "", "WriteWIFIButton", "错误: 密码只有 * 号"},
         {"PeripheralCard", "PeripheralInputField", "设备名称=Bench-01", "WriteBLEButton", "BLE控制设置成功"},
         {"PeripheralCard", "", "", "ReadBLEButton", "BLE控制: 设备名称=Bench-01"},
-        {"PeripheralCard", "PeripheralInputField", "视频录制=开启, 录制时长=10秒, 音效=开启, 类型=Sonic, 音量=40",
-         "WriteMultimediaButton", "多媒体控制设置成功"},
-        {"PeripheralCard", "", "", "ReadMultimediaButton", "多媒体控制: 视频录制=开启, 录制时长=10秒, 音效=开启"},
+        {"PeripheralCard", "PeripheralInputField",
+         "视频录制=开启, 录制时长=10秒, 音效=开启, 类型=Sonic, 音量=40", "WriteMultimediaButton",
+         "多媒体控制设置成功"},
+        {"PeripheralCard", "", "", "ReadMultimediaButton",
+         "多媒体控制: 视频录制=开启, 录制时长=10秒, 音效=开启"},
         {"PeripheralCard", "PeripheralInputField", "开关=开启, 类型=白光, 强度=高", "WriteFillLightButton",
          "补光灯控制设置成功"},
         {"PeripheralCard", "", "", "ReadFillLightButton", "补光灯控制: 开关=开启, 类型=白光, 强度=高"},
-        {"PeripheralCard", "PeripheralInputField", "开关=开启", "WriteVisibleLaserButton", "可见光激光器控制设置成功"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启", "WriteVisibleLaserButton",
+         "可见光激光器控制设置成功"},
         {"PeripheralCard", "", "", "ReadVisibleLaserButton", "可见光激光器: 开关=开启"},
         {"PeripheralCard", "", "", "ReadFillLightConnectionButton", "补光灯连接: 状态="},
         {"PeripheralCard", "PeripheralInputField", "", "WriteBLEButton", "错误: 请输入BLE控制设置"},
@@ -99,22 +103,25 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
         {"AimCard", "PestControlInputField", "7,x", "WriteDistanceButton", "错误: 瞄准距离格式无效"},
         {"AimCard", "PestControlInputField", "40,20", "WriteDistanceButton", "距离控制设置成功: "},
         {"AimCard", "", "", "ReadDistanceButton", "距离控制: "},
-        {"SafetyCard", "SafetySettingInputField", "1,2,150", "WriteMillimeterWaveButton", "毫米波雷达设置成功: "},
+        {"SafetyCard", "SafetySettingInputField", "1,2,150", "WriteMillimeterWaveButton",
+         "毫米波雷达设置成功: "},
         {"SafetyCard", "", "", "ReadMillimeterWaveButton", "毫米波雷达设置: "},
         {"SafetyCard", "SafetySettingInputField", "1,0", "WriteVisualDetectionButton", "视觉检测设置成功: "},
         {"SafetyCard", "", "", "ReadVisualDetectionButton", "视觉检测设置: "},
-        {"SafetyCard", "SafetySettingInputField", "1,1,60", "WriteAccelerometerSettingButton", "加速度传感器设置成功: "},
+        {"SafetyCard", "SafetySettingInputField", "1,1,60", "WriteAccelerometerSettingButton",
+         "加速度传感器设置成功: "},
         {"SafetyCard", "", "", "ReadAccelerometerSettingButton", "加速度传感器设置: "},
         {"SafetyCard", "", "", "ReadAccelerometerDataButton", "加速度传感器数据: "},
-        {"SafetyCard", "SafetySettingInputField", "65,80,1", "WriteTemperatureMonitorButton", "温度监控设置成功: "},
+        {"SafetyCard", "SafetySettingInputField", "65,80,1", "WriteTemperatureMonitorButton",
+         "温度监控设置成功: "},
         {"SafetyCard", "", "", "ReadTemperatureMonitorButton", "温度监控设置: "},
         {"SafetyCard", "", "", "ReadEnvironmentChangeButton", "环境变化状态: "},
         {"SafetyCard", "", "", "TriggerLaserTestButton", "激光试射测试已触发"},
         {"StatusCard", "StatusQueryInputField", "1", "WriteWorkModeButton", "工作模式设置成功: "},
         {"StatusCard", "", "", "ReadWorkModeButton", "工作模式: "},
         {"StatusCard", "", "", "ReadHardwareStatusButton", "硬件状态: "},
-        {"StatusCard", "StatusQueryInputField", "SN123456|MODEL-A|DEV001|1.2.0.0|1.0.0.0", "WriteDeviceInfoButton",
-         "设备信息写入成功: "},
+        {"StatusCard", "StatusQueryInputField", "SN123456|MODEL-A|DEV001|1.2.0.0|1.0.0.0",
+         "WriteDeviceInfoButton", "设备信息写入成功: "},
         {"StatusCard", "", "", "ReadDeviceInfoButton", "设备信息: "},
         {"StatusCard", "", "", "ReadStatisticsButton", "统计数据: "},
         {"StatusCard", "StatusQueryInputField", "0,5", "QueryMosquitoDataButton", "蚊虫数据查询成功: "},
@@ -137,8 +144,9 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
             EXPECT_EQ(rig.FieldText("AimCard", "PestControlInputField"), "40,20");
         }
         if (std::string_view(s.button) == "ReadScheduleButton") {
-            EXPECT_NE(rig.FieldText("SettingsCard", "SettingsInputField").find("1| 关 |22:00-23:00|待机|日\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                rig.FieldText("SettingsCard", "SettingsInputField").find("1| 关 |22:00-23:00|待机|日\n"),
+                std::string::npos);
         }
     }
     std::cout << table;
@@ -198,7 +206,8 @@ TEST(ConsoleScreen, FirmwareFileChecksAndAFlashByteIdentical) {
     EXPECT_EQ(pick(WriteFile(temp, "fw_v2.1.0.bin", 256)), "已选择固件: fw_v2.1.0.bin (256 B)");
     EXPECT_EQ(pick(WriteFile(temp, "big.bin", 1048577)), "错误: 文件太大 (1.00 MB)，最大限制 1.00 MB");
     EXPECT_EQ(rig.console->SelectedFirmwareData().size(), 256u) << "a refused file keeps the earlier choice";
-    EXPECT_EQ(pick(WriteFile(temp, "FW.TXT", 300)), "错误: 不支持的文件格式 '.txt'，请使用 .bin, .hex, .fw 文件");
+    EXPECT_EQ(pick(WriteFile(temp, "FW.TXT", 300)),
+              "错误: 不支持的文件格式 '.txt'，请使用 .bin, .hex, .fw 文件");
     EXPECT_EQ(pick(WriteFile(temp, "max.BIN", 1048576)), "已选择固件: max.BIN (1.00 MB)");
     const auto image = WriteFile(temp, "fw_v1.2.3.bin", 20000);
     EXPECT_EQ(pick(image), "已选择固件: fw_v1.2.3.bin (19.53 KB)");
@@ -261,22 +270,25 @@ TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
     // The device's 0x23 reply, cut into two chunks at every offset.
     const auto replies = rig.device->Handle({0x23, 0, {}});
     ASSERT_FALSE(replies.empty());
-    const auto frame = Platform::DeviceFrameCodec::Build(replies[0].command, replies[0].readWrite, replies[0].data);
+    const auto frame =
+        Platform::DeviceFrameCodec::Build(replies[0].command, replies[0].readWrite, replies[0].data);
     // "Q" 0x51 and "z" 0x7A appear only in the password.
     for (size_t i = 0; i < frame.size(); ++i)
         if (frame[i] == 0x51 || frame[i] == 0x7A) {
             ASSERT_GT(i, 5u + 32u);
         }
     for (size_t cut = 1; cut < frame.size(); ++cut) {
-        rig.sim->Inject({std::vector<uint8_t>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut)),
-                         std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())});
+        rig.sim->Inject(
+            {std::vector<uint8_t>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut)),
+             std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())});
         rig.page.WaitFrames(3);
     }
     const std::string log = rig.Log();
     EXPECT_EQ(log.find("51"), std::string::npos);
     EXPECT_EQ(log.find("7A"), std::string::npos);
     for (const auto& entry : rig.page.Logs().Entries())
-        EXPECT_TRUE(entry.text.find("-51-") == std::string::npos && entry.text.find("-7A-") == std::string::npos)
+        EXPECT_TRUE(entry.text.find("-51-") == std::string::npos &&
+                    entry.text.find("-7A-") == std::string::npos)
             << entry.text;
 
     for (int i = 0; i < 120; ++i)
@@ -284,7 +296,8 @@ TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
     const auto lines = Lines(rig.Log());
     EXPECT_EQ(lines.size(), 200u);
     for (const auto& line : lines)
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[\d\d:\d\d:\d\d\] (←|→) [0-9A-F*][0-9A-F*-]*)"))) << line;
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[\d\d:\d\d:\d\d\] (←|→) [0-9A-F*][0-9A-F*-]*)")))
+            << line;
     EXPECT_TRUE(lines.back().find(" ← ") != std::string::npos);
 }
 

@@ -106,9 +106,7 @@ TEST(FilePickerBridge, AnAnswerAfterTheBridgeIsGoneReachesNobody) {
 TEST(FilePickerBridge, FilesAboveTheReadLimitAreRefusedBeforeReading) {
     TempFolder temp;
     const auto big = temp / "big.bin";
-    {
-        std::ofstream out(big, std::ios::binary);
-    }
+    { std::ofstream out(big, std::ios::binary); }
     // A sparse file: its size is past the limit, yet it takes no disk or memory.
     std::filesystem::resize_file(big, Zove::Core::FilePickerNative::MAX_FILE_BYTES + 1);
     auto read = Zove::Core::FilePickerNative::ReadWholeFile(big);
@@ -120,8 +118,10 @@ TEST(FilePickerBridge, FilesAboveTheReadLimitAreRefusedBeforeReading) {
     ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(read));
     EXPECT_EQ(std::get<std::vector<uint8_t>>(read).size(), 300u);
 
-    EXPECT_TRUE(std::holds_alternative<std::string>(Zove::Core::FilePickerNative::ReadWholeFile(temp / "none")));
-    EXPECT_TRUE(std::holds_alternative<std::string>(Zove::Core::FilePickerNative::ReadWholeFile(temp.Path())));
+    EXPECT_TRUE(
+        std::holds_alternative<std::string>(Zove::Core::FilePickerNative::ReadWholeFile(temp / "none")));
+    EXPECT_TRUE(
+        std::holds_alternative<std::string>(Zove::Core::FilePickerNative::ReadWholeFile(temp.Path())));
 }
 
 TEST(FilePickerBridge, AnUnknownClassIsAnOpeningError) {

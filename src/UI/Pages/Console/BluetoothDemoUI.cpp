@@ -68,8 +68,9 @@ void BluetoothDemoUI::Start() {
     BindButtons();
     SubscribeFirmware();
     // The desktop picker without a portal reads the path typed into the console.
-    Core::TypedPathFilePicker::SetPathSource(
-        [weak = WeakAs<BluetoothDemoUI>()] { return weak ? weak->ReadField(weak->FilePathInput) : std::string(); });
+    Core::TypedPathFilePicker::SetPathSource([weak = WeakAs<BluetoothDemoUI>()] {
+        return weak ? weak->ReadField(weak->FilePathInput) : std::string();
+    });
     UpdateStatus("等待初始化...");
     ShowLinkState("未连接");
     OnInitializeClick();
@@ -92,8 +93,8 @@ void BluetoothDemoUI::SubscribeLink() {
     auto* bm = BluetoothManager::Instance();
     if (!bm)
         return;
-    _subscriptions.push_back(
-        bm->OnInitialized.Subscribe([this](bool ok) { UpdateStatus(ok ? "蓝牙初始化成功！" : "蓝牙初始化失败！"); }));
+    _subscriptions.push_back(bm->OnInitialized.Subscribe(
+        [this](bool ok) { UpdateStatus(ok ? "蓝牙初始化成功！" : "蓝牙初始化失败！"); }));
     _subscriptions.push_back(bm->OnDeviceFound.Subscribe([this](Bluetooth::BluetoothDevice device) {
         if (device.Name.empty())
             device.Name = "Unknown";
@@ -112,7 +113,8 @@ void BluetoothDemoUI::SubscribeLink() {
         UpdateStatus("已断开连接: " + address);
         ShowLinkState("未连接");
     }));
-    _subscriptions.push_back(bm->OnError.Subscribe([this](const std::string& text) { UpdateStatus("错误: " + text); }));
+    _subscriptions.push_back(
+        bm->OnError.Subscribe([this](const std::string& text) { UpdateStatus("错误: " + text); }));
     _subscriptions.push_back(bm->OnLog.Subscribe([this](const std::string& text) { Log(text); }));
 }
 
@@ -157,15 +159,16 @@ void BluetoothDemoUI::SubscribeCommands() {
         [this](UserListResponse r) { Log(fmt::format("收到用户列表事件: 共 {} 个用户", r.UserCount)); }));
     s.push_back(c->OnUnregisterUserResult.Subscribe(
         [this](UnregisterUserResponse r) { Log("收到注销用户结果事件: " + SuccessWord(r.IsSuccess())); }));
-    s.push_back(c->OnFingerprintEnableResult.Subscribe(
-        [this](FingerprintEnableResponse r) { Log("收到指纹使能设置结果事件: " + SuccessWord(r.IsSuccess())); }));
+    s.push_back(c->OnFingerprintEnableResult.Subscribe([this](FingerprintEnableResponse r) {
+        Log("收到指纹使能设置结果事件: " + SuccessWord(r.IsSuccess()));
+    }));
     s.push_back(c->OnFingerprintRecordResult.Subscribe(
         [this](FingerprintRecordResponse r) { Log("收到指纹录制结果事件: " + SuccessWord(r.IsSuccess())); }));
     s.push_back(c->OnLanguageSettingReceived.Subscribe([this](LanguageSetting l) {
         Log(std::string("收到语言设置事件: ") + (l.IsChinese() ? "中文" : "英文"));
     }));
-    s.push_back(
-        c->OnTimeSettingReceived.Subscribe([this](TimeSetting t) { Log("收到时间设置事件: " + t.ToString()); }));
+    s.push_back(c->OnTimeSettingReceived.Subscribe(
+        [this](TimeSetting t) { Log("收到时间设置事件: " + t.ToString()); }));
     s.push_back(c->OnScheduleTaskListReceived.Subscribe([this](ScheduleTaskListResponse r) {
         Log(r.Status != 0 ? std::string("收到定时任务列表事件: 读取失败")
                           : fmt::format("收到定时任务列表事件: 共 {} 个任务", r.Tasks.size()));
@@ -179,13 +182,13 @@ void BluetoothDemoUI::SubscribeCommands() {
     s.push_back(c->OnRGBControlReceived.Subscribe([this](RGBControl r) {
         const auto effect = static_cast<uint8_t>(r.Effect);
         const char* word = effect == 0 ? "闪烁" : effect == 1 ? "常亮" : effect == 2 ? "警示" : "未知";
-        Log(fmt::format("收到RGB控制事件: 开关={}, 颜色={},{},{}, 效果={}", OnOff(r.Enable), r.Red, r.Green, r.Blue,
-                        word));
+        Log(fmt::format("收到RGB控制事件: 开关={}, 颜色={},{},{}, 效果={}", OnOff(r.Enable), r.Red, r.Green,
+                        r.Blue, word));
     }));
     s.push_back(c->OnWIFIControlReceived.Subscribe(
         [this](WIFIControl w) { Log("收到WIFI控制事件: 开关=" + OnOff(w.Enable) + ", SSID=" + w.SSID); }));
-    s.push_back(
-        c->OnBLEControlReceived.Subscribe([this](BLEControl b) { Log("收到BLE控制事件: 设备名称=" + b.DeviceName); }));
+    s.push_back(c->OnBLEControlReceived.Subscribe(
+        [this](BLEControl b) { Log("收到BLE控制事件: 设备名称=" + b.DeviceName); }));
     s.push_back(c->OnMultimediaControlReceived.Subscribe([this](MultimediaControl m) {
         Log("收到多媒体控制事件: 视频录制=" + OnOff(m.VideoRecordEnable) + ", 音效=" + OnOff(m.SoundEnable));
     }));
@@ -214,14 +217,14 @@ void BluetoothDemoUI::SubscribeCommands() {
         [this](WorkModeSetting r) { Log("收到工作模式设置事件: " + r.ToString()); }));
     s.push_back(c->OnHardwareStatusReceived.Subscribe(
         [this](HardwareStatus r) { Log("收到硬件状态事件: " + r.ToString()); }));
-    s.push_back(
-        c->OnDeviceInfoReceived.Subscribe([this](DeviceInfo r) { Log("收到设备信息事件: " + r.ToString()); }));
+    s.push_back(c->OnDeviceInfoReceived.Subscribe(
+        [this](DeviceInfo r) { Log("收到设备信息事件: " + r.ToString()); }));
     s.push_back(c->OnStatisticsDataReceived.Subscribe(
         [this](StatisticsData r) { Log("收到统计数据事件: " + r.ToString()); }));
-    s.push_back(
-        c->OnSensorDataReceived.Subscribe([this](SensorData r) { Log("收到传感器数据事件: " + r.ToString()); }));
-    s.push_back(
-        c->OnAngleControlReceived.Subscribe([this](AngleControl r) { Log("收到角度控制事件: " + r.ToString()); }));
+    s.push_back(c->OnSensorDataReceived.Subscribe(
+        [this](SensorData r) { Log("收到传感器数据事件: " + r.ToString()); }));
+    s.push_back(c->OnAngleControlReceived.Subscribe(
+        [this](AngleControl r) { Log("收到角度控制事件: " + r.ToString()); }));
     s.push_back(c->OnDistanceControlReceived.Subscribe(
         [this](DistanceControl r) { Log("收到距离控制事件: " + r.ToString()); }));
 }
@@ -290,7 +293,8 @@ std::string BluetoothDemoUI::ReadField(const Runtime::WeakRef<Runtime::InputFiel
     return t.substr(first, t.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-void BluetoothDemoUI::WriteField(const Runtime::WeakRef<Runtime::InputField>& field, const std::string& text) {
+void BluetoothDemoUI::WriteField(const Runtime::WeakRef<Runtime::InputField>& field,
+                                 const std::string& text) {
     if (auto* f = field.Get())
         f->SetText(text);
 }

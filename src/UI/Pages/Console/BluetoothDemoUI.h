@@ -4,11 +4,11 @@
 #include "Bluetooth/OTAState.h"
 #include "Bluetooth/OTAVersionInfo.h"
 #include "Bluetooth/Protocol/AimingRecords.h"
+#include "Bluetooth/Protocol/ConnectivityRecords.h"
 #include "Bluetooth/Protocol/DeviceInfo.h"
 #include "Bluetooth/Protocol/DeviceUserRecords.h"
 #include "Bluetooth/Protocol/MosquitoData.h"
 #include "Bluetooth/Protocol/PeripheralRecords.h"
-#include "Bluetooth/Protocol/ConnectivityRecords.h"
 #include "Bluetooth/Protocol/ScheduleTask.h"
 #include "Bluetooth/Protocol/SensorRecords.h"
 #include "Bluetooth/Protocol/StatusRecords.h"
@@ -157,7 +157,9 @@ public:
     void OnGetAllMosquitoDataClick();
     void OnFactoryResetClick();
     void UpdateMosquitoDataDisplay();
-    const std::vector<Bluetooth::Protocol::MosquitoData>& MosquitoDataList() const { return _mosquitoDataList; }
+    const std::vector<Bluetooth::Protocol::MosquitoData>& MosquitoDataList() const {
+        return _mosquitoDataList;
+    }
 
     // ---- firmware panel ----
     void OnOTAQueryVersionClick();
@@ -186,7 +188,8 @@ public:
     static bool TryParseRGBControl(const std::string& text, Bluetooth::Protocol::RGBControl& out);
     static bool TryParseWIFIControl(const std::string& text, Bluetooth::Protocol::WIFIControl& out);
     static bool TryParseBLEControl(const std::string& text, Bluetooth::Protocol::BLEControl& out);
-    static bool TryParseMultimediaControl(const std::string& text, Bluetooth::Protocol::MultimediaControl& out);
+    static bool TryParseMultimediaControl(const std::string& text,
+                                          Bluetooth::Protocol::MultimediaControl& out);
     static bool TryParseFillLightControl(const std::string& text, Bluetooth::Protocol::FillLightControl& out);
     static bool TryParseVisibleLaserControl(const std::string& text,
                                             Bluetooth::Protocol::VisibleLaserControl& out);
@@ -194,8 +197,10 @@ public:
     static Parsed<Bluetooth::Protocol::DistanceControl> ParseDistance(const std::string& text);
     static Parsed<Bluetooth::Protocol::MillimeterWaveSetting> ParseMillimeterWave(const std::string& text);
     static Parsed<Bluetooth::Protocol::VisualDetectionSetting> ParseVisualDetection(const std::string& text);
-    static Parsed<Bluetooth::Protocol::AccelerometerSetting> ParseAccelerometerSetting(const std::string& text);
-    static Parsed<Bluetooth::Protocol::TemperatureMonitorSetting> ParseTemperatureMonitor(const std::string& text);
+    static Parsed<Bluetooth::Protocol::AccelerometerSetting>
+    ParseAccelerometerSetting(const std::string& text);
+    static Parsed<Bluetooth::Protocol::TemperatureMonitorSetting>
+    ParseTemperatureMonitor(const std::string& text);
     static Parsed<Bluetooth::Protocol::WorkModeSetting> ParseWorkMode(const std::string& text);
     static Parsed<Bluetooth::Protocol::MosquitoDataQuery> ParseMosquitoRange(const std::string& text);
     static bool TryParseTimeString(const std::string& text, Bluetooth::Protocol::TimeSetting& out);
@@ -203,8 +208,10 @@ public:
     static std::string GetModeShortString(uint8_t mode);
     static std::string GetRepeatShortString(uint8_t repeat);
     static std::string GenerateScheduleTaskTemplate();
-    static bool TryParseScheduleTasksMulti(const std::string& text, std::vector<Bluetooth::Protocol::ScheduleTask>& out);
-    static bool TryParseScheduleTasksOldFormat(const std::string& text, Bluetooth::Protocol::ScheduleTask& out);
+    static bool TryParseScheduleTasksMulti(const std::string& text,
+                                           std::vector<Bluetooth::Protocol::ScheduleTask>& out);
+    static bool TryParseScheduleTasksOldFormat(const std::string& text,
+                                               Bluetooth::Protocol::ScheduleTask& out);
     static uint8_t ParseMode(std::string_view text);
     static uint8_t ParseRepeatShort(std::string_view text);
     static uint8_t ParseRepeat(std::string_view text);

@@ -114,9 +114,9 @@ namespace {
 
 // Login, unregistration and the fingerprint writes: status 0 is success.
 template <typename Response>
-std::function<void(Response)> UserResult(std::function<void(std::function<void(Self&)>)> later, std::string name,
-                                         std::string success, std::string successLog, std::string failure,
-                                         std::string failureLog) {
+std::function<void(Response)> UserResult(std::function<void(std::function<void(Self&)>)> later,
+                                         std::string name, std::string success, std::string successLog,
+                                         std::string failure, std::string failureLog) {
     return [=](Response r) {
         later([=](Self& s) {
             if (r.Status == 0) {
@@ -196,10 +196,11 @@ void BluetoothDemoUI::OnFingerprintEnableClick() {
     const std::string word = enable ? "使能" : "禁用";
     UpdateStatus("正在设置指纹使能: " + name + ", 状态=" + word + "...");
     Log("发送指纹使能设置命令 (0x04)");
-    c->SetFingerprintEnable(name, enable,
-                            UserResult<FingerprintEnableResponse>(
-                                ZOVE_LATER, name, "指纹使能设置成功: " + name + ", " + word,
-                                "用户 " + name + " 指纹使能设置成功: " + word, "指纹使能设置失败", "指纹使能设置失败"));
+    c->SetFingerprintEnable(
+        name, enable,
+        UserResult<FingerprintEnableResponse>(ZOVE_LATER, name, "指纹使能设置成功: " + name + ", " + word,
+                                              "用户 " + name + " 指纹使能设置成功: " + word,
+                                              "指纹使能设置失败", "指纹使能设置失败"));
 }
 
 void BluetoothDemoUI::OnFingerprintRecordClick() {
@@ -257,7 +258,9 @@ void BluetoothDemoUI::OnWriteLanguageClick() {
     UpdateStatus("正在设置语言: " + word + "...");
     Log("发送写入语言设置命令 (0x10)");
     c->WriteLanguageSetting(chinese, [this, word](bool ok) {
-        Later([ok, word](Self& s) { s.UpdateStatus(ok ? "语言设置成功: " + word : std::string("语言设置失败")); });
+        Later([ok, word](Self& s) {
+            s.UpdateStatus(ok ? "语言设置成功: " + word : std::string("语言设置失败"));
+        });
     });
 }
 
@@ -295,7 +298,9 @@ void BluetoothDemoUI::OnWriteTimeClick() {
     UpdateStatus("正在设置时间: " + shown + "...");
     Log("发送写入时间设置命令 (0x11): " + shown);
     c->WriteTimeSetting(time, [this, shown](bool ok) {
-        Later([ok, shown](Self& s) { s.UpdateStatus(ok ? "时间设置成功: " + shown : std::string("时间设置失败")); });
+        Later([ok, shown](Self& s) {
+            s.UpdateStatus(ok ? "时间设置成功: " + shown : std::string("时间设置失败"));
+        });
     });
 }
 
@@ -378,24 +383,25 @@ bool PeripheralText(Self& s, const std::string& text, const std::string& subject
 
 } // namespace
 
-#define ZOVE_PERIPHERAL_READ(Handler, Op, RecordType, Code, Sending, Body)                                             \
-    void BluetoothDemoUI::Handler() {                                                                              \
-        auto* c = Commands();                                                                                      \
-        if (!c)                                                                                                    \
-            return;                                                                                                \
-        UpdateStatus(Sending);                                                                                     \
-        Log("发送读取命令 (" Code ")");                                                                            \
-        c->Op([this](ReadReply<RecordType> reply) {                                                                    \
-            Later([reply](Self& s) {                                                                               \
-                const RecordType& r = reply.Record;                                                                    \
-                const std::string text = Body;                                                                     \
-                s.UpdateStatus(text);                                                                              \
-                s.WriteField(s.PeripheralInputField, text);                                                        \
-            });                                                                                                    \
-        });                                                                                                        \
+#define ZOVE_PERIPHERAL_READ(Handler, Op, RecordType, Code, Sending, Body)                                   \
+    void BluetoothDemoUI::Handler() {                                                                        \
+        auto* c = Commands();                                                                                \
+        if (!c)                                                                                              \
+            return;                                                                                          \
+        UpdateStatus(Sending);                                                                               \
+        Log("发送读取命令 (" Code ")");                                                                      \
+        c->Op([this](ReadReply<RecordType> reply) {                                                          \
+            Later([reply](Self& s) {                                                                         \
+                const RecordType& r = reply.Record;                                                          \
+                const std::string text = Body;                                                               \
+                s.UpdateStatus(text);                                                                        \
+                s.WriteField(s.PeripheralInputField, text);                                                  \
+            });                                                                                              \
+        });                                                                                                  \
     }
 
-ZOVE_PERIPHERAL_READ(OnReadLCDSleepClick, ReadLCDSleepSetting, LCDSleepSetting, "0x20", "正在读取LCD休眠设置...",
+ZOVE_PERIPHERAL_READ(OnReadLCDSleepClick, ReadLCDSleepSetting, LCDSleepSetting, "0x20",
+                     "正在读取LCD休眠设置...",
                      "LCD休眠: 开关=" + OnOff(r.Enable) + ", 时间=" + r.GetSleepTimeString())
 ZOVE_PERIPHERAL_READ(OnReadLCDBrightnessClick, ReadLCDBrightnessSetting, LCDBrightnessSetting, "0x21",
                      "正在读取LCD亮度设置...",
@@ -423,41 +429,42 @@ ZOVE_PERIPHERAL_READ(OnReadFillLightConnectionClick, ReadFillLightConnectionStat
                      "0x27", "正在读取补光灯连接状态...",
                      std::string("补光灯连接: 状态=") + (r.IsConnected ? "已连接" : "未连接"))
 
-#define ZOVE_PERIPHERAL_WRITE(Handler, Parser, RecordType, Op, Code, Subject, Sending)                                \
-    void BluetoothDemoUI::Handler() {                                                                              \
-        auto* c = Commands();                                                                                      \
-        if (!c)                                                                                                    \
-            return;                                                                                                \
-        const std::string text = ReadField(PeripheralInputField);                                                  \
-        if (!PeripheralText(*this, text, Subject))                                                                 \
-            return;                                                                                                \
-        RecordType r;                                                                                                  \
-        if (!Parser(text, r)) {                                                                                    \
-            UpdateStatus(std::string("错误: ") + Subject + "设置格式不正确");                                      \
-            return;                                                                                                \
-        }                                                                                                          \
-        UpdateStatus(Sending);                                                                                     \
-        Log("发送写入命令 (" Code ")");                                                                            \
-        c->Op(r, Plain(*this, ZOVE_LATER, Subject));                                                               \
+#define ZOVE_PERIPHERAL_WRITE(Handler, Parser, RecordType, Op, Code, Subject, Sending)                       \
+    void BluetoothDemoUI::Handler() {                                                                        \
+        auto* c = Commands();                                                                                \
+        if (!c)                                                                                              \
+            return;                                                                                          \
+        const std::string text = ReadField(PeripheralInputField);                                            \
+        if (!PeripheralText(*this, text, Subject))                                                           \
+            return;                                                                                          \
+        RecordType r;                                                                                        \
+        if (!Parser(text, r)) {                                                                              \
+            UpdateStatus(std::string("错误: ") + Subject + "设置格式不正确");                                \
+            return;                                                                                          \
+        }                                                                                                    \
+        UpdateStatus(Sending);                                                                               \
+        Log("发送写入命令 (" Code ")");                                                                      \
+        c->Op(r, Plain(*this, ZOVE_LATER, Subject));                                                         \
     }
 
-ZOVE_PERIPHERAL_WRITE(OnWriteLCDSleepClick, TryParseLCDSleepSetting, LCDSleepSetting, WriteLCDSleepSetting, "0x20",
-                      "LCD休眠",
+ZOVE_PERIPHERAL_WRITE(OnWriteLCDSleepClick, TryParseLCDSleepSetting, LCDSleepSetting, WriteLCDSleepSetting,
+                      "0x20", "LCD休眠",
                       "正在设置LCD休眠: 开关=" + OnOff(r.Enable) + ", 时间=" + r.GetSleepTimeString() + "...")
 ZOVE_PERIPHERAL_WRITE(OnWriteLCDBrightnessClick, TryParseLCDBrightnessSetting, LCDBrightnessSetting,
                       WriteLCDBrightnessSetting, "0x21", "LCD亮度",
-                      fmt::format("正在设置LCD亮度: 自适应={}, 亮度={}%...", OnOff(r.AutoBrightness), r.Brightness))
+                      fmt::format("正在设置LCD亮度: 自适应={}, 亮度={}%...", OnOff(r.AutoBrightness),
+                                  r.Brightness))
 ZOVE_PERIPHERAL_WRITE(OnWriteRGBClick, TryParseRGBControl, RGBControl, WriteRGBControl, "0x22", "RGB控制",
-                      fmt::format("正在设置RGB控制: 开关={}, 颜色={},{},{}...", OnOff(r.Enable), r.Red, r.Green,
-                                  r.Blue))
+                      fmt::format("正在设置RGB控制: 开关={}, 颜色={},{},{}...", OnOff(r.Enable), r.Red,
+                                  r.Green, r.Blue))
 ZOVE_PERIPHERAL_WRITE(OnWriteBLEClick, TryParseBLEControl, BLEControl, WriteBLEControl, "0x24", "BLE控制",
                       "正在设置BLE控制: 设备名称=" + r.DeviceName + "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteMultimediaClick, TryParseMultimediaControl, MultimediaControl, WriteMultimediaControl,
-                      "0x25", "多媒体控制",
-                      "正在设置多媒体控制: 视频录制=" + OnOff(r.VideoRecordEnable) + ", 音效=" + OnOff(r.SoundEnable) +
-                          "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteFillLightClick, TryParseFillLightControl, FillLightControl, WriteFillLightControl,
-                      "0x26", "补光灯控制",
+ZOVE_PERIPHERAL_WRITE(OnWriteMultimediaClick, TryParseMultimediaControl, MultimediaControl,
+                      WriteMultimediaControl, "0x25", "多媒体控制",
+                      "正在设置多媒体控制: 视频录制=" + OnOff(r.VideoRecordEnable) +
+                          ", 音效=" + OnOff(r.SoundEnable) + "...")
+ZOVE_PERIPHERAL_WRITE(OnWriteFillLightClick, TryParseFillLightControl, FillLightControl,
+                      WriteFillLightControl, "0x26", "补光灯控制",
                       "正在设置补光灯控制: 开关=" + OnOff(r.Enable) + ", 类型=" + r.GetLightTypeString() +
                           ", 强度=" + r.GetIntensityString() + "...")
 ZOVE_PERIPHERAL_WRITE(OnWriteVisibleLaserClick, TryParseVisibleLaserControl, VisibleLaserControl,
@@ -562,82 +569,85 @@ void BluetoothDemoUI::OnWriteDistanceClick() {
 
 // ---- safety sensors and status queries: reads with a text form and a write-back ----
 
-#define ZOVE_RECORD_READ(Handler, Op, RecordType, Code, Sending, Label, DebugLabel, Field, WriteBack)                 \
-    void BluetoothDemoUI::Handler() {                                                                              \
-        auto* c = Commands();                                                                                      \
-        if (!c)                                                                                                    \
-            return;                                                                                                \
-        UpdateStatus(Sending);                                                                                     \
-        Log(DebugLabel "命令 (" Code ")");                                                                         \
-        c->Op([this](ReadReply<RecordType> reply) {                                                                    \
-            Later([reply](Self& s) {                                                                               \
-                const RecordType& r = reply.Record;                                                                    \
-                (void)r;                                                                                           \
-                const std::string text = r.ToString();                                                             \
-                s.UpdateStatus(Label + text);                                                                      \
-                s.Log(DebugLabel ": " + text);                                                                     \
-                WriteBack;                                                                                         \
-            });                                                                                                    \
-        });                                                                                                        \
+#define ZOVE_RECORD_READ(Handler, Op, RecordType, Code, Sending, Label, DebugLabel, Field, WriteBack)        \
+    void BluetoothDemoUI::Handler() {                                                                        \
+        auto* c = Commands();                                                                                \
+        if (!c)                                                                                              \
+            return;                                                                                          \
+        UpdateStatus(Sending);                                                                               \
+        Log(DebugLabel "命令 (" Code ")");                                                                   \
+        c->Op([this](ReadReply<RecordType> reply) {                                                          \
+            Later([reply](Self& s) {                                                                         \
+                const RecordType& r = reply.Record;                                                          \
+                (void)r;                                                                                     \
+                const std::string text = r.ToString();                                                       \
+                s.UpdateStatus(Label + text);                                                                \
+                s.Log(DebugLabel ": " + text);                                                               \
+                WriteBack;                                                                                   \
+            });                                                                                              \
+        });                                                                                                  \
     }
 
-#define ZOVE_RECORD_WRITE(Handler, Parser, Op, Code, Field, Sending, Success, Failure)                             \
-    void BluetoothDemoUI::Handler() {                                                                              \
-        auto* c = Commands();                                                                                      \
-        if (!c)                                                                                                    \
-            return;                                                                                                \
-        auto parsed = Parser(ReadField(Field));                                                                    \
-        if (!parsed.value) {                                                                                       \
-            UpdateStatus(parsed.error);                                                                            \
-            return;                                                                                                \
-        }                                                                                                          \
-        const auto record = *parsed.value;                                                                         \
-        const std::string text = record.ToString();                                                                \
-        UpdateStatus(Sending + text + "...");                                                                      \
-        Log(std::string("发送写入命令 (" Code "): ") + text);                                                      \
-        c->Op(record, [this, text](bool ok) {                                                                      \
-            Later([ok, text](Self& s) { s.UpdateStatus(ok ? Success + text : std::string(Failure)); });            \
-        });                                                                                                        \
+#define ZOVE_RECORD_WRITE(Handler, Parser, Op, Code, Field, Sending, Success, Failure)                       \
+    void BluetoothDemoUI::Handler() {                                                                        \
+        auto* c = Commands();                                                                                \
+        if (!c)                                                                                              \
+            return;                                                                                          \
+        auto parsed = Parser(ReadField(Field));                                                              \
+        if (!parsed.value) {                                                                                 \
+            UpdateStatus(parsed.error);                                                                      \
+            return;                                                                                          \
+        }                                                                                                    \
+        const auto record = *parsed.value;                                                                   \
+        const std::string text = record.ToString();                                                          \
+        UpdateStatus(Sending + text + "...");                                                                \
+        Log(std::string("发送写入命令 (" Code "): ") + text);                                                \
+        c->Op(record, [this, text](bool ok) {                                                                \
+            Later([ok, text](Self& s) { s.UpdateStatus(ok ? Success + text : std::string(Failure)); });      \
+        });                                                                                                  \
     }
 
 ZOVE_RECORD_READ(OnReadMillimeterWaveClick, ReadMillimeterWaveSetting, MillimeterWaveSetting, "0x50",
                  "正在读取毫米波雷达设置...", std::string("毫米波雷达设置: "), "读取毫米波雷达设置",
                  SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField, fmt::format("{},{},{}", r.Enable ? 1 : 0,
-                                                                     static_cast<int>(r.Sensitivity), r.SafeDistance)))
+                 s.WriteField(s.SafetySettingInputField,
+                              fmt::format("{},{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity),
+                                          r.SafeDistance)))
 ZOVE_RECORD_WRITE(OnWriteMillimeterWaveClick, ParseMillimeterWave, WriteMillimeterWaveSetting, "0x50",
-                  SafetySettingInputField, std::string("正在设置毫米波雷达: "), std::string("毫米波雷达设置成功: "),
-                  "毫米波雷达设置失败")
+                  SafetySettingInputField, std::string("正在设置毫米波雷达: "),
+                  std::string("毫米波雷达设置成功: "), "毫米波雷达设置失败")
 ZOVE_RECORD_READ(OnReadVisualDetectionClick, ReadVisualDetectionSetting, VisualDetectionSetting, "0x51",
-                 "正在读取视觉检测设置...", std::string("视觉检测设置: "), "读取视觉检测设置", SafetySettingInputField,
+                 "正在读取视觉检测设置...", std::string("视觉检测设置: "), "读取视觉检测设置",
+                 SafetySettingInputField,
                  s.WriteField(s.SafetySettingInputField,
                               fmt::format("{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity))))
 ZOVE_RECORD_WRITE(OnWriteVisualDetectionClick, ParseVisualDetection, WriteVisualDetectionSetting, "0x51",
-                  SafetySettingInputField, std::string("正在设置视觉检测: "), std::string("视觉检测设置成功: "),
-                  "视觉检测设置失败")
+                  SafetySettingInputField, std::string("正在设置视觉检测: "),
+                  std::string("视觉检测设置成功: "), "视觉检测设置失败")
 ZOVE_RECORD_READ(OnReadAccelerometerSettingClick, ReadAccelerometerSetting, AccelerometerSetting, "0x52",
                  "正在读取加速度传感器设置...", std::string("加速度传感器设置: "), "读取加速度传感器设置",
                  SafetySettingInputField,
                  s.WriteField(s.SafetySettingInputField,
                               fmt::format("{},{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity),
                                           r.VibrationThreshold)))
-ZOVE_RECORD_WRITE(OnWriteAccelerometerSettingClick, ParseAccelerometerSetting, WriteAccelerometerSetting, "0x52",
-                  SafetySettingInputField, std::string("正在设置加速度传感器: "),
+ZOVE_RECORD_WRITE(OnWriteAccelerometerSettingClick, ParseAccelerometerSetting, WriteAccelerometerSetting,
+                  "0x52", SafetySettingInputField, std::string("正在设置加速度传感器: "),
                   std::string("加速度传感器设置成功: "), "加速度传感器设置失败")
 ZOVE_RECORD_READ(OnReadAccelerometerDataClick, ReadAccelerometerData, AccelerometerData, "0x53",
                  "正在读取加速度传感器数据...", std::string("加速度传感器数据: "), "读取加速度传感器数据",
                  SafetySettingInputField,
                  s.WriteField(s.SafetySettingInputField, fmt::format("{},{},{}", r.X, r.Y, r.Z)))
-ZOVE_RECORD_READ(OnReadTemperatureMonitorClick, ReadTemperatureMonitorSetting, TemperatureMonitorSetting, "0x55",
-                 "正在读取温度监控设置...", std::string("温度监控设置: "), "读取温度监控设置", SafetySettingInputField,
+ZOVE_RECORD_READ(OnReadTemperatureMonitorClick, ReadTemperatureMonitorSetting, TemperatureMonitorSetting,
+                 "0x55", "正在读取温度监控设置...", std::string("温度监控设置: "), "读取温度监控设置",
+                 SafetySettingInputField,
                  s.WriteField(s.SafetySettingInputField,
                               fmt::format("{},{},{}", r.AlarmThreshold, r.StopThreshold, r.Enable ? 1 : 0)))
-ZOVE_RECORD_WRITE(OnWriteTemperatureMonitorClick, ParseTemperatureMonitor, WriteTemperatureMonitorSetting, "0x55",
-                  SafetySettingInputField, std::string("正在设置温度监控: "), std::string("温度监控设置成功: "),
-                  "温度监控设置失败")
+ZOVE_RECORD_WRITE(OnWriteTemperatureMonitorClick, ParseTemperatureMonitor, WriteTemperatureMonitorSetting,
+                  "0x55", SafetySettingInputField, std::string("正在设置温度监控: "),
+                  std::string("温度监控设置成功: "), "温度监控设置失败")
 ZOVE_RECORD_READ(OnReadEnvironmentChangeClick, ReadEnvironmentChangeStatus, EnvironmentChangeTest, "0x56",
-                 "正在读取环境变化状态...", std::string("环境变化状态: "), "读取环境变化状态", SafetySettingInputField,
-                 (void)s)
+                 "正在读取环境变化状态...", std::string("环境变化状态: "), "读取环境变化状态",
+                 SafetySettingInputField, (void)s)
 
 void BluetoothDemoUI::OnTriggerLaserTestClick() {
     auto* c = Commands();
@@ -669,12 +679,12 @@ ZOVE_RECORD_READ(OnReadHardwareStatusClick, ReadHardwareStatus, HardwareStatus, 
 ZOVE_RECORD_READ(OnReadStatisticsClick, ReadStatisticsData, StatisticsData, "0xA3", "正在查询统计数据...",
                  std::string("统计数据: "), "查询统计数据", StatusQueryInputField,
                  s.WriteField(s.StatusQueryInputField, text))
-ZOVE_RECORD_READ(OnReadSensorDataClick, ReadSensorData, SensorData, "0xA5", "正在查询传感器数据...",
-                 std::string("传感器数据: "), "查询传感器数据", StatusQueryInputField,
-                 s.WriteField(s.StatusQueryInputField,
-                              fmt::format("{},{},{},{},{}", Utils::NumberFormat::Fixed(r.Temperature / 10.0, 1),
-                                          r.AccelX, r.AccelY, r.AccelZ,
-                                          Utils::NumberFormat::Fixed(r.CapacitorVoltage / 100.0, 2))))
+ZOVE_RECORD_READ(
+    OnReadSensorDataClick, ReadSensorData, SensorData, "0xA5", "正在查询传感器数据...",
+    std::string("传感器数据: "), "查询传感器数据", StatusQueryInputField,
+    s.WriteField(s.StatusQueryInputField,
+                 fmt::format("{},{},{},{},{}", Utils::NumberFormat::Fixed(r.Temperature / 10.0, 1), r.AccelX,
+                             r.AccelY, r.AccelZ, Utils::NumberFormat::Fixed(r.CapacitorVoltage / 100.0, 2))))
 
 void BluetoothDemoUI::OnReadDeviceInfoClick() {
     auto* c = Commands();
@@ -712,7 +722,9 @@ void BluetoothDemoUI::OnQueryMosquitoDataClick() {
     UpdateStatus("正在查询蚊虫数据: " + text + "...");
     Log("发送查询蚊虫数据命令 (0xA4): " + text);
     c->QueryMosquitoData(query, [this, text](bool ok) {
-        Later([ok, text](Self& s) { s.UpdateStatus(ok ? "蚊虫数据查询成功: " + text : std::string("蚊虫数据查询失败")); });
+        Later([ok, text](Self& s) {
+            s.UpdateStatus(ok ? "蚊虫数据查询成功: " + text : std::string("蚊虫数据查询失败"));
+        });
     });
 }
 
@@ -725,7 +737,8 @@ void BluetoothDemoUI::OnFactoryResetClick() {
     Log("发送恢复出厂设置命令 (0x60)");
     c->FactoryReset([this](bool ok) {
         Later([ok](Self& s) {
-            s.UpdateStatus(ok ? "恢复出厂设置成功，设备将重启" : "恢复出厂设置失败，请检查是否具有管理员权限");
+            s.UpdateStatus(ok ? "恢复出厂设置成功，设备将重启"
+                              : "恢复出厂设置失败，请检查是否具有管理员权限");
         });
     });
 }

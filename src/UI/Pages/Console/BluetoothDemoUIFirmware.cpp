@@ -69,17 +69,21 @@ void BluetoothDemoUI::SubscribeFirmware() {
     _subscriptions.push_back(ota->OnVersionInfoReceived.Subscribe([this](Bluetooth::OTAVersionInfo info) {
         if (auto* t = OTAInfoText.Get())
             t->text = "=== 设备版本信息 ===\n固件版本: " + info.GetFirmwareVersionString() +
-                      "\n硬件版本: " + info.GetHardwareVersionString() + "\nOTA版本: " + info.GetOtaVersionString();
+                      "\n硬件版本: " + info.GetHardwareVersionString() +
+                      "\nOTA版本: " + info.GetOtaVersionString();
     }));
-    _subscriptions.push_back(ota->OnTransferProgress.Subscribe(
-        [this](int current, int total, int retry, int maxRetries) { OnTransferProgress(current, total, retry, maxRetries); }));
+    _subscriptions.push_back(
+        ota->OnTransferProgress.Subscribe([this](int current, int total, int retry, int maxRetries) {
+            OnTransferProgress(current, total, retry, maxRetries);
+        }));
     _subscriptions.push_back(ota->OnStateChanged.Subscribe([this](OTAState state) {
         if (state != OTAState::Transferring)
             if (auto* t = OTAInfoText.Get())
                 t->text = std::string("=== OTA状态 ===\n") + StateName(state);
         Log(std::string("OTA状态变化: ") + StateName(state));
     }));
-    _subscriptions.push_back(ota->OnError.Subscribe([this](const std::string& text) { UpdateStatus("OTA错误: " + text); }));
+    _subscriptions.push_back(
+        ota->OnError.Subscribe([this](const std::string& text) { UpdateStatus("OTA错误: " + text); }));
 }
 
 void BluetoothDemoUI::OnOTAQueryVersionClick() {
@@ -185,11 +189,13 @@ bool BluetoothDemoUI::CheckFirmwareFile(const std::string& fileName, int64_t fil
         return false;
     }
     if (fileSize < MIN_FIRMWARE_SIZE) {
-        UpdateStatus("错误: 文件太小 (" + FormatFileSize(fileSize) + ")，最小要求 " + FormatFileSize(MIN_FIRMWARE_SIZE));
+        UpdateStatus("错误: 文件太小 (" + FormatFileSize(fileSize) + ")，最小要求 " +
+                     FormatFileSize(MIN_FIRMWARE_SIZE));
         return false;
     }
     if (fileSize > MAX_FIRMWARE_SIZE) {
-        UpdateStatus("错误: 文件太大 (" + FormatFileSize(fileSize) + ")，最大限制 " + FormatFileSize(MAX_FIRMWARE_SIZE));
+        UpdateStatus("错误: 文件太大 (" + FormatFileSize(fileSize) + ")，最大限制 " +
+                     FormatFileSize(MAX_FIRMWARE_SIZE));
         return false;
     }
     return true;
@@ -246,7 +252,8 @@ void BluetoothDemoUI::OnOTAStartUpgradeClick() {
         return;
     }
     const uint32_t version = ParseFirmwareVersion(_selectedFirmwarePath);
-    UpdateStatus("开始OTA升级: 文件大小=" + FormatFileSize(static_cast<int64_t>(_selectedFirmwareData.size())));
+    UpdateStatus("开始OTA升级: 文件大小=" +
+                 FormatFileSize(static_cast<int64_t>(_selectedFirmwareData.size())));
     Log(fmt::format("开始OTA升级: 文件={}, 大小={}字节, 版本={}", _selectedFirmwarePath,
                     _selectedFirmwareData.size(), version));
     _upgradeRunning = true;
@@ -294,14 +301,16 @@ void BluetoothDemoUI::OnTransferProgress(int current, int total, int retryCount,
     const std::string speedSize = FormatFileSize(NumberFormat::WholePart(_transferSpeed));
     if (auto* t = OTAInfoText.Get()) {
         const std::string retry = retryCount >= 1 ? fmt::format(" (重试 {}/{})", retryCount, maxRetries) : "";
-        t->text = fmt::format("=== OTA升级中 ===\n进度: {}/{} ({}%){}\n", current, total, percentText, retry) +
-                  "速度: " + (_transferSpeed > 0 ? speedSize + "/s" : std::string("计算中...")) +
-                  "\n剩余时间: " + (remaining > 0 ? NumberFormat::Fixed(remaining, 1) + "秒" : std::string("计算中...")) +
-                  "\n已传输: " + FormatFileSize(static_cast<int64_t>(current) * PACKET_BYTES) + " / " +
-                  FormatFileSize(static_cast<int64_t>(total) * PACKET_BYTES);
+        t->text =
+            fmt::format("=== OTA升级中 ===\n进度: {}/{} ({}%){}\n", current, total, percentText, retry) +
+            "速度: " + (_transferSpeed > 0 ? speedSize + "/s" : std::string("计算中...")) + "\n剩余时间: " +
+            (remaining > 0 ? NumberFormat::Fixed(remaining, 1) + "秒" : std::string("计算中...")) +
+            "\n已传输: " + FormatFileSize(static_cast<int64_t>(current) * PACKET_BYTES) + " / " +
+            FormatFileSize(static_cast<int64_t>(total) * PACKET_BYTES);
     }
     if (retryCount >= 1)
-        Log(fmt::format("OTA传输进度: {}/{} ({}%) - 重试 {}/{}", current, total, percentText, retryCount, maxRetries));
+        Log(fmt::format("OTA传输进度: {}/{} ({}%) - 重试 {}/{}", current, total, percentText, retryCount,
+                        maxRetries));
     else
         Log(fmt::format("OTA传输进度: {}/{} ({}%), 速度: {}/s", current, total, percentText, speedSize));
 }

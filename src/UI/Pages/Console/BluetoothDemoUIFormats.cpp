@@ -39,7 +39,8 @@ std::vector<std::string> Split(std::string_view text, char separator) {
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(separator, start);
-        parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.emplace_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos)
             return parts;
         start = at + 1;
@@ -92,7 +93,8 @@ std::optional<std::string> ValueOf(const std::string& text, std::string_view key
     if (toEnd)
         return Trim(std::string_view(text).substr(start));
     const size_t comma = text.find(',', start);
-    return Trim(std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    return Trim(
+        std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
 }
 
 std::string RemoveAll(std::string text, std::string_view piece) {
@@ -183,7 +185,8 @@ bool BluetoothDemoUI::TryParseRGBControl(const std::string& raw, RGBControl& out
                     break;
                 from = end + 1;
             }
-            const auto parts = Split(text.substr(start, end == std::string::npos ? std::string::npos : end - start), ',');
+            const auto parts =
+                Split(text.substr(start, end == std::string::npos ? std::string::npos : end - start), ',');
             if (parts.size() >= 3) {
                 out.Red = WholeOr<uint8_t>(parts[0], 0);
                 out.Green = WholeOr<uint8_t>(parts[1], 0);
@@ -247,8 +250,12 @@ bool BluetoothDemoUI::TryParseMultimediaControl(const std::string& raw, Multimed
         if (auto v = ValueOf(text, "音效="))
             out.SoundEnable = IsSwitchOn(*v);
         if (auto v = ValueOf(text, "类型=")) {
-            static const std::array<std::pair<const char*, const char*>, 6> names = {
-                {{"Arc", "0"}, {"Hardlight", "1"}, {"Ion", "2"}, {"Plasma", "3"}, {"Quantum", "4"}, {"Sonic", "5"}}};
+            static const std::array<std::pair<const char*, const char*>, 6> names = {{{"Arc", "0"},
+                                                                                      {"Hardlight", "1"},
+                                                                                      {"Ion", "2"},
+                                                                                      {"Plasma", "3"},
+                                                                                      {"Quantum", "4"},
+                                                                                      {"Sonic", "5"}}};
             out.SoundType = SoundEffectType::Arc;
             for (size_t i = 0; i < names.size(); ++i)
                 if (*v == names[i].first || *v == names[i].second)
@@ -270,7 +277,8 @@ bool BluetoothDemoUI::TryParseFillLightControl(const std::string& raw, FillLight
             out.Enable = IsSwitchOn(*v);
         out.LightType = FillLightType::Infrared;
         if (auto v = ValueOf(text, "类型="))
-            out.LightType = v->find("红外") != std::string::npos ? FillLightType::Infrared : FillLightType::White;
+            out.LightType =
+                v->find("红外") != std::string::npos ? FillLightType::Infrared : FillLightType::White;
         out.Intensity = LightIntensity::Low;
         if (auto v = ValueOf(text, "强度=", true)) {
             const std::string& i = *v;
@@ -370,7 +378,8 @@ BluetoothDemoUI::Parsed<MillimeterWaveSetting> BluetoothDemoUI::ParseMillimeterW
     return {MillimeterWaveSetting{*on == 1, static_cast<SensitivityLevel>(*sensitivity), *distance}, {}};
 }
 
-BluetoothDemoUI::Parsed<VisualDetectionSetting> BluetoothDemoUI::ParseVisualDetection(const std::string& raw) {
+BluetoothDemoUI::Parsed<VisualDetectionSetting>
+BluetoothDemoUI::ParseVisualDetection(const std::string& raw) {
     const std::string text = Trim(raw);
     if (text.empty())
         return {VisualDetectionSetting{true, SensitivityLevel::Medium}, {}};
@@ -386,7 +395,8 @@ BluetoothDemoUI::Parsed<VisualDetectionSetting> BluetoothDemoUI::ParseVisualDete
     return {VisualDetectionSetting{*on == 1, static_cast<SensitivityLevel>(*sensitivity)}, {}};
 }
 
-BluetoothDemoUI::Parsed<AccelerometerSetting> BluetoothDemoUI::ParseAccelerometerSetting(const std::string& raw) {
+BluetoothDemoUI::Parsed<AccelerometerSetting>
+BluetoothDemoUI::ParseAccelerometerSetting(const std::string& raw) {
     const std::string text = Trim(raw);
     if (text.empty())
         return {AccelerometerSetting{true, SensitivityLevel::Medium, 50}, {}};
@@ -627,14 +637,15 @@ bool BluetoothDemoUI::TryParseScheduleTasksOldFormat(const std::string& text, Sc
             if (line.empty())
                 continue;
             const size_t colon = line.find(':');
-            const std::string after = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
+            const std::string after =
+                colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
             if (line.starts_with("任务") && colon != std::string::npos) {
                 const size_t idStart = std::string_view("任务").size();
                 if (colon > idStart)
                     task.TaskId = WholeOr<uint8_t>(line.substr(idStart, colon - idStart), 0);
             } else if (line.find("开关:") != std::string::npos) {
-                task.Enabled = after.find("启用") != std::string::npos || after == "1" || Lower(after) == "true" ||
-                               Lower(after) == "on";
+                task.Enabled = after.find("启用") != std::string::npos || after == "1" ||
+                               Lower(after) == "true" || Lower(after) == "on";
             } else if (line.find("开始:") != std::string::npos) {
                 HourMinute(after, task.StartHour, task.StartMinute);
             } else if (line.find("结束:") != std::string::npos) {
@@ -716,7 +727,8 @@ std::string BluetoothDemoUI::FormatUserList(const UserListResponse& list) {
     for (size_t i = 0; i < list.Users.size(); ++i) {
         const auto& u = list.Users[i];
         out += fmt::format("{}. {} - {}\n", i + 1, u.Username,
-                           u.HasFingerprint ? fmt::format("有指纹(ID:{})", u.FingerprintId) : std::string("无指纹"));
+                           u.HasFingerprint ? fmt::format("有指纹(ID:{})", u.FingerprintId)
+                                            : std::string("无指纹"));
     }
     return out;
 }
@@ -765,7 +777,9 @@ uint32_t BluetoothDemoUI::ParseFirmwareVersion(const std::string& filePath) {
         }
         uint32_t build = 0;
         if (parts.size() >= 4)
-            build = parts[3].find_first_not_of("0123456789") == std::string::npos ? WholeOr<uint32_t>(parts[3], 0) : 0;
+            build = parts[3].find_first_not_of("0123456789") == std::string::npos
+                        ? WholeOr<uint32_t>(parts[3], 0)
+                        : 0;
         // Unsigned arithmetic wraps, as the version field does.
         return n[0] * 1000000u + n[1] * 10000u + n[2] * 100u + build;
     } catch (const std::exception&) {
