@@ -28,7 +28,8 @@ bool WriteInstallation(const std::filesystem::path& file, const std::string& bas
     auto settings = nlohmann::json::parse(in, nullptr, false);
     if (settings.is_discarded() || !settings.contains("server"))
         return false;
-    settings["server"].update({{"baseUrl", base}, {"testUrl", base}, {"officialUrl", base}, {"switchEnabled", true}});
+    settings["server"].update(
+        {{"baseUrl", base}, {"testUrl", base}, {"officialUrl", base}, {"switchEnabled", true}});
     std::ofstream(file) << settings.dump(2);
     return true;
 }
@@ -66,8 +67,8 @@ void BM_StartupWholeProcess(benchmark::State& state) {
         double ms = 0;
         std::string output;
         if (!TimeToFirstPage(installation, ms, output)) {
-            state.SkipWithError(("no first page: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0))
-                                    .c_str());
+            state.SkipWithError(
+                ("no first page: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0)).c_str());
             return;
         }
         state.SetIterationTime(ms / 1000.0);

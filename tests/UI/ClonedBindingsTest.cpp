@@ -49,6 +49,7 @@ TEST(ClonedBindings, ButtonsTriggersAndLoadersCallTheClonesOwnObjects) {
     }
     // Each event of the clone carries exactly the one binding of the template.
     EXPECT_EQ(copy->GetComponent<Runtime::Button>()->onClick.TemplateBindingCount(), 1u);
-    EXPECT_EQ(copy->GetComponent<Zove::UI::Components::VerticalScrollLoader>()->onLoadTriggered.TemplateBindingCount(),
+    EXPECT_EQ(copy->GetComponent<Zove::UI::Components::VerticalScrollLoader>()
+                  ->onLoadTriggered.TemplateBindingCount(),
               1u);
 }
