@@ -262,8 +262,10 @@ lock_plane = node("LockButtonPlane", full(), [image(C["scrim"], ray=True),
 lock_plane["children"][1]["active"] = False
 
 templates = node("Templates", full(), [], [
-    sub_page("Fov", "home_fov"), sub_page("Lens", "home_distance"), sub_page("Light", "home_fill_light"),
-    sub_page("Safety", "home_safety"), sub_page("Schedule", "home_schedule"), sub_page("Messages", "page_messages"),
+    # The setting pages of their own (make_settings_templates.py).
+    {"place": "FovSettingPage", "name": "Fov"}, {"place": "LensSettingPage", "name": "Lens"},
+    {"place": "LightSettingPage", "name": "Light"}, {"place": "SafetySettingPage", "name": "Safety"},
+    sub_page("Schedule", "home_schedule"), sub_page("Messages", "page_messages"),
     sub_page("Wifi", "page_wifi"),
     {"name": "Country", "place": "common:SelectCountry"}], active=False)
 

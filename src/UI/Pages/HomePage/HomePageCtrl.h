@@ -147,7 +147,8 @@ public:
     void SetWorkMode(int mode);
     Runtime::Task<bool> SetWorkModeByWifiAsync(Bluetooth::Protocol::WorkMode mode);
     void SetLock(bool ison);
-    Runtime::Task<> SaveScheduleTasksAsync(std::vector<Bluetooth::Protocol::ScheduleTask> tasks);
+    // True when the relay says the device took the tasks.
+    Runtime::Task<bool> SaveScheduleTasksAsync(std::vector<Bluetooth::Protocol::ScheduleTask> tasks);
 
     // Online polling and the cloud-only state.
     Runtime::Task<bool> GetDeviceOnlineStatus();

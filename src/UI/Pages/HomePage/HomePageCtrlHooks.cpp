@@ -6,7 +6,11 @@
 #include "Network/ResponseCodeHandler.h"
 #include "Runtime/Object.h"
 #include "Session/DataManager.h"
+#include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
+#include "UI/Pages/HomePage/LensSettingPage.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
+#include "UI/Pages/HomePage/SafetySettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 
 namespace Zove::UI::Pages {
@@ -19,8 +23,9 @@ using Managers::DataManager;
 } // namespace
 
 bool HomePageCtrl::IsSettingPageActive() {
-    return SettingPageFlags::scheduleActive || SettingPageFlags::fovActive || SettingPageFlags::lensActive ||
-           SettingPageFlags::lightActive || SettingPageFlags::safetyActive;
+    return SettingPageFlags::scheduleActive || FovSettingPage::IsSettingPageActive() ||
+           LensSettingPage::IsSettingPageActive() || LightSettingPage::IsSettingPageActive() ||
+           SafetySettingPage::IsSettingPageActive();
 }
 
 void HomePageCtrl::RefreshAngleControl() {
