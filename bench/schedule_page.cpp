@@ -174,7 +174,34 @@ void BM_ScheduleListOpenToFirstFrame(benchmark::State& state) {
     }
 }
 
+// Our own share of the above: building the page from its template and filling the rows, without
+// the frame (layout and the headless software rasteriser).
+void BM_ScheduleListBuildAndFill(benchmark::State& state) {
+    HomeApp app;
+    if (!app.Start()) {
+        state.SkipWithError(app.error.c_str());
+        return;
+    }
+    const auto tasks = FiveTasks();
+    for (auto _ : state) {
+        auto* home = HomePageCtrl::Instance();
+        home->ShowScheduleSettingPage();
+        auto* page = home->GetObject().GetComponentInChildren<ScheduleSettingPage>();
+        if (!page) {
+            state.SkipWithError("the schedule page did not open");
+            break;
+        }
+        page->UpdateScheduleUI(tasks);
+        state.PauseTiming();
+        page->ClosePage();
+        for (int i = 0; i < 30; ++i)
+            app.Step();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ScheduleListOpenToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScheduleListBuildAndFill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

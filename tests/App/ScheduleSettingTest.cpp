@@ -261,6 +261,26 @@ TEST_F(ScheduleSetting, SwitchDeleteAndAFailedWriteThatReadsTheListAgain) {
     EXPECT_FALSE(Zove::UI::UIManager::Instance()->backAction);
 }
 
+TEST_F(ScheduleSetting, SixTasksOnTheDeviceListFiveAndHideTheAddButtonUntilOneIsDeleted) {
+    std::vector<uint8_t> six;
+    for (uint8_t i = 0; i < 6; ++i)
+        six.insert(six.end(),
+                   {0x01, static_cast<uint8_t>(1 + i), 0, static_cast<uint8_t>(2 + i), 0, 0x01, 0x7F});
+    device->registers[0x12] = six;
+    ASSERT_TRUE(OpenHomeReady({.devicePresent = true}));
+    auto* page = OpenSchedule();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetScheduleTasks().size(), 5u);
+    EXPECT_EQ(Text(Root(page), "Body/Content/List/Row4/Time"), "05:00 - 06:00");
+    EXPECT_FALSE(Shown(page, "Body/Content/AddButton"));
+    Tap(Root(page), "Body/Content/List/Row0/Time");
+    Tap(Root(page), "Editor/Content/DeleteButton");
+    Tap(Root(page), "Editor/DeleteTip/Panel/ConfirmButton");
+    ASSERT_TRUE(UntilWrites(1));
+    EXPECT_TRUE(Shown(page, "Body/Content/AddButton"));
+    EXPECT_EQ(Hex(LastScheduleWrite()).substr(0, 20), "01 02 00 03 00 01 7F");
+}
+
 TEST_F(ScheduleSetting, CloudOnlyReadsTheCloudCopyAndWritesThroughTheRelay) {
     ASSERT_TRUE(OpenHomeReady({.devicePresent = false, .online = true}));
     auto* page = OpenSchedule();

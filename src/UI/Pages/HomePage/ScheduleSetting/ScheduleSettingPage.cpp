@@ -201,6 +201,9 @@ void ScheduleSettingPage::RefreshScheduleItems() {
     for (auto& item : scheduleItems)
         if (auto* row = item.Get())
             row->GetObject().SetActive(false);
+    // The rows' card shows only with rows in it.
+    if (auto* first = scheduleItems.front().Get(); first && first->GetObject().Parent())
+        first->GetObject().Parent()->SetActive(!_scheduleTasks.empty());
     if (auto* tip = noTip.Get())
         tip->SetActive(true);
     for (size_t i = 0; i < _scheduleTasks.size() && i < scheduleItems.size(); ++i) {
