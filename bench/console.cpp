@@ -65,7 +65,8 @@ struct ConsoleBench {
         sim->AddPeripheral(p);
         auto* root = Runtime::Object::Create("ConsoleManagers");
         bt = root->AddComponent<Zove::Bluetooth::BluetoothManager>(sim, sim);
-        root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
+        root->AddComponent<Zove::Bluetooth::BLECommunicationManager>(
+            bt->WeakAs<Zove::Bluetooth::BluetoothManager>());
         root->AddComponent<Zove::Bluetooth::OTAManager>();
         root->AddComponent<Zove::Core::AndroidFilePicker>();
         driver.Step(1);
@@ -115,7 +116,8 @@ void BM_ConsoleFrameDuringAFlash(benchmark::State& state) {
         bench.driver.Step(1);
     }
     const auto* log = bench.console->revicedText.Get();
-    state.counters["log_lines"] = log ? static_cast<double>(std::count(log->text.begin(), log->text.end(), '\n') + 1) : 0;
+    state.counters["log_lines"] =
+        log ? static_cast<double>(std::count(log->text.begin(), log->text.end(), '\n') + 1) : 0;
     state.counters["packets"] = static_cast<double>(bench.device->packetsReceived);
     state.counters["starts"] = restarts;
     state.SetLabel(state.range(0) ? "with the software rasteriser" : "draw list only");

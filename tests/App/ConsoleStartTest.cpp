@@ -10,8 +10,9 @@
 TEST(ConsoleStart, TheConsoleOptionShowsTheBenchConsoleOnTheSimulatedDevice) {
     TempFolder folder;
     const auto shot = folder / "console.png";
-    const auto run = AppProcess::RunToEnd({"--console", "--headless", "--frames", "240", "--screenshot", shot.string()},
-                                          {{"ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR}});
+    const auto run =
+        AppProcess::RunToEnd({"--console", "--headless", "--frames", "240", "--screenshot", shot.string()},
+                             {{"ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR}});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[BluetoothDemo] 蓝牙初始化成功！"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("[AppStartup]"), std::string::npos) << "the app's own start-up ran";
