@@ -19,9 +19,11 @@
 #include "Session/DataManager.h"
 #include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/DeviceSettingComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
+#include "UI/Pages/HomePage/SettingPageComponents.h"
 #include "UI/UIManager.h"
 
 #ifndef ZOVE_APP_VERSION
@@ -84,6 +86,8 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     Runtime::Texture2D::SetMaxPixels(settings.replyLimits.pictureMaxPixels);
     // The pages sit above the shell, so their component types are registered here.
     UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::SettingPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
