@@ -236,9 +236,9 @@ group("SafetyCard", "console_safety", "安全传感器", "Safety sensors", "Safe
        ("TriggerLaserTestButton", "激光试射", "Laser test shot")])
 
 class Records:
-    height = 24 + 520
+    height = 24 + 1000
     def __call__(self, y):
-        return [{"name": "Records", "rect": at(0, y + 24, W, 520),
+        return [{"name": "Records", "rect": at(0, y + 24, W, 1000),
                  "components": [text("small", "textPrimary", "UpperLeft")]}]
 
 group("StatusCard", "console_status", "状态与蚊虫记录", "Status and kill records", "StatusQueryInputField",

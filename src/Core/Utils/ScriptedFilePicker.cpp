@@ -11,6 +11,19 @@ void ScriptedFilePicker::Script(Answer answer) {
     _script.push_back(std::move(answer));
 }
 
+void ScriptedFilePicker::Hold() {
+    std::lock_guard lock(_mutex);
+    _held = true;
+}
+
+void ScriptedFilePicker::Release() {
+    {
+        std::lock_guard lock(_mutex);
+        _held = false;
+    }
+    _released.notify_all();
+}
+
 std::vector<std::string> ScriptedFilePicker::LastMimeTypes() const {
     std::lock_guard lock(_mutex);
     return _lastMimeTypes;
@@ -31,6 +44,10 @@ void ScriptedFilePicker::pickFile(std::vector<std::string> mimeTypes,
     if (answer.kind == Answer::Kind::Throw)
         throw std::runtime_error(answer.text);
     _worker.Run([this, answer = std::move(answer), callback]() mutable {
+        {
+            std::unique_lock lock(_mutex);
+            _released.wait(lock, [this] { return !_held; });
+        }
         if (callback) {
             switch (answer.kind) {
             case Answer::Kind::File:

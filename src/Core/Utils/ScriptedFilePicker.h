@@ -4,6 +4,7 @@
 #include "Core/Utils/FilePickerWorker.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,12 @@ public:
         return {Answer::Kind::Selected, std::move(path), std::move(name), std::move(bytes), {}};
     }
 
+    ~ScriptedFilePicker() override { Release(); }
+
     void Script(Answer answer);
+    // While held, answers wait on the picker's thread (a user who has not chosen yet).
+    void Hold();
+    void Release();
     // Picks asked for, and answers given (after the callback returned).
     int Picks() const { return _picks.load(); }
     int Answered() const { return _answered.load(); }
@@ -46,6 +52,8 @@ private:
     std::vector<std::string> _lastMimeTypes;
     std::atomic<int> _picks{0};
     std::atomic<int> _answered{0};
+    std::condition_variable _released;
+    bool _held = false;
     FilePickerWorker _worker; // last: joined before the rest goes
 };
 

@@ -344,3 +344,23 @@ TEST(ConsoleScreen, Screenshots) {
         rig.page.Screenshot("console", "schedules");
     }
 }
+
+TEST(ConsoleScreen, AllKillRecordsAreListedTenAtMost) {
+    ConsoleRig rig;
+    rig.device->killRecords = Platform::SimulatedDevice::SampleKillRecords(25);
+    ASSERT_TRUE(rig.ConnectByHand());
+    rig.Tap("StatusCard", "GetAllMosquitoDataButton");
+    ASSERT_TRUE(rig.Until([&] { return rig.console->MosquitoDataList().size() == 25; }));
+    rig.page.WaitFrames(2);
+    EXPECT_EQ(rig.Status(), "已请求 25 条蚊虫数据，等待接收...");
+    const auto lines = Lines(rig.console->MosquitoDataDisplay->text);
+    ASSERT_EQ(lines.size(), 14u); // heading, dashes, ten records, the rest, and the last line feed
+    EXPECT_EQ(lines[0], "共 25 条蚊虫数据:");
+    EXPECT_EQ(lines[1], std::string(40, '-'));
+    EXPECT_TRUE(lines[2].starts_with("1. ")) << lines[2];
+    EXPECT_TRUE(lines[11].starts_with("10. ")) << lines[11];
+    EXPECT_EQ(lines[12], "... 还有 15 条数据");
+    rig.Reveal(rig.PathOf("StatusCard", "Records"));
+    EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+    rig.page.Screenshot("console", "records");
+}

@@ -94,9 +94,11 @@ TEST(FilePickerBridge, AnAnswerAfterTheBridgeIsGoneReachesNobody) {
     BridgeRig rig;
     rig.Listen();
     rig.native->Script(ScriptedFilePicker::Cancel());
+    rig.native->Hold();
     rig.bridge->PickFile({"*/*"});
     Runtime::Object::Destroy(&rig.bridge->GetObject());
     rig.driver.Step(1);
+    rig.native->Release();
     rig.AwaitAnswer(1);
     rig.driver.Step(2);
     EXPECT_TRUE(rig.seen.empty());

@@ -230,6 +230,7 @@ protected:
 
 private:
     Bluetooth::BLECommunicationManager* Commands(); // guard steps 1 and 2; none: stopped
+    Bluetooth::OTAManager* LinkedOTA();             // the firmware panel's guards
     std::string ReadField(const Runtime::WeakRef<Runtime::InputField>& field) const;
     void WriteField(const Runtime::WeakRef<Runtime::InputField>& field, const std::string& text);
     // Runs `body` on the main thread at the next frame while this console lives.

@@ -86,16 +86,23 @@ void BluetoothDemoUI::SubscribeFirmware() {
         ota->OnError.Subscribe([this](const std::string& text) { UpdateStatus("OTA错误: " + text); }));
 }
 
-void BluetoothDemoUI::OnOTAQueryVersionClick() {
+OTAManager* BluetoothDemoUI::LinkedOTA() {
     auto* ota = OTAManager::Instance();
     if (!ota) {
         UpdateStatus("错误: OTAManager 未初始化");
-        return;
+        return nullptr;
     }
     if (!Linked()) {
         UpdateStatus("错误: 蓝牙未连接");
-        return;
+        return nullptr;
     }
+    return ota;
+}
+
+void BluetoothDemoUI::OnOTAQueryVersionClick() {
+    auto* ota = LinkedOTA();
+    if (!ota)
+        return;
     UpdateStatus("正在查询OTA版本信息...");
     Log("查询OTA版本信息 (0x80)");
     ota->QueryVersionInfo([this](std::optional<Bluetooth::OTAVersionInfo> info) {
@@ -233,15 +240,9 @@ void BluetoothDemoUI::LoadFirmwareFile(const std::string& filePath) {
 }
 
 void BluetoothDemoUI::OnOTAStartUpgradeClick() {
-    auto* ota = OTAManager::Instance();
-    if (!ota) {
-        UpdateStatus("错误: OTAManager 未初始化");
+    auto* ota = LinkedOTA();
+    if (!ota)
         return;
-    }
-    if (!Linked()) {
-        UpdateStatus("错误: 蓝牙未连接");
-        return;
-    }
     if (_selectedFirmwareData.empty()) {
         UpdateStatus("错误: 请先选择固件文件");
         return;

@@ -1,6 +1,7 @@
 // The console's text formats: what its input fields accept and what its reads write back.
 #include "UI/Pages/Console/BluetoothDemoUI.h"
 
+#include "Bluetooth/Protocol/ProtocolText.h"
 #include "Utils/NumberFormat.h"
 
 #include <fmt/format.h>
@@ -495,16 +496,7 @@ bool BluetoothDemoUI::TryParseTimeString(const std::string& raw, TimeSetting& ou
 // ---- schedules ----
 
 std::string BluetoothDemoUI::GetModeShortString(uint8_t mode) {
-    switch (mode) {
-    case 0:
-        return "待机";
-    case 1:
-        return "扫描";
-    case 2:
-        return "消杀";
-    default:
-        return "未知";
-    }
+    return ProtocolText::ModeName(mode);
 }
 
 namespace {
