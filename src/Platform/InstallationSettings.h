@@ -52,6 +52,10 @@ public:
     std::string writeCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
     std::string notifyCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
 
+    // Camera of the QR scanner ("camera"): "v4l2" or "scripted" (the pictures of a folder).
+    std::string cameraBackend = "v4l2";
+    std::string cameraFolder;
+
     // Screen ("display").
     std::string fontPath;
     int logicalWidth = 1080;
