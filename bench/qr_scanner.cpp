@@ -1,7 +1,7 @@
 // The QR scanner on a 1920 x 1080 camera frame holding a device label, in Release:
 //  - the worker's decode of one preview (608 x 1080, what a portrait screen shows): goal below 30 ms;
-//  - the main thread's cost per camera frame: turning and cropping the frame into the preview,
-//    uploading it, and copying it for the decoder: goal below 2 ms.
+//  - the main thread's cost per camera frame: turning and cropping the frame into the preview and
+//    uploading it: goal below 2 ms; and, once per decode attempt, copying it for the worker.
 #include "Platform/Camera/CameraFeed.h"
 #include "Platform/Qr/QrDecoder.h"
 #include "Platform/Qr/QrEncoder.h"
@@ -56,13 +56,23 @@ void BM_MainThreadPerCameraFrame(benchmark::State& state) {
         ScanQRcode::CutAndRotate(frame, 1.0f, pw, ph, pixels);
         preview.SetPixels32(pixels);
         preview.Apply();
-        auto rgb = ScanQRcode::ToRgbTopFirst(preview.GetPixels32(), pw, ph);
-        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(preview.GetPixels32().data());
     }
     state.counters["previewW"] = pw;
     state.counters["previewH"] = ph;
 }
 BENCHMARK(BM_MainThreadPerCameraFrame)->Unit(benchmark::kMillisecond);
+
+// Once per decode attempt (at most every 50 ms): the worker's own copy of the preview.
+void BM_MainThreadPerDecodeHandOff(benchmark::State& state) {
+    const auto [pw, ph] = ScanQRcode::PreviewSize(W, H, 1080, 1920);
+    std::vector<Runtime::Color32> pixels(static_cast<size_t>(pw) * ph);
+    for (auto _ : state) {
+        auto rgb = ScanQRcode::ToRgbTopFirst(pixels, pw, ph);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_MainThreadPerDecodeHandOff)->Unit(benchmark::kMillisecond);
 
 void BM_WorkerDecodePerFrame(benchmark::State& state) {
     const auto frame = LabelFrame();
