@@ -3,12 +3,12 @@
 #include "App/HomeRig.h"
 #include "Managers/LanguageManager.h"
 #include "Platform/Camera/ScriptedCamera.h"
-#include "Platform/Qr/QrEncoder.h"
 #include "Platform/Wifi/CurrentWifi.h"
 #include "Runtime/Input.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Support/QrFrames.h"
 #include "UI/Pages/ConnectDevice/ConnectDevicePageCtrl.h"
 #include "UI/Pages/ConnectDevice/ScanQRcode.h"
 
@@ -128,21 +128,8 @@ protected:
         return field;
     }
 
-    // A camera frame of light grey with `label` as a QR code in the middle (rows from the bottom).
-    static std::vector<uint8_t> FrameWithLabel(int width, int height, const std::string& label,
-                                               int side = 480) {
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 235);
-        if (label.empty())
-            return rgba;
-        auto qr = Platform::QrEncoder::Encode(label, {.width = side, .height = side, .margin = 2});
-        const int x0 = (width - side) / 2, top0 = (height - side) / 2;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const uint8_t v = qr.matrix->Get(x, y) ? 20 : 235;
-                const size_t at = (static_cast<size_t>(height - 1 - (top0 + y)) * width + x0 + x) * 4;
-                rgba[at] = rgba[at + 1] = rgba[at + 2] = v;
-            }
-        return rgba;
+    static std::vector<uint8_t> FrameWithLabel(int width, int height, const std::string& label) {
+        return QrFrames::WithLabel(width, height, label);
     }
 
     // Every shown text that needs more room than its rectangle has.

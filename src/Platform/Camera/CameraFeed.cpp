@@ -29,6 +29,16 @@ std::unique_ptr<CameraPermission>& PermissionSlot() {
 
 } // namespace
 
+int CameraFeed::Width() const {
+    auto frame = Frame();
+    return frame ? frame->width : 0;
+}
+
+int CameraFeed::Height() const {
+    auto frame = Frame();
+    return frame ? frame->height : 0;
+}
+
 std::unique_ptr<CameraService> CameraService::Create(const std::string& backend, const std::string& folder) {
     if (backend == "scripted")
         return ScriptedCamera::FromFolder(folder);

@@ -27,8 +27,9 @@ struct CameraFrame {
 class CameraFeed {
 public:
     virtual ~CameraFeed() = default;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
+    // The size of the newest picture.
+    int Width() const;
+    int Height() const;
     virtual bool IsPlaying() const = 0;
     virtual void Play() = 0;
     virtual void Stop() = 0;

@@ -19,14 +19,6 @@ public:
     explicit ScriptedFeed(std::shared_ptr<ScriptedCamera::Script> script)
         : _script(std::move(script)), _emptyLeft(_script->emptyFrames) {}
 
-    int Width() const override {
-        auto f = Frame();
-        return f ? f->width : 0;
-    }
-    int Height() const override {
-        auto f = Frame();
-        return f ? f->height : 0;
-    }
     bool IsPlaying() const override { return _playing; }
     void Play() override { _playing = true; }
     void Stop() override { _playing = false; }

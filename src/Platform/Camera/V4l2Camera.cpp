@@ -45,14 +45,6 @@ public:
         sws_freeContext(_scale);
     }
 
-    int Width() const override {
-        auto f = Frame();
-        return f ? f->width : 0;
-    }
-    int Height() const override {
-        auto f = Frame();
-        return f ? f->height : 0;
-    }
     bool IsPlaying() const override { return _playing; }
     void Play() override {
         if (_playing)

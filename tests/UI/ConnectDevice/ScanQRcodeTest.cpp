@@ -1,12 +1,12 @@
 #include "UI/Pages/ConnectDevice/ScanQRcode.h"
 #include "Platform/Camera/ScriptedCamera.h"
-#include "Platform/Qr/QrEncoder.h"
 #include "Platform/ScreenAwake.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Texture2D.h"
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Support/PageDriver.h"
+#include "Support/QrFrames.h"
 #include "UI/ShellOverlays.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +20,8 @@ namespace {
 
 using Zove::UI::Pages::ScanQRcode;
 
-// A light camera frame with `label` as a QR code in its middle (rows from the bottom).
-std::vector<uint8_t> Frame(int width, int height, const std::string& label, int side = 480) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 235);
-    if (label.empty())
-        return rgba;
-    auto qr = Platform::QrEncoder::Encode(label, {.width = side, .height = side, .margin = 2});
-    const int x0 = (width - side) / 2, top0 = (height - side) / 2;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const uint8_t v = qr.matrix->Get(x, y) ? 20 : 235;
-            const size_t at = (static_cast<size_t>(height - 1 - (top0 + y)) * width + x0 + x) * 4;
-            rgba[at] = rgba[at + 1] = rgba[at + 2] = v;
-        }
-    return rgba;
+std::vector<uint8_t> Frame(int width, int height, const std::string& label) {
+    return QrFrames::WithLabel(width, height, label);
 }
 
 class ScannerTest : public ::testing::Test {
