@@ -21,9 +21,11 @@
 #include "UI/MainScreen.h"
 #include "UI/Pages/ConnectDevice/ConnectDeviceComponents.h"
 #include "UI/Pages/ConnectDevice/ConnectDeviceSettings.h"
+#include "UI/Pages/DeviceSettingComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
+#include "UI/Pages/HomePage/SettingPageComponents.h"
 #include "UI/UIManager.h"
 
 #ifndef ZOVE_APP_VERSION
@@ -88,6 +90,8 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::ConnectDeviceComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::ConnectDeviceSettings::Apply(settings);
+    UI::Pages::SettingPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)

@@ -51,6 +51,8 @@ public:
     std::string serviceUUID = "0000ffe0-0000-1000-8000-00805f9b34fb";
     std::string writeCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
     std::string notifyCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
+    // The bench console's native file picker class ("console.filePickerClass", optional).
+    std::string filePickerClass = "zove.desktop.FilePicker";
 
     // Camera of the QR scanner ("camera"): "v4l2" or "scripted" (the pictures of a folder).
     std::string cameraBackend = "v4l2";

@@ -1,7 +1,7 @@
 #include "App/HomeRig.h"
 #include "Managers/LanguageManager.h"
 #include "Runtime/UI/Button.h"
-#include "UI/Pages/HomePage/SettingPageFlags.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,8 @@ TEST_F(HomePageBle, UnlockingOverBleRerunsTheStepsWithOneLoopAfterwards) {
 
     Zove::UI::Components::LoadingUI::Show(); // as the lock switch does
     Page()->SetLock(true);
-    ASSERT_TRUE(StepUntil([this] { return ReceivedCount(0xA1) == 1; }, 3000));
+    // The kill-record pull that ends the steps holds the overlay until the device has answered.
+    ASSERT_TRUE(StepUntil([this] { return ReceivedCount(0xA1) == 1 && !Page()->IsPullingRecords(); }, 3000));
     EXPECT_TRUE(Controls()->controlsEnabled);
     EXPECT_EQ(Zove::Managers::DataManager::Instance()->deviceConfig.is_locked, false);
     EXPECT_FALSE(Busy());
@@ -110,12 +111,12 @@ TEST_F(HomePageBle, StatusLoopReadsEveryThirtySecondsAndStopsWithTheLink) {
 }
 
 TEST_F(HomePageBle, AnAnswerOwnedByAnOpenSettingPageIsNotCountedAndTheStepsEndByTheLimit) {
-    Zove::UI::Pages::SettingPageFlags::lightActive = true;
+    Zove::UI::Pages::LightSettingPage::_isSettingPageActive = true;
     ASSERT_TRUE(OpenHome({}));
     const double start = Runtime::Time::time();
     ASSERT_TRUE(StepUntil([] { return Page() && Page()->isDeviceStateInitializing; }, 3000));
     ASSERT_TRUE(StepUntil([] { return !Page()->isDeviceStateInitializing; }, 3000));
-    Zove::UI::Pages::SettingPageFlags::lightActive = false;
+    Zove::UI::Pages::LightSettingPage::_isSettingPageActive = false;
     EXPECT_GE(Runtime::Time::time() - start, 15.0);
     EXPECT_TRUE(driver.Logs().Contains("[HomePageCtrl] 设备状态查询超时，已接收 7/8 个状态"));
     EXPECT_FALSE(Controls()->lightOn.value_or(false)); // reset value, not the device's

@@ -5,6 +5,7 @@
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/LanguageManager.h"
+#include "Managers/LoadRes.h"
 #include "Network/CloudApi.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/NetworkCtrl.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Templates/ObjectCloner.h"
+#include "Runtime/Templates/Template.h"
 #include "Runtime/Time.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/ScrollRect.h"
@@ -21,7 +23,14 @@
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
+#include "UI/Pages/HomePage/FovSettingPage.h"
+#include "UI/Pages/HomePage/HomePageChartsCtrl.h"
+#include "UI/Pages/HomePage/HomePageDevicePage.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
+#include "UI/Pages/HomePage/LensSettingPage.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
+#include "UI/Pages/HomePage/SafetySettingPage.h"
+#include "UI/Pages/HomePage/ScheduleSetting/ScheduleSettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -60,6 +69,24 @@ void FillMac(std::vector<DeviceInfo>& list) {
 
 std::string Mac(const std::optional<DeviceInfo>& device) {
     return device ? device->ble_mac.value_or("") : std::string();
+}
+
+// A setting page closes itself: the back key and its top bar's back run its own back operation
+// (the stand-in close of the opener is taken off again).
+template <typename P>
+void BackToSettingPage(const Runtime::WeakRef<Runtime::Object>& open, void (P::*method)(), const char* name) {
+    auto* page = open.Get();
+    auto* component = page ? page->GetComponent<P>() : nullptr;
+    if (!component)
+        return;
+    std::function<void()> back = component->Guard([component, method] { (component->*method)(); });
+    if (auto* bar = page->Find("TopBar/Back"))
+        if (auto* b = bar->GetComponent<Runtime::Button>()) {
+            b->onClick.RemoveAllListeners();
+            b->onClick.AddListener(back);
+        }
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(back, name);
 }
 
 } // namespace
@@ -135,6 +162,7 @@ void HomePageCtrl::SubscribeBluetoothEvents() {
                [this](const FillLightControl& c) { OnFillLightControlReceived(c); });
         Listen(comm->OnVisualDetectionSettingReceived,
                [this](const VisualDetectionSetting& s) { OnVisualDetectionReceived(s); });
+        Listen(comm->OnMosquitoDataReceived, [this](const MosquitoData& m) { OnMosquitoDataReceived(m); });
     }
 }
 
@@ -270,8 +298,10 @@ void HomePageCtrl::Init() {
         SetButtonInteractable(scheduleSettingButton, false);
         SetButtonInteractable(moreSettingButton, false);
     }
-    if (onShowCharts)
-        onShowCharts();
+    GetLastRecords();
+    if (auto* charts = chartsCtrl.Get())
+        charts->Init();
+    GetMessageTypeList();
 
     data->selectedDevice = *selectedDevice;
     data->OwnedDevices = OwnedDevices;
@@ -308,8 +338,10 @@ void HomePageCtrl::ResetAllDeviceUI() {
         c->InitWrokMode(-1);
         c->ResetValues();
     }
-    if (auto* s = deviceSchedule.Get())
+    if (auto* s = deviceSchedule.Get()) {
+        s->tasks.clear();
         s->DisplayNoSchedule();
+    }
     if (auto* b = scheduleSettingButton.Get()) {
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener(Guard([this] { ShowScheduleSettingPage(); }));
@@ -441,14 +473,22 @@ void HomePageCtrl::ShowDeviceList() {
     if (!picker || picker->ActiveSelf())
         return;
     picker->SetActive(true);
+    auto* list = picker->GetComponent<HomePageDevicePage>();
+    if (list)
+        list->InitDeviceList(OwnedDevices, SharedDevices, selectedDevice);
+    auto close = [weak = list ? list->WeakAs<HomePageDevicePage>() : Runtime::WeakRef<HomePageDevicePage>(),
+                  object = picker->Weak()] {
+        if (auto* p = weak.Get()) {
+            p->ClosePage();
+            return;
+        }
+        if (auto* o = object.Get())
+            o->SetActive(false);
+        if (auto* u = UIManager::Instance())
+            u->ClearBackAction();
+    };
     if (auto* ui = UIManager::Instance())
-        ui->backAction = UIManager::BackAction(Guard([this] {
-                                                   if (auto* p = selectDevicePage.Get())
-                                                       p->SetActive(false);
-                                                   if (auto* u = UIManager::Instance())
-                                                       u->ClearBackAction();
-                                               }),
-                                               "HomePageDevicePage.ClosePage");
+        ui->backAction = UIManager::BackAction(Guard(close), "HomePageDevicePage.ClosePage");
 }
 
 void HomePageCtrl::OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
@@ -485,26 +525,67 @@ void HomePageCtrl::CloseSubPage(Runtime::WeakRef<Runtime::Object>& open, std::fu
 }
 
 void HomePageCtrl::ShowFovSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openFov);
     OpenSettingSubPage(_openFov, fovSettingPage, "FovSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<FovSettingPage>(_openFov, &FovSettingPage::OnCancelButtonClick,
+                                          "FovSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLensSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLens);
     OpenSettingSubPage(_openLens, lensSettingPage, "LensSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LensSettingPage>(_openLens, &LensSettingPage::OnCancelButtonClick,
+                                           "LensSettingPage.OnCancelButtonClick");
 }
 void HomePageCtrl::ShowLightSettingPage() {
+    const bool wasOpen = static_cast<bool>(_openLight);
     OpenSettingSubPage(_openLight, lightSettingPage, "LightSettingPage");
+    if (!wasOpen)
+        BackToSettingPage<LightSettingPage>(_openLight, &LightSettingPage::ClosePage,
+                                            "LightSettingPage.ClosePage");
 }
 void HomePageCtrl::ShowSafetySettingPage() {
+    const bool wasOpen = static_cast<bool>(_openSafety);
     OpenSettingSubPage(_openSafety, safetySettingPage, "SafetySettingPage");
+    if (!wasOpen)
+        BackToSettingPage<SafetySettingPage>(_openSafety, &SafetySettingPage::ClosePage,
+                                             "SafetySettingPage.ClosePage");
 }
 
 void HomePageCtrl::ShowScheduleSettingPage() {
-    OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", Guard([this] {
-                           if (UsesRelay()) {
-                               RefreshHomeScheduleFromWifi();
-                           } else if (auto* comm = BLECommunicationManager::Instance()) {
-                               comm->ReadScheduleTasks(nullptr);
-                           }
-                       }));
+    auto refresh = Guard([this] {
+        if (UsesRelay()) {
+            RefreshHomeScheduleFromWifi();
+        } else if (auto* comm = BLECommunicationManager::Instance()) {
+            comm->ReadScheduleTasks(nullptr);
+        }
+    });
+    // The schedule page of the home bundle; a home template without one keeps its stand-in.
+    auto* res = Managers::LoadRes::Instance();
+    auto made =
+        res ? res->LoadAsset<Runtime::Template>(ScheduleSettingPage::BUNDLE, ScheduleSettingPage::TEMPLATE)
+            : nullptr;
+    if (!made) {
+        OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", refresh);
+        return;
+    }
+    waitLockTime = 0.0f;
+    if (_openSchedule)
+        return;
+    Runtime::Object* object = made->Instantiate(&GetObject());
+    auto* page = object ? object->GetComponent<ScheduleSettingPage>() : nullptr;
+    if (!page) {
+        _log.Error("定时任务页面模板缺失");
+        if (object)
+            Runtime::Object::Destroy(object);
+        return;
+    }
+    _openSchedule = object->Weak();
+    page->OnPageClosed = refresh;
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(page->Guard([page] { page->ClosePage(); }),
+                                               "ScheduleSettingPage.ClosePage");
 }
 
 void HomePageCtrl::EnterMessagePage() {

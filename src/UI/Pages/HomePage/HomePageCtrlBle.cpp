@@ -10,7 +10,11 @@
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
+#include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
+#include "UI/Pages/HomePage/LensSettingPage.h"
+#include "UI/Pages/HomePage/LightSettingPage.h"
+#include "UI/Pages/HomePage/SafetySettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -222,8 +226,8 @@ Runtime::Task<> HomePageCtrl::QueryAllDeviceStatusSequential() {
     }
     isQueryingStatus = false;
     _log.Info("串行查询设备状态完成");
-    if (!hasWifi && onGetAllMosquitoData)
-        onGetAllMosquitoData();
+    if (!hasWifi)
+        OnGetAllMosquitoDataClick();
 }
 
 void HomePageCtrl::ReceiveStatus() {
@@ -261,8 +265,7 @@ void HomePageCtrl::FinishDeviceStateInitialization() {
 Runtime::Task<> HomePageCtrl::CheckDeviceError() {
     while (hasBluetooth) {
         GetDeviceStatus();
-        if (onUploadStatistics)
-            onUploadStatistics();
+        UploadStatisticsData();
         co_await Runtime::WaitSeconds(STATUS_LOOP_SECONDS);
     }
 }
@@ -339,7 +342,7 @@ void HomePageCtrl::OnScheduleTaskListReceived(const ScheduleTaskListResponse& re
 }
 
 void HomePageCtrl::OnAngleControlReceived(const AngleControl& control) {
-    if (SettingPageFlags::fovActive) {
+    if (FovSettingPage::IsSettingPageActive()) {
         _log.Info("视场角设置页面已打开，跳过首页更新");
         return;
     }
@@ -353,7 +356,7 @@ void HomePageCtrl::OnAngleControlReceived(const AngleControl& control) {
 }
 
 void HomePageCtrl::OnDistanceControlReceived(const DistanceControl& control) {
-    if (SettingPageFlags::lensActive) {
+    if (LensSettingPage::IsSettingPageActive()) {
         _log.Info("距离设置页面已打开，跳过首页更新");
         return;
     }
@@ -368,7 +371,7 @@ void HomePageCtrl::OnDistanceControlReceived(const DistanceControl& control) {
 }
 
 void HomePageCtrl::OnFillLightControlReceived(const FillLightControl& control) {
-    if (SettingPageFlags::lightActive) {
+    if (LightSettingPage::IsSettingPageActive()) {
         _log.Info("补光灯设置页面已打开，跳过首页更新");
         return;
     }
@@ -381,7 +384,7 @@ void HomePageCtrl::OnFillLightControlReceived(const FillLightControl& control) {
 }
 
 void HomePageCtrl::OnVisualDetectionReceived(const VisualDetectionSetting& setting) {
-    if (SettingPageFlags::safetyActive) {
+    if (SafetySettingPage::IsSettingPageActive()) {
         _log.Info("安全设置页面已打开，跳过首页更新");
         return;
     }
