@@ -19,6 +19,8 @@
 #include "Session/DataManager.h"
 #include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/ConnectDevice/ConnectDeviceComponents.h"
+#include "UI/Pages/ConnectDevice/ConnectDeviceSettings.h"
 #include "UI/Pages/DeviceSettingComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
@@ -86,6 +88,8 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     Runtime::Texture2D::SetMaxPixels(settings.replyLimits.pictureMaxPixels);
     // The pages sit above the shell, so their component types are registered here.
     UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::ConnectDeviceComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::ConnectDeviceSettings::Apply(settings);
     UI::Pages::SettingPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());

@@ -239,6 +239,8 @@ InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std:
     r.String("ble.serviceUuid", s.serviceUUID);
     r.String("ble.writeCharacteristicUuid", s.writeCharacteristicUUID);
     r.String("ble.notifyCharacteristicUuid", s.notifyCharacteristicUUID);
+    r.String("camera.backend", s.cameraBackend);
+    r.String("camera.scriptedFolder", s.cameraFolder);
     r.OptionalString("console.filePickerClass", s.filePickerClass);
 
     r.String("display.fontPath", s.fontPath);

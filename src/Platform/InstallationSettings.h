@@ -54,6 +54,10 @@ public:
     // The bench console's native file picker class ("console.filePickerClass", optional).
     std::string filePickerClass = "zove.desktop.FilePicker";
 
+    // Camera of the QR scanner ("camera"): "v4l2" or "scripted" (the pictures of a folder).
+    std::string cameraBackend = "v4l2";
+    std::string cameraFolder;
+
     // Screen ("display").
     std::string fontPath;
     int logicalWidth = 1080;

@@ -120,6 +120,12 @@ std::vector<SimulatedDevice::Frame> SimulatedDevice::Handle(const Frame& request
     received.push_back(request);
     if (!request.crcOk)
         return {Reply(request, STATUS_CHECK_FAILED)};
+    if (auto refused = refuseCommand.find(request.command);
+        refused != refuseCommand.end() && refused->second != 0) {
+        if (refused->second > 0)
+            --refused->second;
+        return {Reply(request, STATUS_PARAM)};
+    }
     if (request.command <= 0x08)
         return {HandleUser(request)};
     if (request.command == 0xA4)

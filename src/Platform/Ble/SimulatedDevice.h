@@ -40,6 +40,8 @@ public:
     bool twoByteUserCount = false;        // 0x07 answers with a 16-bit count
     bool twoByteRegistrationForm = false; // 0x01 answers status + state instead of the state alone
     int fingerprintBusyTries = 0;         // 0x05 answers "busy" this many times before it records
+    // Command -> how many more times it is refused (status 1) before it is handled; -1 always.
+    std::map<uint8_t, int> refuseCommand;
 
     // Kill records: 0xA4 read gives their count, a 4-byte 0xA4 write the first `count` of them as
     // notifications after the reply, an 8-byte one the records of an index range.
