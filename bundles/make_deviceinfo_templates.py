@@ -288,9 +288,8 @@ def shared_users_page():
         node("分享时间", rect([0, 0.5], [1, 0.5], [0, 1], [184, -6], [-424, 48]), [text("caption", "textSecondary")]),
         node("删除", right(32, 200, 96), [image("danger", "common:button", True, True), {"type": "Button"}], [
             label("Text", full(), "devinfo_remove", "caption", "onPrimary", "MiddleCenter")])], active=False)
-    content = [node("List", rect([0, 0], [1, 1], [0.5, 1], [0, -32], [-96, -32]), [
-        {"type": "VerticalLayoutGroup", "spacing": 24, "childControlHeight": False, "childControlWidth": True,
-         "childForceExpandHeight": False}], [row_t]),
+    # The page stacks the rows itself, one row height and a card gap apart.
+    content = [node("List", rect([0, 0], [1, 1], [0.5, 1], [0, -32], [-96, -32]), [], [row_t]),
         node("NoTip", full(), [], [
             node("Icon", center(0, 200, 192, 192), [image("primary", "common:icon_empty_large")]),
             label("Heading", rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 40], [-96, 64]), "devinfo_no_shared",

@@ -15,6 +15,7 @@
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Mask.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
@@ -239,11 +240,16 @@ void DeviceSharedUserPage::InitUserList() {
     sharedUserItems.clear();
     auto* prototype = sharedUserItem.Get();
     auto* container = sharedUserListContainer.Get();
+    auto* protoRect = prototype ? prototype->GetComponent<Runtime::RectTransform>() : nullptr;
     if (prototype && container) {
         for (size_t i = 0; i < sharedUsers.size(); ++i) {
             const auto& user = sharedUsers[i];
             auto* row = Runtime::ObjectCloner::Clone(*prototype, container);
             row->SetActive(true);
+            if (auto* place = row->GetComponent<Runtime::RectTransform>(); place && protoRect)
+                place->anchoredPosition = {protoRect->anchoredPosition.x,
+                                           protoRect->anchoredPosition.y -
+                                               static_cast<float>(i) * (protoRect->sizeDelta.y + ROW_GAP)};
             if (auto* t = TextIn(*row, "昵称"))
                 t->text = user.user_name.value_or("");
             if (auto* t = TextIn(*row, "分享时间"))

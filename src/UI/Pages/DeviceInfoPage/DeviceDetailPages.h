@@ -59,6 +59,8 @@ private:
 class DeviceSharedUserPage : public Runtime::Component {
 public:
     static constexpr const char* SHARE_TIME_LANGUAGE_KEY = "100211";
+    // Space between two rows of the list.
+    static constexpr float ROW_GAP = 24.0f;
 
     Runtime::WeakRef<Runtime::Object> sharedUserListContainer;
     Runtime::WeakRef<Runtime::Object> sharedUserItem;
