@@ -1,7 +1,8 @@
 // A 1 MiB firmware image sent by the firmware page over the simulated link, on the manual clock at
 // 120 frames per second with a 15 ms round trip: the simulated time of the packet phase against
 // the transfer layer's own figure (bench_ota: 4,145 x 2 frames, 69.1 s); goal within 2 %, so the
-// page adds nothing to each packet. Also the CPU cost of the whole page path with no latency.
+// page adds nothing to each packet. One run a process: the main-thread queue through which the
+// page takes its result is made once per application.
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
@@ -92,24 +93,6 @@ std::vector<uint8_t> Image() {
 void QuietLog() {
     Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Error);
 }
-
-void BM_FirmwarePageCpuPerPacket_ZeroLatency(benchmark::State& state) {
-    QuietLog();
-    const auto image = Image();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto link = std::make_unique<PageLink>();
-        state.ResumeTiming();
-        link->Upgrade(image);
-        state.PauseTiming();
-        link.reset();
-        state.ResumeTiming();
-    }
-    state.counters["per_packet"] =
-        benchmark::Counter(static_cast<double>(PACKETS),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_FirmwarePageCpuPerPacket_ZeroLatency)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FirmwarePageSimulatedTime_15msRoundTrip(benchmark::State& state) {
     QuietLog();
