@@ -23,6 +23,7 @@
 #include "UI/Components/WindowTipCtrl.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
 #include "UI/Pages/DeviceInfoPage/DeviceManagePages.h"
+#include "UI/Pages/DeviceInfoPage/PageSteps.h"
 #include "UI/UIManager.h"
 
 #include <fmt/chrono.h>
@@ -38,19 +39,10 @@ using Components::LoadingUI;
 using Components::ToastUI;
 using Managers::DataManager;
 
+using DeviceInfoSteps::Rebind;
+using DeviceInfoSteps::Toast;
+
 namespace {
-
-// Literal keys decay to pointers here, so coroutine frames hold no array temporaries.
-void Toast(const char* key) {
-    ToastUI::Show(key);
-}
-
-void Rebind(const Runtime::WeakRef<Runtime::Button>& button, std::function<void()> action) {
-    if (auto* b = button.Get()) {
-        b->onClick.RemoveAllListeners();
-        b->onClick.AddListener(std::move(action));
-    }
-}
 
 Runtime::Text* TextIn(Runtime::Object& row, const char* child) {
     auto* o = row.Find(child);

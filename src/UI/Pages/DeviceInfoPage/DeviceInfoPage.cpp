@@ -23,6 +23,7 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/WindowTipCtrl.h"
 #include "UI/Pages/DeviceInfoPage/DeviceManagePages.h"
+#include "UI/Pages/DeviceInfoPage/PageSteps.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
 
@@ -34,12 +35,10 @@ using Components::LoadingUI;
 using Components::ToastUI;
 using Managers::DataManager;
 
-namespace {
+using DeviceInfoSteps::Rebind;
+using DeviceInfoSteps::Toast;
 
-// Literal keys decay to pointers here, so coroutine frames hold no array temporaries.
-void Toast(const char* key) {
-    ToastUI::Show(key);
-}
+namespace {
 
 Runtime::WeakRef<DeviceInfoPage>& Live() {
     static Runtime::WeakRef<DeviceInfoPage> live;

@@ -18,6 +18,7 @@
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
+#include "UI/Pages/DeviceInfoPage/PageSteps.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,10 @@ using Components::LoadingUI;
 using Components::ToastUI;
 using Managers::DataManager;
 
-namespace {
+using DeviceInfoSteps::Rebind;
+using DeviceInfoSteps::Toast;
 
-// Literal keys decay to pointers here, so coroutine frames hold no array temporaries.
-void Toast(const char* key) {
-    ToastUI::Show(key);
-}
+namespace {
 
 std::string Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -51,13 +50,6 @@ std::string TextOr(const char* key, const char* fallback) {
 std::string FieldText(const Runtime::WeakRef<Runtime::InputField>& field) {
     auto* f = field.Get();
     return f ? f->GetText() : std::string();
-}
-
-void Rebind(const Runtime::WeakRef<Runtime::Button>& button, std::function<void()> action) {
-    if (auto* b = button.Get()) {
-        b->onClick.RemoveAllListeners();
-        b->onClick.AddListener(std::move(action));
-    }
 }
 
 void RestoreSlot(const UIManager::BackAction& saved) {

@@ -21,6 +21,7 @@
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
+#include "UI/Pages/DeviceInfoPage/PageSteps.h"
 #include "UI/Pages/DeviceInfoPage/ScreenAwake.h"
 #include "UI/UIManager.h"
 
@@ -42,12 +43,10 @@ using Components::ToastUI;
 using Components::UpdateLoadingUI;
 using Managers::DataManager;
 
-namespace {
+using DeviceInfoSteps::Rebind;
+using DeviceInfoSteps::Toast;
 
-// Literal keys decay to pointers here, so coroutine frames hold no array temporaries.
-void Toast(const char* key) {
-    ToastUI::Show(key);
-}
+namespace {
 
 constexpr int INVALID_STATUS = 608;
 
