@@ -380,7 +380,7 @@ with open(os.path.join(out, "home", "templates", "homePage.json"), "w") as f:
     f.write("\n")
 
 for bundle, page, title in [("safety", "safetylearningPage", "page_safety"), ("connect", "connectDevicePage", "page_connect"),
-                            ("deviceinfo", "deviceInfoPage", "home_device_settings"), ("self", "selfPage", "page_self"),
+                            ("self", "selfPage", "page_self"),
                             ("video", "videoPage", "home_records"), ("rank", "rankPage", "home_ranking")]:
     os.makedirs(os.path.join(out, bundle, "templates"), exist_ok=True)
     path = os.path.join(out, bundle, "templates", page + ".json")

@@ -22,6 +22,7 @@
 #include "UI/Pages/ConnectDevice/ConnectDeviceComponents.h"
 #include "UI/Pages/ConnectDevice/ConnectDeviceSettings.h"
 #include "UI/Pages/DeviceSettingComponents.h"
+#include "UI/Pages/DeviceInfoPage/DeviceInfoPageComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -92,6 +93,7 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     UI::Pages::ConnectDeviceSettings::Apply(settings);
     UI::Pages::SettingPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::DeviceInfoPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
