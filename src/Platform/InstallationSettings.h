@@ -52,6 +52,16 @@ public:
     std::string writeCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
     std::string notifyCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
 
+    // Outside sign-in ("identity", every key optional): the OpenID provider's authorization and
+    // token addresses and the app's client id there.
+    struct Identity {
+        std::string authorizeUrl;
+        std::string tokenUrl;
+        std::string clientId;
+        bool Configured() const { return !authorizeUrl.empty() && !tokenUrl.empty() && !clientId.empty(); }
+    };
+    Identity identity;
+
     // Screen ("display").
     std::string fontPath;
     int logicalWidth = 1080;
