@@ -22,14 +22,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* FIRST_PAGE = "页面已打开";
 
-// The shipped installation with both servers pointing at the stand-in, as scripts/run writes it.
+// The shipped installation with the start and test servers pointing at the stand-in, as
+// scripts/run writes it (the official address must stay https).
 bool WriteInstallation(const std::filesystem::path& file, const std::string& base) {
     std::ifstream in(std::string(ZOVE_BUILT_SHIPPED_DIR) + "/installation.json");
     auto settings = nlohmann::json::parse(in, nullptr, false);
     if (settings.is_discarded() || !settings.contains("server"))
         return false;
     settings["server"].update(
-        {{"baseUrl", base}, {"testUrl", base}, {"officialUrl", base}, {"switchEnabled", true}});
+        {{"baseUrl", base}, {"testUrl", base}, {"switchEnabled", true}});
     std::ofstream(file) << settings.dump(2);
     return true;
 }

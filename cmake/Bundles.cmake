@@ -112,3 +112,14 @@ if(TARGET test_app)
     target_compile_definitions(test_app PRIVATE ZOVE_FIXTURE_BUNDLE_DIR="${ZOVE_FIXTURE_BUNDLE_DIR}"
                                                 ZOVE_BUILT_SHIPPED_DIR="${ZOVE_SHIPPED_DIR}")
 endif()
+if(TARGET test_login)
+    # The sign-in tests start the app on the built shipped folder with its own sign-in page.
+    add_dependencies(test_login zove_bundles)
+    if(NOT TARGET zove_fixture_bundles)
+        zove_pack_bundles("${PROJECT_SOURCE_DIR}/tests/fixtures/bundles" "${ZOVE_FIXTURE_BUNDLE_DIR}" fixture_bundles)
+        add_custom_target(zove_fixture_bundles DEPENDS ${fixture_bundles})
+    endif()
+    add_dependencies(test_login zove_fixture_bundles)
+    target_compile_definitions(test_login PRIVATE ZOVE_FIXTURE_BUNDLE_DIR="${ZOVE_FIXTURE_BUNDLE_DIR}"
+                                                 ZOVE_BUILT_SHIPPED_DIR="${ZOVE_SHIPPED_DIR}")
+endif()

@@ -5,9 +5,11 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
 #include "Core/AndroidStatusBar.h"
+#include "Managers/FirebaseAuthManager.h"
 #include "Managers/LanguageManager.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Ble/BleBackend.h"
+#include "Platform/Identity/OidcIdentityService.h"
 #include "Platform/InstallationSettings.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
@@ -27,6 +29,7 @@
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/Pages/HomePage/SettingPageComponents.h"
+#include "UI/Pages/Login/LoginPageComponents.h"
 #include "UI/UIManager.h"
 
 #ifndef ZOVE_APP_VERSION
@@ -95,6 +98,7 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::DeviceInfoPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::LoginPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
         return nullptr;
@@ -133,6 +137,18 @@ void AppScreen::AddManagers(Runtime::Object& screen, const Platform::Installatio
         } else {
             log.Error("没有蓝牙后端: {}", backend.error);
         }
+    }
+    if (!Managers::FirebaseAuthManager::Instance()) {
+        // The installation's provider, unless a service was chosen already (tests).
+        if (!Managers::FirebaseAuthManager::ChosenService() && settings.identity.Configured()) {
+            Managers::FirebaseAuthManager::UseService(std::make_shared<Platform::OidcIdentityService>(
+                Platform::OidcIdentityService::Options{settings.identity.authorizeUrl,
+                                                       settings.identity.tokenUrl,
+                                                       settings.identity.clientId,
+                                                       {},
+                                                       std::chrono::seconds(300)}));
+        }
+        holder->AddComponent<Managers::FirebaseAuthManager>()->WEB_CLIENT_ID = settings.identity.clientId;
     }
     // Last, so that the managers above have started before the sequence uses them.
     if (!AppStartup::Instance())

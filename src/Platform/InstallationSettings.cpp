@@ -55,6 +55,11 @@ public:
         out = value;
     }
     // Left out: the default stays.
+    void OptionalString(const std::string& key, std::string& out) {
+        if (_error.empty() && Has(key))
+            String(key, out);
+    }
+    // Left out: the default stays.
     void OptionalCount(const std::string& key, int64_t& out) {
         if (!_error.empty() || !Has(key))
             return;
@@ -257,8 +262,17 @@ InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std:
     r.OptionalCount("limits.eventBytes", limits.eventBytes);
     r.OptionalCount("limits.pictureMaxPixels", limits.pictureMaxPixels);
 
+    // The sign-in provider; without its addresses and client id, outside sign-in is off.
+    r.OptionalString("identity.authorizeUrl", s.identity.authorizeUrl);
+    r.OptionalString("identity.tokenUrl", s.identity.tokenUrl);
+    r.OptionalString("identity.clientId", s.identity.clientId);
+
     if (!r.Error().empty())
         return {std::nullopt, r.Error()};
+    // Passwords and codes travel in the bodies: the official server is reached over TLS only.
+    if (!officialUrl.empty() && officialUrl.rfind("https://", 0) != 0)
+        return {std::nullopt,
+                fmt::format("{}: key \"server.officialUrl\" must be an https address", fileName)};
     s.serverBaseUrls = {testUrl, officialUrl};
     return {std::move(s), {}};
 }

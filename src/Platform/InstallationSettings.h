@@ -58,6 +58,16 @@ public:
     std::string cameraBackend = "v4l2";
     std::string cameraFolder;
 
+    // Outside sign-in ("identity", every key optional): the OpenID provider's authorization and
+    // token addresses and the app's client id there.
+    struct Identity {
+        std::string authorizeUrl;
+        std::string tokenUrl;
+        std::string clientId;
+        bool Configured() const { return !authorizeUrl.empty() && !tokenUrl.empty() && !clientId.empty(); }
+    };
+    Identity identity;
+
     // Screen ("display").
     std::string fontPath;
     int logicalWidth = 1080;

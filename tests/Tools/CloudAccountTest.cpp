@@ -1,4 +1,5 @@
 #include "CloudFixture.h"
+#include "IdentityProvider.h"
 
 using namespace ZoveCloud;
 
@@ -120,23 +121,98 @@ TEST_F(CloudAccounts, PasswordResetNeedsTheCodeOrTheAccountsOwnSession) {
 }
 
 TEST_F(CloudAccounts, OutsideAccountBindsToAnExistingAccountOnlyAfterItsEmailCode) {
+    ZoveIdp::IdentityProvider idp;
+    ASSERT_GT(idp.Start(), 0);
+    server.State().TrustIdentityProvider(idp.Issuer(), idp.ClientId());
     SignIn();
-    const std::string bind =
-        R"({"email":"ann@zove.test","temp_token":"g-77","password":null,"password_type":0})";
-    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 404);
-    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["code"], 608);
+    // The outside account's own address differs from the account it asks to join.
+    const ZoveIdp::IdentityProvider::Account outside{"g-77", "g77@mail.test", "G", ""};
+    const std::string idToken = idp.IssueIdToken(outside, 600);
+    const nlohmann::json bind{
+        {"email", "ann@zove.test"}, {"temp_token", idToken}, {"password", nullptr}, {"password_type", 0}};
+    const nlohmann::json login{{"firebase_token", idToken}};
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", login.dump())["code"], 404);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind.dump(), "")["code"], 608);
 
     Call("POST", "/api/v1/auth/email/code", R"({"email":"ann@zove.test"})");
     Call("POST", "/api/v1/auth/email/verify", R"({"email":"ann@zove.test","code":"123456"})");
-    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind, "")["data"]["user"]["id"], userId);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind.dump(), "")["data"]["user"]["id"], userId);
     EXPECT_EQ(
         Call("POST", "/api/v1/auth/firebase/check", R"({"email":"ann@zove.test"})")["data"]["firebase_bind"],
         true);
-    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 200);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", login.dump())["code"], 200);
+    // The bare user id proves nothing.
+    EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login", R"({"firebase_token":"g-77"})")["code"], 608);
 
-    // A new address becomes a new account with the chosen password.
-    auto created =
-        Call("POST", "/api/v1/auth/firebase/bind",
-             R"({"email":"g@zove.test","temp_token":"g-78","password":"Gmail#2468","password_type":1})");
-    EXPECT_EQ(created["data"]["user"]["has_complex_password"], true);
+    // The provider's own address becomes a new account with the chosen password, no code needed.
+    const nlohmann::json created{{"email", "g78@mail.test"},
+                                 {"temp_token", idp.IssueIdToken({"g-78", "g78@mail.test", "G", ""}, 600)},
+                                 {"password", "Gmail#2468"},
+                                 {"password_type", 1}};
+    EXPECT_EQ(
+        Call("POST", "/api/v1/auth/firebase/bind", created.dump())["data"]["user"]["has_complex_password"],
+        true);
+}
+
+TEST_F(CloudAccounts, ForgedOrExpiredIdTokensAreRefused) {
+    ZoveIdp::IdentityProvider idp;
+    ASSERT_GT(idp.Start(), 0);
+    server.State().TrustIdentityProvider(idp.Issuer(), idp.ClientId());
+    SignIn();
+    const ZoveIdp::IdentityProvider::Account ann{"g-1", "ann@zove.test", "Ann", ""};
+    const nlohmann::json bind{{"email", "ann@zove.test"},
+                              {"temp_token", idp.IssueIdToken(ann, 600)},
+                              {"password", nullptr},
+                              {"password_type", 0}};
+    ASSERT_EQ(Call("POST", "/api/v1/auth/firebase/bind", bind.dump())["code"], 200);
+
+    ZoveIdp::IdentityProvider other; // another key, same claims
+    ASSERT_GT(other.Start(), 0);
+    const std::string good = idp.IssueIdToken(ann, 600);
+    std::string tampered = good;
+    tampered[good.find('.') + 5] = tampered[good.find('.') + 5] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* name;
+        std::string token;
+        int code;
+    };
+    const Case cases[] = {
+        {"good", good, 200},
+        {"expired", idp.IssueIdToken(ann, -10), 608},
+        {"signed by another key", other.IssueIdToken(ann, 600), 608},
+        {"payload changed", tampered, 608},
+        {"not a token", "g-1", 608},
+        {"unsigned", good.substr(0, good.rfind('.') + 1), 608},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Call("POST", "/api/v1/auth/firebase/login",
+                       nlohmann::json{{"firebase_token", c.token}}.dump())["code"],
+                  c.code);
+    }
+}
+
+TEST_F(CloudAccounts, AVerifiedCodeServesOneRequestWithinItsValidity) {
+    SignIn();
+    server.State().SetCodeValidity(std::chrono::seconds(300));
+    const std::string reset = R"({"email":"ann@zove.test","password":"Fresh#2468","password_type":1})";
+    auto verify = [&] {
+        Call("POST", "/api/v1/auth/email/code", R"({"email":"ann@zove.test"})");
+        return Call("POST", "/api/v1/auth/email/verify",
+                    R"({"email":"ann@zove.test","code":"123456"})")["code"];
+    };
+    // Never verified.
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
+    // Verified: once.
+    ASSERT_EQ(verify(), 200);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 200);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
+    // Verified, then past the validity.
+    ASSERT_EQ(verify(), 200);
+    server.State().AdvanceClock(std::chrono::seconds(301));
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
+    // Another address's code proves nothing for this one.
+    Call("POST", "/api/v1/auth/email/code", R"({"email":"bob@zove.test"})");
+    Call("POST", "/api/v1/auth/email/verify", R"({"email":"bob@zove.test","code":"123456"})");
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
 }

@@ -2,6 +2,10 @@
 
 #include "cloud/Records.h"
 
+#include "Jwt.h"
+
+#include <httplib.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -50,6 +54,35 @@ ApiReply SignIn(CloudData& d, const Account& account) {
     std::string token = d.NewToken();
     d.tokens[token] = account.id;
     return ApiReply::Ok(Records::LoginData(d, account, token));
+}
+
+// The claims of a good ID token of the trusted provider, or none. The keys are fetched once
+// from the provider when they were not given.
+std::optional<nlohmann::json> VerifiedClaims(CloudState& state, const std::string& token) {
+    auto [issuer, audience, keys] =
+        state.With([](CloudData& d) { return std::tuple(d.idpIssuer, d.idpAudience, d.idpKeys); });
+    if (issuer.empty() || token.empty())
+        return std::nullopt;
+    if (keys.is_null()) {
+        httplib::Client client(issuer);
+        client.set_connection_timeout(5);
+        if (auto reply = client.Get("/keys"); reply && reply->status == 200)
+            keys = nlohmann::json::parse(reply->body, nullptr, false);
+        if (!keys.is_object())
+            return std::nullopt;
+        state.With([&](CloudData& d) { d.idpKeys = keys; });
+    }
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch() +
+                              state.With([](CloudData& d) { return d.clockOffset; }))
+                              .count();
+    return ZoveIdp::VerifyIdToken(token, keys, issuer, audience, now);
+}
+
+std::string Lower(std::string text) {
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 } // namespace
@@ -109,7 +142,7 @@ ApiReply AuthApi::EmailVerify(const ApiCall& call) {
         if (d.codesSent[key] == 0 || *code != d.verificationCode) {
             return ApiReply::Error(603, "验证码错误");
         }
-        d.verifiedEmails.insert(key);
+        d.verifiedEmails[key] = d.Now();
         return ApiReply::Ok();
     });
 }
@@ -127,7 +160,7 @@ ApiReply AuthApi::RegisterAccount(const ApiCall& call) {
             return ApiReply::Error(RECORD_EXISTS, "访问对象已存在");
         }
         std::string key = NormalisedMac(*email);
-        if (!d.verifiedEmails.count(key)) {
+        if (!d.Verified(key)) {
             return ApiReply::Error(INVALID_STATUS, "邮箱未验证");
         }
         Account account;
@@ -179,7 +212,7 @@ ApiReply AuthApi::ResetPassword(const ApiCall& call) {
         // Either the e-mail just proved a code, or the account's own session asks.
         std::string key = NormalisedMac(*email);
         bool ownSession = !token.empty() && d.UserOfToken(token) == account->id;
-        if (!d.verifiedEmails.count(key) && !ownSession) {
+        if (!d.Verified(key) && !ownSession) {
             return ApiReply::Error(INVALID_STATUS, "邮箱未验证");
         }
         if (auto error = SetPassword(*account, *password, *type)) {
@@ -222,13 +255,19 @@ ApiReply AuthApi::TokenLogin(const ApiCall& call) {
 
 ApiReply AuthApi::FirebaseLogin(const ApiCall& call) {
     auto body = call.JsonObject();
-    auto id = body ? ApiCall::Text(*body, "firebase_token") : std::nullopt;
-    if (!id || id->empty()) {
+    auto token = body ? ApiCall::Text(*body, "firebase_token") : std::nullopt;
+    if (!token || token->empty()) {
         return ApiReply::BadParam();
     }
+    // Only the provider's signature proves the sign-in; the uid comes from the token.
+    auto claims = VerifiedClaims(_state, *token);
+    if (!claims) {
+        return ApiReply::Error(INVALID_STATUS, "身份令牌无效");
+    }
+    const std::string uid = (*claims)["sub"].get<std::string>();
     return _state.With([&](CloudData& d) {
         auto it = std::find_if(d.accounts.begin(), d.accounts.end(),
-                               [&](const Account& a) { return a.firebaseId == *id; });
+                               [&](const Account& a) { return a.firebaseId == uid; });
         if (it == d.accounts.end()) {
             return ApiReply::NotFound();
         }
@@ -252,13 +291,26 @@ ApiReply AuthApi::FirebaseCheck(const ApiCall& call) {
 ApiReply AuthApi::FirebaseBind(const ApiCall& call) {
     auto body = call.JsonObject();
     auto email = body ? ApiCall::Text(*body, "email") : std::nullopt;
-    auto id = body ? ApiCall::Text(*body, "temp_token") : std::nullopt;
+    auto token = body ? ApiCall::Text(*body, "temp_token") : std::nullopt;
     auto password = body ? ApiCall::Text(*body, "password") : std::nullopt;
     long long type = body ? ApiCall::Integer(*body, "password_type").value_or(0) : 0;
-    if (!email || !IsEmail(*email) || !id || id->empty()) {
+    if (!email || !IsEmail(*email) || !token || token->empty()) {
         return ApiReply::BadParam();
     }
+    auto claims = VerifiedClaims(_state, *token);
+    if (!claims) {
+        return ApiReply::Error(INVALID_STATUS, "身份令牌无效");
+    }
+    const std::string uid = (*claims)["sub"].get<std::string>();
+    const std::string tokenEmail = (*claims).contains("email") && (*claims)["email"].is_string()
+                                       ? (*claims)["email"].get<std::string>()
+                                       : "";
     return _state.With([&](CloudData& d) {
+        // The provider proved its own address; any other address must have proved a code.
+        std::string key = NormalisedMac(*email);
+        if (Lower(tokenEmail) != Lower(*email) && !d.Verified(key)) {
+            return ApiReply::Error(INVALID_STATUS, "邮箱未验证");
+        }
         Account* account = d.FindAccountByEmail(*email);
         if (!account) {
             // A new account made from the outside identity; it needs a password of its own.
@@ -274,20 +326,13 @@ ApiReply AuthApi::FirebaseBind(const ApiCall& call) {
             created.id = d.NewId("U");
             d.accounts.push_back(created);
             account = &d.accounts.back();
-        } else {
-            // Binding to an existing account needs the e-mail's code first, or anyone could take it over.
-            std::string key = NormalisedMac(*email);
-            if (!d.verifiedEmails.count(key)) {
-                return ApiReply::Error(INVALID_STATUS, "邮箱未验证");
+        } else if (password && !password->empty()) {
+            if (auto error = SetPassword(*account, *password, type)) {
+                return *error;
             }
-            if (password && !password->empty()) {
-                if (auto error = SetPassword(*account, *password, type)) {
-                    return *error;
-                }
-            }
-            d.verifiedEmails.erase(key);
         }
-        account->firebaseId = *id;
+        account->firebaseId = uid;
+        d.verifiedEmails.erase(key);
         return SignIn(d, *account);
     });
 }

@@ -81,4 +81,14 @@ std::optional<std::string> CloudData::UserOfToken(const std::string& token) cons
     return it->second;
 }
 
+bool CloudData::Verified(const std::string& key) {
+    auto it = verifiedEmails.find(key);
+    if (it == verifiedEmails.end())
+        return false;
+    if (Now() - it->second <= codeValidity)
+        return true;
+    verifiedEmails.erase(it);
+    return false;
+}
+
 } // namespace ZoveCloud

@@ -139,7 +139,23 @@ struct CloudData {
     nlohmann::json questions = nlohmann::json::array();
 
     std::string verificationCode = "123456";
-    std::set<std::string> verifiedEmails; // e-mails that proved a code and may register or reset once
+    // E-mails that proved a code, with when: each may register, reset or bind once within the
+    // code's validity.
+    std::map<std::string, std::chrono::steady_clock::time_point> verifiedEmails;
+    std::chrono::seconds codeValidity{600};
+    std::chrono::seconds clockOffset{0}; // tests move the cloud's clock forward
+
+    // The outside identity provider whose ID tokens the cloud takes (issuer empty: none).
+    std::string idpIssuer;
+    std::string idpAudience;
+    nlohmann::json idpKeys; // its JWKS; fetched from <issuer>/keys when empty
+
+    std::chrono::steady_clock::time_point Now() const {
+        return std::chrono::steady_clock::now() + clockOffset;
+    }
+    // The address proved a code recently enough (a stale proof is dropped). A request that
+    // succeeds on the proof uses it up with erase.
+    bool Verified(const std::string& key);
     std::map<std::string, int> codesSent;
 
     std::string bundleDir; // folder with list.json and the bundle files; empty when none

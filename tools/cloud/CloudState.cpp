@@ -94,6 +94,22 @@ void CloudState::SetVerificationCode(std::string code) {
     With([&](CloudData& d) { d.verificationCode = std::move(code); });
 }
 
+void CloudState::SetCodeValidity(std::chrono::seconds validity) {
+    With([&](CloudData& d) { d.codeValidity = validity; });
+}
+
+void CloudState::AdvanceClock(std::chrono::seconds by) {
+    With([&](CloudData& d) { d.clockOffset += by; });
+}
+
+void CloudState::TrustIdentityProvider(std::string issuer, std::string audience, nlohmann::json keys) {
+    With([&](CloudData& d) {
+        d.idpIssuer = std::move(issuer);
+        d.idpAudience = std::move(audience);
+        d.idpKeys = std::move(keys);
+    });
+}
+
 int CloudState::CodesSent(std::string_view email) {
     return With([&](CloudData& d) {
         auto it = d.codesSent.find(NormalisedMac(email));

@@ -50,6 +50,12 @@ public:
     std::optional<Account> UserByEmail(std::string_view email);
     void SetVerificationCode(std::string code);
     int CodesSent(std::string_view email);
+    void SetCodeValidity(std::chrono::seconds validity);
+    // Moves the cloud's clock (code validity) forward.
+    void AdvanceClock(std::chrono::seconds by);
+    // ID tokens of this provider (issuer, the app's client id there, its keys or none to fetch
+    // them from <issuer>/keys) sign in outside accounts.
+    void TrustIdentityProvider(std::string issuer, std::string audience, nlohmann::json keys = {});
 
     // Devices.
     void AddDevice(const DeviceSeed& seed);

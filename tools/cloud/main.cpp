@@ -20,7 +20,8 @@ void Usage() {
                  "  --demo             seed the account %s and the device %s\n"
                  "  --demo-password P  the demo account's password (default Zove#2468)\n"
                  "  --demo-pin PIN     the demo account's six-digit PIN (default 135790)\n"
-                 "  --demo-bound       bind the demo device to the demo account at once\n",
+                 "  --demo-bound       bind the demo device to the demo account at once\n"
+                 "  --idp URL --idp-client ID  take ID tokens of this OpenID provider for outside sign-in\n",
                  ZoveCloud::DemoSeed::EMAIL, ZoveCloud::DemoSeed::DEVICE_MAC);
 }
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string code;
     bool demo = false;
+    std::string idp, idpClient;
     ZoveCloud::DemoSeed seed;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
             seed.password = argv[++i];
         } else if (arg == "--demo-pin" && hasValue) {
             seed.pin = argv[++i];
+        } else if (arg == "--idp" && hasValue) {
+            idp = argv[++i];
+        } else if (arg == "--idp-client" && hasValue) {
+            idpClient = argv[++i];
         } else if (arg == "--demo-bound") {
             seed.bindDevice = true;
         } else {
@@ -68,6 +74,9 @@ int main(int argc, char** argv) {
     }
     if (!code.empty()) {
         server.State().SetVerificationCode(code);
+    }
+    if (!idp.empty()) {
+        server.State().TrustIdentityProvider(idp, idpClient);
     }
     int bound = server.Start(port);
     if (bound == 0) {
