@@ -379,9 +379,8 @@ with open(os.path.join(out, "home", "templates", "homePage.json"), "w") as f:
     json.dump(home, f, ensure_ascii=False, indent=1)
     f.write("\n")
 
-for bundle, page, title in [("safety", "safetylearningPage", "page_safety"), ("connect", "connectDevicePage", "page_connect"),
-                            ("self", "selfPage", "page_self"),
-                            ("video", "videoPage", "home_records"), ("rank", "rankPage", "home_ranking")]:
+# safety, video and rank: make_content_templates.py
+for bundle, page, title in [("connect", "connectDevicePage", "page_connect"), ("self", "selfPage", "page_self")]:
     os.makedirs(os.path.join(out, bundle, "templates"), exist_ok=True)
     path = os.path.join(out, bundle, "templates", page + ".json")
     # Written once: a stand-in already there, or the page of its own that replaced it, stays.

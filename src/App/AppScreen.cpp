@@ -25,6 +25,7 @@
 #include "UI/Pages/ConnectDevice/ConnectDeviceSettings.h"
 #include "UI/Pages/DeviceSettingComponents.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPageComponents.h"
+#include "UI/Pages/ContentPageComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -99,6 +100,7 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     UI::Pages::DeviceInfoPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::LoginPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::ContentPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
         return nullptr;

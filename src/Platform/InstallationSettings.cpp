@@ -55,11 +55,6 @@ public:
         out = value;
     }
     // Left out: the default stays.
-    void OptionalString(const std::string& key, std::string& out) {
-        if (_error.empty() && Has(key))
-            String(key, out);
-    }
-    // Left out: the default stays.
     void OptionalCount(const std::string& key, int64_t& out) {
         if (!_error.empty() || !Has(key))
             return;

@@ -31,13 +31,14 @@ json ReadTable(const std::string& name) {
 
 // Keys whose text the app fills in: each must carry exactly these placeholders in both languages.
 const std::map<std::string, std::set<std::string>> kFilledKeys = {
-    {"100014", {"{0}"}}, // seconds until a code may be sent again
-    {"100055", {"{0}"}}, // the right answer labels
-    {"100103", {"{0}"}}, // the field-of-view hint percentage
-    {"100148", {"{0}"}}, // owned device count
-    {"100149", {"{0}"}}, // shared device count
-    {"100303", {"{0}"}}, // records on the device
-    {"100310", {"{0}"}}, // records uploaded
+    {"100014", {"{0}"}},             // seconds until a code may be sent again
+    {"100055", {"{0}"}},             // the right answer labels
+    {"100103", {"{0}"}},             // the field-of-view hint percentage
+    {"100148", {"{0}"}},             // owned device count
+    {"100149", {"{0}"}},             // shared device count
+    {"100303", {"{0}"}},             // records on the device
+    {"100310", {"{0}"}},             // records uploaded
+    {"safety_question_no", {"{0}"}}, // the number of the question asked
 };
 
 // Every key the pages, widgets and link layers look up.

@@ -16,6 +16,7 @@
 #include "Runtime/UI/Text.h"
 #include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/ContentPageComponents.h"
 #include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ PageDriver::PageDriver(Options options)
         settings = *shipped.settings;
     settings.commonList = {"common", "language"};
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::ContentPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     _screen = UI::MainScreen::Build(settings);
     if (!_screen) {
         ADD_FAILURE() << "the app's screen could not be built from " << ZOVE_BUILT_SHIPPED_DIR;
