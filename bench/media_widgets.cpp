@@ -1,6 +1,6 @@
 // The media widgets' costs, in Release:
 //  - a 720p test video at its 30 frames a second, decoded on the player's worker, each due frame
-//    copied into the target and the page drawn: the main thread's cost per frame (goal < 2 ms)
+//    copied into the target and the page drawn: the main thread's CPU time per frame (goal < 2 ms)
 //    and the frames dropped (goal 0);
 //  - building and drawing the QR card (goal < 5 ms);
 //  - the colour picker's round trip over all 16,777,216 byte colours (goal < 1 s).
@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -26,6 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// The calling thread's own CPU time: what a frame costs the main thread, whatever else runs.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Screen {
     Runtime::HeadlessDriver driver;
@@ -75,20 +83,23 @@ void BM_Video720pMainThreadPerFrame(benchmark::State& state) {
         auto sub = player.loopPointReached.Subscribe([&] { ended = true; });
         player.Play();
         const auto start = Clock::now();
-        double busy = 0, update = 0;
+        double busy = 0, update = 0, cpu = 0;
         int frames = 0;
         for (int i = 0; !ended && i < 200; ++i) {
             // Paced as the screen would: one frame every 1/30 s of real time.
             std::this_thread::sleep_until(start + std::chrono::microseconds(i * 33333));
             const auto t0 = Clock::now();
+            const double c0 = ThreadSeconds();
             player.Update(std::chrono::duration<double>(t0 - start).count());
-            update += std::chrono::duration<double>(Clock::now() - t0).count();
+            update += ThreadSeconds() - c0;
             screen.driver.Step(1);
+            cpu += ThreadSeconds() - c0;
             busy += std::chrono::duration<double>(Clock::now() - t0).count();
             ++frames;
         }
         state.ResumeTiming();
-        state.counters["main_ms_per_frame"] = busy * 1000.0 / frames;
+        state.counters["main_cpu_ms_per_frame"] = cpu * 1000.0 / frames;
+        state.counters["main_wall_ms_per_frame"] = busy * 1000.0 / frames;
         state.counters["update_ms_per_frame"] = update * 1000.0 / frames;
         state.counters["dropped"] = static_cast<double>(player.DroppedFrames());
         state.counters["frames"] = frames;

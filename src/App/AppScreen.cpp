@@ -19,6 +19,7 @@
 #include "Session/DataManager.h"
 #include "UI/Components/Account/AccountWidgetComponents.h"
 #include "UI/MainScreen.h"
+#include "UI/Pages/DeviceSettingComponents.h"
 #include "UI/Pages/HomePage/HomePageComponents.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -86,6 +87,7 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     // The pages sit above the shell, so their component types are registered here.
     UI::Pages::HomePageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Pages::SettingPageComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+    UI::Pages::DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     UI::Components::AccountWidgetComponents::RegisterAll(Runtime::ComponentRegistry::Default());
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)

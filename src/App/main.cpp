@@ -1,4 +1,5 @@
 #include "App/AppScreen.h"
+#include "App/ConsoleScreen.h"
 #include "App/StartChecks.h"
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
@@ -30,12 +31,14 @@ namespace {
 
 const Runtime::Logger mainLog("Main");
 
-constexpr const char* USAGE =
-    "usage: zove [--headless] [--frames N] [--screenshot FILE.png] [--bundle FILE.ab --template NAME]\n";
+constexpr const char* USAGE = "usage: zove [--console] [--headless] [--frames N] [--screenshot FILE.png] "
+                              "[--bundle FILE.ab --template NAME]\n";
 constexpr const char* HELP =
     "\n"
     "Runs the Zove app in a window (which needs a display: DISPLAY or WAYLAND_DISPLAY).\n"
     "\n"
+    "  --console             the BLE bench console instead of the app (a developer screen that drives\n"
+    "                        the device commands by hand and flashes firmware from a file)\n"
     "  --headless            draw into memory instead of a window; no display needed\n"
     "  --frames N            stop after N frames at the installation's frame rate (120 a second:\n"
     "                        600 is five seconds); 0, the default, runs until the window closes\n"
@@ -52,6 +55,7 @@ constexpr const char* HELP =
 struct Arguments {
     bool help = false;
     bool headless = false;
+    bool console = false;
     long frames = 0; // 0: until the window closes
     std::string screenshot;
     std::string bundle;
@@ -68,6 +72,8 @@ std::variant<Arguments, std::string> Parse(int argc, char** argv) {
             a.help = true;
         } else if (arg == "--headless") {
             a.headless = true;
+        } else if (arg == "--console") {
+            a.console = true;
         } else if (arg == "--frames") {
             const char* v = value();
             if (!v)
@@ -194,6 +200,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zove: %s\n", reason.c_str());
         Zove::StartChecks::ErrorScreen(reason, settings);
         exitCode = 1;
+    } else if (args.console) {
+        if (!Zove::ConsoleScreen::Build(settings)) {
+            std::fprintf(stderr, "zove: the console screen could not be built (see the log)\n");
+            return 1;
+        }
     } else if (!Zove::AppScreen::Build(settings)) {
         std::fprintf(stderr, "zove: the main screen could not be built (see the log)\n");
         return 1;

@@ -386,9 +386,21 @@ void BLECommunicationManager::RaiseRawReceived(const std::vector<uint8_t>& chunk
         OnRawDataReceived.Raise("**");
         return;
     }
-    const size_t wifi = FindWifiFrame(chunk);
-    OnRawDataReceived.Raise(wifi == std::string::npos ? WireFormat::ToHex(chunk, "-")
-                                                      : MaskedHex(chunk, wifi));
+    // A frame start cut between chunks ("AA" | "55 23 ...") counts from the bytes before it.
+    const size_t tail = std::min<size_t>(_receiveBuffer.size(), 2);
+    std::vector<uint8_t> joined(_receiveBuffer.end() - static_cast<std::ptrdiff_t>(tail),
+                                _receiveBuffer.end());
+    joined.insert(joined.end(), chunk.begin(), chunk.end());
+    const size_t wifi = FindWifiFrame(joined);
+    if (wifi == std::string::npos) {
+        OnRawDataReceived.Raise(WireFormat::ToHex(chunk, "-"));
+        return;
+    }
+    // The first bytes of the frame (header, command, direction, length) stay visible.
+    const size_t visible = wifi + WIFI_VISIBLE_BYTES - tail;
+    const std::string shown =
+        WireFormat::ToHex(std::span<const uint8_t>(chunk).first(std::min(chunk.size(), visible)), "-");
+    OnRawDataReceived.Raise(chunk.size() > visible ? (shown.empty() ? "**" : shown + "-**") : shown);
 }
 
 void BLECommunicationManager::OnNotificationReceived(const std::string& address,

@@ -27,6 +27,10 @@ public:
         if (const Node* n = Find(key, "a string", &Node::is_string))
             out = n->get<std::string>();
     }
+    void OptionalString(const std::string& key, std::string& out) {
+        if (_error.empty() && Has(key))
+            String(key, out);
+    }
     void Bool(const std::string& key, bool& out) {
         if (const Node* n = Find(key, "true or false", &Node::is_boolean))
             out = n->get<bool>();
@@ -235,6 +239,7 @@ InstallationSettingsLoad InstallationSettings::Parse(std::string_view text, std:
     r.String("ble.serviceUuid", s.serviceUUID);
     r.String("ble.writeCharacteristicUuid", s.writeCharacteristicUUID);
     r.String("ble.notifyCharacteristicUuid", s.notifyCharacteristicUUID);
+    r.OptionalString("console.filePickerClass", s.filePickerClass);
 
     r.String("display.fontPath", s.fontPath);
     r.Int("display.logicalWidth", s.logicalWidth, 1);

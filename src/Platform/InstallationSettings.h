@@ -51,6 +51,8 @@ public:
     std::string serviceUUID = "0000ffe0-0000-1000-8000-00805f9b34fb";
     std::string writeCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
     std::string notifyCharacteristicUUID = "0000ffe1-0000-1000-8000-00805f9b34fb";
+    // The bench console's native file picker class ("console.filePickerClass", optional).
+    std::string filePickerClass = "zove.desktop.FilePicker";
 
     // Screen ("display").
     std::string fontPath;

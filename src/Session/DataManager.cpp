@@ -268,15 +268,17 @@ void DataManager::ForgetDeviceSnapshotUnlessFor(const std::string& deviceSn) {
     _snapshotDeviceSn = deviceSn;
 }
 
-Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
+Runtime::Task<bool> DataManager::GetScheduleTasks(std::string deviceSn) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
-        co_return;
+        co_return false;
     auto response = co_await network->Get<ScheduleTaskListDataResponse>(
         std::string(CloudApi::DEVICE_SCHEDULE_TASKS), DeviceQuery(deviceSn));
+    bool ok = false;
     ResponseCodeHandler::HandleResponse<ScheduleTaskListDataResponse>(
         response,
-        [this, deviceSn](const ScheduleTaskListDataResponse& reply) {
+        [this, deviceSn, &ok](const ScheduleTaskListDataResponse& reply) {
+            ok = true;
             _snapshotDeviceSn = deviceSn;
             scheduleTaskDatas.clear();
             const auto* list = reply.data && reply.data->list ? &*reply.data->list : nullptr;
@@ -293,6 +295,7 @@ Runtime::Task<> DataManager::GetScheduleTasks(std::string deviceSn) {
             log.Info("获取到 {} 条定时任务", scheduleTaskDatas.size());
         },
         [this](int, const std::string& message) { log.Error("获取定时任务列表失败: {}", message); });
+    co_return ok;
 }
 
 Runtime::Task<bool> DataManager::UpdateScheduleTasksToServer(std::string deviceSn,

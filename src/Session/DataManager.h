@@ -72,7 +72,8 @@ public:
     Runtime::Task<> GetFingerprints();
     Runtime::Task<bool> UpdateFingerprintsToServer(std::string deviceSn,
                                                    std::vector<FingerprintUserData> fingerprints);
-    Runtime::Task<> GetScheduleTasks(std::string deviceSn);
+    // True when the cloud answered with the list (then held in scheduleTaskDatas).
+    Runtime::Task<bool> GetScheduleTasks(std::string deviceSn);
     Runtime::Task<bool> UpdateScheduleTasksToServer(std::string deviceSn,
                                                     std::vector<ScheduleTaskData> tasks);
 

@@ -47,12 +47,14 @@ void RegisterButton(Runtime::ComponentRegistry& r) {
             auto it = s.find("onClick");
             if (it == s.end())
                 return;
-            for (auto& binding : Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map))
-                button.onClick.AddTemplateBinding(binding.call, [binding] { binding.Invoke(); });
+            Runtime::AddTemplateBindings(button.onClick,
+                                         Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map));
         },
-        [](const Runtime::Component& from, Runtime::Component& to, const Runtime::ObjectMap&) {
-            static_cast<Runtime::Button&>(to).interactable =
-                static_cast<const Runtime::Button&>(from).interactable;
+        [](const Runtime::Component& from, Runtime::Component& to, const Runtime::ObjectMap& map) {
+            const auto& source = static_cast<const Runtime::Button&>(from);
+            auto& copy = static_cast<Runtime::Button&>(to);
+            copy.interactable = source.interactable;
+            Runtime::CopyTemplateBindings(source.onClick, copy.onClick, map);
         });
 }
 

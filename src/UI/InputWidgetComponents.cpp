@@ -30,18 +30,11 @@ void RegisterLoader(Runtime::ComponentRegistry& r) {
         .Custom(
             "onLoadTriggered",
             [](VerticalScrollLoader& loader, const nlohmann::json& v, const Runtime::ObjectMap& m) {
-                for (auto& b : Runtime::TemplateBinding::ReadList(v, loader.GetObject(), m)) {
-                    loader.onLoadTriggered.AddTemplateBinding(b.call, [b] { b.Invoke(); });
-                    loader.loadBindings.push_back(b);
-                }
+                Runtime::AddTemplateBindings(loader.onLoadTriggered,
+                                             Runtime::TemplateBinding::ReadList(v, loader.GetObject(), m));
             },
-            // A clone calls the same methods on its own objects.
             [](const VerticalScrollLoader& from, VerticalScrollLoader& to, const Runtime::ObjectMap& m) {
-                for (const auto& b : from.loadBindings) {
-                    auto copy = b.Remapped(m);
-                    to.onLoadTriggered.AddTemplateBinding(copy.call, [copy] { copy.Invoke(); });
-                    to.loadBindings.push_back(copy);
-                }
+                Runtime::CopyTemplateBindings(from.onLoadTriggered, to.onLoadTriggered, m);
             })
         .RegisterIn(r, "VerticalScrollLoader");
 }

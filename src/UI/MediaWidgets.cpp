@@ -104,13 +104,18 @@ void RegisterToolkit(Runtime::ComponentRegistry& r) {
                     auto it = s.find(events[i]);
                     if (it == s.end())
                         continue;
-                    for (auto& binding : Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map))
-                        trigger.On(static_cast<Runtime::EventTriggerType>(i))
-                            .AddTemplateBinding(binding.call,
-                                                [binding](Runtime::PointerEventData&) { binding.Invoke(); });
+                    Runtime::AddTemplateBindings(trigger.On(static_cast<Runtime::EventTriggerType>(i)),
+                                                 Runtime::TemplateBinding::ReadList(*it, c.GetObject(), map));
                 }
             },
-            {});
+            [](const Runtime::Component& from, Runtime::Component& to, const Runtime::ObjectMap& map) {
+                const auto& source = static_cast<const Runtime::EventTrigger&>(from);
+                auto& copy = static_cast<Runtime::EventTrigger&>(to);
+                for (int i = 0; i < 7; ++i) {
+                    const auto type = static_cast<Runtime::EventTriggerType>(i);
+                    Runtime::CopyTemplateBindings(source.On(type), copy.On(type), map);
+                }
+            });
 }
 
 } // namespace

@@ -116,6 +116,7 @@ Runtime::Task<> UIManager::OpenPage(PageName pageName, BackAction action, bool m
     nowPage = page->Weak();
     nowPageName = pageName;
     _currentPageLeft = false;
+    log.Info("页面已打开：{}", templateName);
     if (pageName == PageName::homePage && isFirstTime && services().showLockPlane)
         services().showLockPlane(*page);
 }

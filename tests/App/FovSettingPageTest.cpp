@@ -224,7 +224,7 @@ TEST_F(FovPage, APageLeftWhileItsReadIsOnItsWayIsNotTouchedAfterwards) {
     device->registers[0x40] = U16(450);
     ASSERT_TRUE(OpenBle(false));
     sim->AddReplyRule(0x40, {.delay = 1.0});
-    Tap(Page()->GetObject().Find("Normal/ValuesCard/Fov"));
+    Tap(Page()->GetObject().Find("Normal/Scroll/Content/ValuesCard/Fov"));
     ASSERT_TRUE(StepUntil([] { return Live<FovSettingPage>() != nullptr; }, 20));
     EXPECT_TRUE(Busy());
     // The home page is rebuilt (a pull-to-refresh) while the answer is still on its way.
@@ -236,7 +236,9 @@ TEST_F(FovPage, APageLeftWhileItsReadIsOnItsWayIsNotTouchedAfterwards) {
         StepUntil([this] { return Page()->hasBluetooth && !Page()->isQueryingStatus && !Busy(); }, 3000));
     StepSeconds(3);
     EXPECT_EQ(Live<FovSettingPage>(), nullptr);
-    EXPECT_FALSE(Busy());
+    // The home page's own start-up loads may still show the overlay for a moment; a count left
+    // behind by the page that went away would keep it up for good.
+    EXPECT_TRUE(StepUntil([this] { return !Busy(); }, 3000));
     EXPECT_EQ(Controls()->fovDegrees, 45);
 }
 

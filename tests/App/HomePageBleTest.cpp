@@ -76,7 +76,8 @@ TEST_F(HomePageBle, UnlockingOverBleRerunsTheStepsWithOneLoopAfterwards) {
 
     Zove::UI::Components::LoadingUI::Show(); // as the lock switch does
     Page()->SetLock(true);
-    ASSERT_TRUE(StepUntil([this] { return ReceivedCount(0xA1) == 1; }, 3000));
+    // The kill-record pull that ends the steps holds the overlay until the device has answered.
+    ASSERT_TRUE(StepUntil([this] { return ReceivedCount(0xA1) == 1 && !Page()->IsPullingRecords(); }, 3000));
     EXPECT_TRUE(Controls()->controlsEnabled);
     EXPECT_EQ(Zove::Managers::DataManager::Instance()->deviceConfig.is_locked, false);
     EXPECT_FALSE(Busy());

@@ -143,7 +143,8 @@ TEST_F(HomePageCloud, LockedDeviceShowsLockedControlsAndStillTodaysSchedule) {
                                                                    {"enabled", true},
                                                                    {"start_hour", 8},
                                                                    {"start_minute", 0},
-                                                                   {"end_hour", 9},
+                                                                   // round the clock: today's at any hour
+                                                                   {"end_hour", 8},
                                                                    {"end_minute", 0},
                                                                    {"mode", "SCAN"},
                                                                    {"repeat_mask", 127}}});

@@ -1,19 +1,28 @@
 #include "App/HomeRig.h"
+#include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
+#include "UI/Pages/HomePage/CheckPasswordPage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+enum class Shown { Page, Charts, Picker, Password };
+
 struct ScreenCase {
     const char* name;
     HomeOptions options;
     int language; // 0 Chinese, 1 English
+    Shown shown = Shown::Page;
 };
 
 // Every active text whose wrapped lines need more height than its rectangle holds.
@@ -52,6 +61,22 @@ protected:
 TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
     const auto& c = GetParam();
     Platform::Preferences::Instance().SetInt("LanguageType", c.language + 1);
+    if (c.shown == Shown::Charts) {
+        // Today's kills spread over the hours and the half-circle.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        for (int i = 0; i < 40; ++i) {
+            const int hour = std::min(local.tm_hour, (i * 7) % 24);
+            char at[64];
+            std::snprintf(at, sizeof at, "%04d-%02d-%02d %02d:%02d:00", local.tm_year + 1900,
+                          local.tm_mon + 1, local.tm_mday, hour, i % 60);
+            server.State().AddKillRecord(MAC, at, -80.0 + (i * 37) % 160, 0.5 + (i * 13 % 50) / 10.0);
+        }
+    } else if (c.shown == Shown::Picker) {
+        const std::string owner = server.State().AddUser({.email = "bo@zove.test", .pin = "135790"});
+        server.State().AddDevice({"A4:C1:38:0F:22:B7", "书房 Zove", owner, false});
+    }
     ASSERT_TRUE(OpenHome(c.options));
     if (c.options.devicePresent && c.options.withDevice) {
         ASSERT_TRUE(UntilBleReady());
@@ -60,6 +85,27 @@ TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
     }
     StepSeconds(2);
     Page()->LockButtonPlane->SetActive(false);
+    StepSeconds(1);
+    if (c.shown == Shown::Charts) {
+        // Scrolled down to the charts.
+        if (auto* scroll = Page()->normalScrollRect.Get())
+            scroll->SetVerticalNormalizedPosition(0.0f);
+    } else if (c.shown == Shown::Picker) {
+        server.State().ShareDevice("A4:C1:38:0F:22:B7", userId);
+        Page()->FetchDeviceList();
+        ASSERT_TRUE(StepUntil([] { return !Page()->SharedDevices.empty(); }, 300));
+        Page()->ShowDeviceList();
+    } else if (c.shown == Shown::Password) {
+        Page()->ShowLockPlane();
+        auto* check =
+            Page()->LockButtonPlane->GetComponentInChildren<Zove::UI::Pages::CheckPasswordPage>(true);
+        ASSERT_NE(check, nullptr);
+        check->GetObject().SetActive(true);
+        check->passwordInput->SetText("135790");
+        check->OnConfirm();
+        ASSERT_TRUE(StepUntil([&] { return !check->errorText->text.empty() && !Busy(); }, 300));
+        check->passwordInput->SetText("secret");
+    }
     StepSeconds(1);
 
     std::vector<std::string> overflowing;
@@ -76,7 +122,13 @@ TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, HomePageScreens,
-    ::testing::Values(ScreenCase{"ble", {.devicePresent = true, .online = false}, 0},
+    ::testing::Values(ScreenCase{"charts", {.devicePresent = true, .online = false}, 0, Shown::Charts},
+                      ScreenCase{"charts", {.devicePresent = true, .online = false}, 1, Shown::Charts},
+                      ScreenCase{"picker", {.devicePresent = true, .online = false}, 0, Shown::Picker},
+                      ScreenCase{"picker", {.devicePresent = true, .online = false}, 1, Shown::Picker},
+                      ScreenCase{"password", {.devicePresent = true, .online = false}, 0, Shown::Password},
+                      ScreenCase{"password", {.devicePresent = true, .online = false}, 1, Shown::Password},
+                      ScreenCase{"ble", {.devicePresent = true, .online = false}, 0},
                       ScreenCase{"ble", {.devicePresent = true, .online = false}, 1},
                       ScreenCase{"cloud", {.devicePresent = false, .online = true}, 0},
                       ScreenCase{"cloud", {.devicePresent = false, .online = true}, 1},

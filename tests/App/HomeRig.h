@@ -61,11 +61,14 @@ protected:
     {"name": "LockButtonPlane", "active": false}]})";
     }
 
+    // The home template this rig's tests run on.
+    virtual std::string Template() const { return HomeTemplate(); }
+
     void SetUp() override {
         AppRig::SetUp();
         if (HasFatalFailure())
             return;
-        AppEnvironment::WriteBundle(shipped.Path(), "home", {{"homePage", "template", HomeTemplate()}});
+        AppEnvironment::WriteBundle(shipped.Path(), "home", {{"homePage", "template", Template()}});
         Zove::UI::Pages::HomePageRelay::Reset();
     }
 
@@ -132,7 +135,8 @@ protected:
     bool UntilBleReady() {
         return StepUntil(
             [this] {
-                return Page() && Page()->hasBluetooth && !Page()->isQueryingStatus && ReceivedCount(0xA1) > 0;
+                return Page() && Page()->hasBluetooth && !Page()->isQueryingStatus &&
+                       ReceivedCount(0xA1) > 0 && !Page()->IsPullingRecords();
             },
             5000);
     }

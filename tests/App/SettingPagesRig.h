@@ -69,7 +69,7 @@ protected:
         auto* home = Page();
         if (!home)
             return nullptr;
-        Tap(home->GetObject().Find(std::string("Normal/ValuesCard/") + row));
+        Tap(home->GetObject().Find(std::string("Normal/Scroll/Content/ValuesCard/") + row));
         if (!StepUntil([] { return Live<P>() != nullptr; }, 50))
             return nullptr;
         StepUntil([this] { return !Busy(); }, 100);

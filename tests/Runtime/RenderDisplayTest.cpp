@@ -244,3 +244,38 @@ TEST_F(RenderDisplay, ScreenshotIsAPngOfTheScreen) {
     EXPECT_EQ(shot->GetPixel32(10, 90), BLACK);
     std::filesystem::remove(file);
 }
+
+// A sliced plate and neighbouring boxes at fractional positions meet without a gap, and the
+// first drawing (scaled at once, one-colour middles filled) matches later ones (baked copies).
+TEST_F(RenderDisplay, FractionalNeighboursMeetTheSameWayEveryFrame) {
+    auto texture = std::make_shared<Texture2D>(8, 8);
+    texture->Fill({255, 255, 255, 255});
+    for (int i = 0; i < 8; ++i)
+        texture->SetPixel32(i, 0, {0, 0, 0, 0}); // a soft bottom edge: the cut is not all one colour
+    Box("Back", canvas, {0, 0, 200, 100}, {0, 0, 0, 1});
+    auto* plate = Box("Plate", canvas, {10.4f, 10.6f, 80.3f, 50.2f}, {0, 0, 1, 1});
+    plate->sprite = Sprite::Create(texture, std::nullopt, {0.5f, 0.5f}, {2, 2, 2, 2});
+    plate->type = Image::Type::Sliced;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 100.f + static_cast<float>(i) * 30.3f;
+        auto* cell = Box("Cell", canvas, {x, 20.5f, 30.3f, 40}, {1, 0, 0, 1});
+        cell->sprite = Sprite::Create(texture, std::nullopt, {0.5f, 0.5f}, {2, 2, 2, 2});
+        cell->type = Image::Type::Sliced;
+    }
+    driver.Step();
+    const auto first = display->ReadPixels();
+    display->Invalidate();
+    driver.Step();
+    display->Invalidate();
+    driver.Step();
+    const auto later = display->ReadPixels();
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += first->GetPixel32(x, y) != later->GetPixel32(x, y);
+    EXPECT_EQ(differing, 0);
+    // Along the row of cells, inside their height, no background shows between them.
+    for (int x = 101; x < 190; ++x)
+        EXPECT_EQ(later->GetPixel32(x, 40), RED) << x;
+    EXPECT_EQ(later->GetPixel32(50, 35), BLUE);
+}

@@ -1,5 +1,7 @@
 #include "cloud/DemoSeed.h"
 
+#include "cloud/TimeText.h"
+
 namespace ZoveCloud {
 
 std::string DemoSeed::Apply(CloudState& state) const {
@@ -39,8 +41,46 @@ std::string DemoSeed::Apply(CloudState& state) const {
                                                         {"repeat_mask", 127}}});
     });
 
+    // A month of kills in the living room, most of them in the evening, spread over the half-circle;
+    // the newest one earlier today, so the last-kill line, the charts and the heat map all have data.
+    const DateTime now = TimeText::NowValue();
+    const long today = TimeText::DayNumber(now);
+    int kills = 0;
+    for (long day = today - 30; day <= today; ++day) {
+        const int perDay = static_cast<int>((day * 7) % 5) + 2;
+        for (int k = 0; k < perDay; ++k) {
+            DateTime at = TimeText::FromDayNumber(day);
+            at.hour = 18 + (k * 3 + static_cast<int>(day % 4)) % 6;
+            at.minute = static_cast<int>((day * 13 + k * 17) % 60);
+            at.second = (k * 29) % 60;
+            if (day == today && (at.hour > now.hour || (at.hour == now.hour && at.minute >= now.minute))) {
+                at.hour = now.hour > 0 ? now.hour - 1 : 0;
+            }
+            const double angle = -80.0 + static_cast<double>((day * 31 + k * 47) % 160);
+            const double distance = 0.6 + static_cast<double>((day * 11 + k * 23) % 48) / 10.0;
+            state.AddKillRecord(HOME_DEVICE_MAC, TimeText::Format(at), angle, distance);
+            ++kills;
+        }
+    }
+    state.With([kills](CloudData& d) { d.FindDevice(HOME_DEVICE_MAC)->killCount = kills; });
+
+    // A friend's device shared with the demo account, for the picker's shared section.
+    UserSeed friendUser;
+    friendUser.email = "lin@zove.test";
+    friendUser.username = "lin";
+    friendUser.pin = "135790";
+    const std::string friendId = state.AddUser(friendUser);
+    DeviceSeed shared;
+    shared.bleMac = SHARED_DEVICE_MAC;
+    shared.name = "Lin 的书房";
+    shared.online = false;
+    shared.ownerId = friendId;
+    state.AddDevice(shared);
+    state.ShareDevice(SHARED_DEVICE_MAC, userId);
+
     state.AddAnnouncement("欢迎使用 Zove", "Welcome to Zove.");
     state.AddMessage(userId, "device", "设备已上线", "Your device is online.");
+    state.AddMessage(userId, "warning", "补光灯未连接", "The fill light of 客厅 Zove is not connected.");
     state.SetFirmwareRelease("01.00.00.02", std::string(4096, '\x5A'), "Stand-in release");
     return userId;
 }

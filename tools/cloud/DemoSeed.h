@@ -13,6 +13,8 @@ struct DemoSeed {
     static constexpr const char* DEVICE_MAC = "AA:BB:CC:DD:EE:01";
     // Bound to the demo account and online: the device the simulated BLE device answers for.
     static constexpr const char* HOME_DEVICE_MAC = "A4:C1:38:0F:22:9B";
+    // A friend's device shared with the demo account.
+    static constexpr const char* SHARED_DEVICE_MAC = "A4:C1:38:0F:22:B7";
 
     std::string password = "Zove#2468"; // complex password
     std::string pin = "135790";         // six-digit PIN

@@ -220,6 +220,8 @@ SimulatedDevice::Frame SimulatedDevice::HandleSetting(const Frame& request) {
     }
     if (request.readWrite != WRITE)
         return Reply(request, STATUS_PARAM);
+    if (auto refused = refuseWrites.find(cmd); refused != refuseWrites.end())
+        return Reply(request, refused->second);
 
     if (auto len = WRITE_LENGTHS.find(cmd); len != WRITE_LENGTHS.end()) {
         if (d.size() != len->second)

@@ -32,6 +32,8 @@ public:
     // Settings and reports by command code, stored as their wire payload.
     std::map<uint8_t, Bytes> registers;
     void ResetRegisters();
+    // Setting writes of these commands are answered with this status and not stored.
+    std::map<uint8_t, uint8_t> refuseWrites;
 
     bool registered = false;
     std::vector<User> users;

@@ -217,7 +217,7 @@ void HttpClient::Collect(std::vector<Handover>& out) {
             curl_multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
             continue;
         }
-        if (!transfer->done)
+        if (!transfer->own.done)
             transfer->Abort("cannot follow the redirect");
         _running.erase(std::find(_running.begin(), _running.end(), transfer));
         out.push_back({Handover::Kind::Finished, transfer});

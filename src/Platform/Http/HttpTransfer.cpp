@@ -97,7 +97,7 @@ bool HttpTransfer::Open() {
     _headersDone = false;
     _bodyWanted = false;
     _redirectPending = false;
-    responseHeaders.clear();
+    own.responseHeaders.clear();
 
     _easy = curl_easy_init();
     if (!_easy) {
@@ -175,7 +175,7 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         // A new reply begins (after a 100 Continue, for one): its headers replace the earlier ones.
-        responseHeaders.clear();
+        own.responseHeaders.clear();
         _statusLine = std::string(line);
         _headersDone = false;
         _hopStatus = 0;
@@ -193,17 +193,17 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
         if (_hopStatus >= 100 && _hopStatus < 200)
             return true; // an interim reply; the real one follows
         _headersDone = true;
-        _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(responseHeaders, "Location");
+        _redirectPending = IsRedirectStatus(_hopStatus) && HasHeader(own.responseHeaders, "Location");
         _bodyWanted = _hopStatus > 0 && _hopStatus < 400 && !_redirectPending;
         if (!_redirectPending) {
-            receivedStatus = _hopStatus;
-            _statusSoFar.store(receivedStatus, std::memory_order_relaxed);
+            own.receivedStatus = _hopStatus;
+            _statusSoFar.store(own.receivedStatus, std::memory_order_relaxed);
         }
         // A reply that announces a body past the limit is stopped before any of it arrives.
         if (_bodyWanted && _spec.maxBodyBytes > 0) {
-            const auto announced = ContentLength(responseHeaders);
+            const auto announced = ContentLength(own.responseHeaders);
             if (announced && *announced > _spec.maxBodyBytes) {
-                limitPassed = true;
+                own.limitPassed = true;
                 return false;
             }
         }
@@ -212,8 +212,8 @@ bool HttpTransfer::HeaderLine(std::string_view line) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return true;
-    responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
-                                 std::string(Trim(line.substr(colon + 1))));
+    own.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                     std::string(Trim(line.substr(colon + 1))));
     return true;
 }
 
@@ -224,12 +224,12 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
     if (!t->_bodyWanted)
         return length;
     if (t->_spec.maxBodyBytes > 0 &&
-        t->bytesReceived + static_cast<int64_t>(length) > t->_spec.maxBodyBytes) {
-        t->limitPassed = true;
+        t->own.bytesReceived + static_cast<int64_t>(length) > t->_spec.maxBodyBytes) {
+        t->own.limitPassed = true;
         return 0;
     }
-    t->bytesReceived += static_cast<int64_t>(length);
-    t->_bytesSoFar.store(t->bytesReceived, std::memory_order_relaxed);
+    t->own.bytesReceived += static_cast<int64_t>(length);
+    t->_bytesSoFar.store(t->own.bytesReceived, std::memory_order_relaxed);
     if (t->_spec.onChunk) {
         std::lock_guard lock(t->_streamLock);
         t->_streamPending.append(data, length);
@@ -237,7 +237,7 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
         if (!t->WriteToFile(data, length))
             return 0;
     } else {
-        t->body.append(data, length);
+        t->own.body.append(data, length);
     }
     return length;
 }
@@ -252,15 +252,15 @@ bool HttpTransfer::WriteToFile(const char* data, size_t length) {
         _tempPath += ".part-" + Guid::NewV4(Guid::Format::Digits).substr(0, 12);
         _file = std::fopen(_tempPath.c_str(), "wb");
         if (!_file) {
-            fileError = true;
-            errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
+            own.fileError = true;
+            own.errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
             _tempPath.clear();
             return false;
         }
     }
     if (length > 0 && std::fwrite(data, 1, length, _file) != length) {
-        fileError = true;
-        errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
+        own.fileError = true;
+        own.errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(), std::strerror(errno));
         return false;
     }
     return true;
@@ -279,9 +279,9 @@ void HttpTransfer::FinishFile() {
     if (closed && !ec)
         Files::SyncFolder(_spec.saveTo.parent_path());
     if (!closed || ec) {
-        fileError = true;
-        errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(),
-                                closed ? ec.message() : std::string(std::strerror(errno)));
+        own.fileError = true;
+        own.errorText = fmt::format("cannot write {}: {}", _spec.saveTo.string(),
+                                    closed ? ec.message() : std::string(std::strerror(errno)));
         DropFile();
         return;
     }
@@ -337,8 +337,8 @@ HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
             _spec.url = location;
             return Open() ? HopEnd::Redirected : HopEnd::Done;
         }
-        receivedStatus = _hopStatus; // a redirect status without a target is the reply itself
-        _statusSoFar.store(receivedStatus, std::memory_order_relaxed);
+        own.receivedStatus = _hopStatus; // a redirect status without a target is the reply itself
+        _statusSoFar.store(own.receivedStatus, std::memory_order_relaxed);
     }
     Finish(code);
     return HopEnd::Done;
@@ -351,65 +351,59 @@ HttpTransfer::HopEnd HttpTransfer::Refuse(const std::string& reason) {
 }
 
 void HttpTransfer::Finish(CURLcode code) {
-    if (done)
+    if (own.done)
         return;
     if (code == CURLE_OK && _hopStatus > 0) {
-        status = _hopStatus;
-        succeeded = status < 400;
-        if (!succeeded)
-            errorText = _statusLine.empty() ? fmt::format("HTTP {}", status) : _statusLine;
+        own.status = _hopStatus;
+        own.succeeded = own.status < 400;
+        if (!own.succeeded)
+            own.errorText = _statusLine.empty() ? fmt::format("HTTP {}", own.status) : _statusLine;
     } else {
         // No whole reply: counted as none, whatever status line may have come first.
-        status = 0;
-        succeeded = false;
-        if (!fileError) {
-            errorText = _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
+        own.status = 0;
+        own.succeeded = false;
+        if (!own.fileError) {
+            own.errorText =
+                _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
             if (code == CURLE_TOO_MANY_REDIRECTS)
-                errorText = "too many redirects";
+                own.errorText = "too many redirects";
             if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0)
-                errorText = "redirect to an unsupported address";
+                own.errorText = "redirect to an unsupported address";
         }
-        if (limitPassed) {
-            errorText = fmt::format("reply larger than the {} limit of {} bytes",
-                                    _spec.limitName.empty() ? "reply" : _spec.limitName, _spec.maxBodyBytes);
-            log.Warning("{}: {}, transfer stopped", UrlText::Redact(_spec.url), errorText);
+        if (own.limitPassed) {
+            own.errorText =
+                fmt::format("reply larger than the {} limit of {} bytes",
+                            _spec.limitName.empty() ? "reply" : _spec.limitName, _spec.maxBodyBytes);
+            log.Warning("{}: {}, transfer stopped", UrlText::Redact(_spec.url), own.errorText);
         }
     }
     if (!_spec.saveTo.empty()) {
-        if (succeeded) {
+        if (own.succeeded) {
             FinishFile();
-            if (fileError)
-                succeeded = false;
+            if (own.fileError)
+                own.succeeded = false;
         } else {
             DropFile();
         }
     }
-    done = true;
+    own.done = true;
     CloseEasy();
 }
 
 void HttpTransfer::Abort(const std::string& reason) {
-    if (done)
+    if (own.done)
         return;
     DropFile();
-    status = 0;
-    succeeded = false;
-    errorText = reason;
-    done = true;
+    own.status = 0;
+    own.succeeded = false;
+    own.errorText = reason;
+    own.done = true;
     CloseEasy();
 }
 
 void HttpTransfer::Publish() {
+    published = std::move(own);
     published.done = true;
-    published.succeeded = succeeded;
-    published.fileError = fileError;
-    published.limitPassed = limitPassed;
-    published.status = status;
-    published.receivedStatus = receivedStatus;
-    published.bytesReceived = bytesReceived;
-    published.errorText = errorText;
-    published.responseHeaders = std::move(responseHeaders);
-    published.body = std::move(body);
 }
 
 void HttpTransfer::AbortPublished(const std::string& reason) {

@@ -17,8 +17,8 @@ namespace Platform {
 
 // The state of one request across its redirect hops: one libcurl easy handle at a time,
 // the reply's status and headers, and where its body goes. Owned by HttpClient while in flight.
-// The public fields below `published` belong to the transfer thread until it hands the transfer
-// back; the main thread reads `published` (and the progress so far) only.
+// `own` belongs to the transfer thread until it hands the transfer back and the main thread
+// publishes it; the main thread reads `published` (and the progress so far) only.
 class HttpTransfer {
 public:
     enum class HopEnd { Done, Redirected };
@@ -66,17 +66,8 @@ public:
     // Transfer thread: true once for stream bytes that wait for the main thread.
     bool TakeStreamSignal();
 
-    bool done = false;
-    bool succeeded = false;
-    bool fileError = false;
-    bool limitPassed = false;
-    int64_t status = 0;
-    // The status line of the reply that arrived, even when its body did not arrive whole.
-    int64_t receivedStatus = 0;
-    int64_t bytesReceived = 0;
-    std::string errorText;
-    HttpFields responseHeaders;
-    std::string body;
+    // The transfer thread's own outcome until it hands the transfer back.
+    Result own;
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);

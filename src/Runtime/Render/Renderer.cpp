@@ -74,10 +74,17 @@ int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<co
 int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
     const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width,
                         cmd.dst.height};
+    // Every edge rounded to its nearest pixel, whichever way the quad is drawn, so that
+    // neighbours meet without a gap or an overlap.
+    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                         static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
+                         static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+    const bool hasPixels = whole.w > 0 && whole.h > 0;
     if (!cmd.texture) {
         SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b),
                                Byte(cmd.color.a));
-        SDL_RenderFillRectF(_renderer, &dst);
+        if (hasPixels)
+            SDL_RenderFillRect(_renderer, &whole);
         return 1;
     }
     const float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());
@@ -87,23 +94,35 @@ int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
                        static_cast<int>(std::lround(cmd.uv.height * th))};
     if (src.w <= 0 || src.h <= 0)
         return 0;
-    // Whole-pixel quads go through a pre-scaled, pre-tinted copy: a plain blended blit.
-    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
-                         static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
-                         static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
-    if (whole.w > 0 && whole.h > 0 && static_cast<int64_t>(whole.w) * whole.h <= BAKE_LIMIT) {
+    if (!hasPixels)
+        return 0;
+    if (const auto solid = _textures.Uniform(cmd.texture, src)) {
+        // One colour scaled is that colour: a fill, without blending when it is opaque.
+        const Uint8 a = static_cast<Uint8>((solid->a * Byte(cmd.color.a) + 127) / 255);
+        if (a == 0)
+            return 0;
+        SDL_SetRenderDrawBlendMode(_renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(_renderer, static_cast<Uint8>((solid->r * Byte(cmd.color.r) + 127) / 255),
+                               static_cast<Uint8>((solid->g * Byte(cmd.color.g) + 127) / 255),
+                               static_cast<Uint8>((solid->b * Byte(cmd.color.b) + 127) / 255), a);
+        SDL_RenderFillRect(_renderer, &whole);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        return 1;
+    }
+    // A quad drawn again goes through a pre-scaled, pre-tinted copy: a plain blended blit.
+    if (static_cast<int64_t>(whole.w) * whole.h <= BAKE_LIMIT) {
         const Color32 tint{Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), Byte(cmd.color.a)};
         if (SDL_Texture* baked = _textures.GetBaked(cmd.texture, src, whole.w, whole.h, tint, frame)) {
             SDL_RenderCopy(_renderer, baked, nullptr, &whole);
             return 1;
         }
     }
-    SDL_Texture* texture = _textures.Get(cmd.texture, frame);
+    SDL_Texture* texture = _textures.Get(cmd.texture, frame, Byte(cmd.color.a));
     if (!texture)
         return 0;
     SDL_SetTextureColorMod(texture, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b));
     SDL_SetTextureAlphaMod(texture, Byte(cmd.color.a));
-    SDL_RenderCopyF(_renderer, texture, &src, &dst);
+    SDL_RenderCopy(_renderer, texture, &src, &whole);
     return 1;
 }
 

@@ -4,15 +4,28 @@
 
 #include <SDL.h>
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace Runtime {
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read little-endian");
+
+bool TextureCache::Software() {
+    if (!_software) {
+        SDL_RendererInfo info{};
+        _software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    return *_software;
+}
 
 TextureCache::~TextureCache() {
     Clear();
 }
 
-SDL_Texture* TextureCache::Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame) {
+SDL_Texture* TextureCache::Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame,
+                               uint8_t alphaMod) {
     if (!texture)
         return nullptr;
     auto& entry = _entries[texture.get()];
@@ -23,36 +36,56 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Texture2D>& texture, 
     }
     const int w = texture->Width(), h = texture->Height();
     if (!entry.texture) {
-        // The software target's own format: blits then need no conversion.
+        // The software target's own format: blits then need no conversion. Streaming, so that a
+        // picture that changes often (a video frame) is written in place.
         entry.texture =
-            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!entry.texture) {
             Log::Error(
                 fmt::format("[TextureCache] texture of {}x{} could not be made: {}", w, h, SDL_GetError()));
             _entries.erase(texture.get());
             return nullptr;
         }
-        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         entry.source = texture;
         entry.version = 0;
     }
     if (entry.version != texture->Version()) {
-        // Rows from the top for SDL, as 0xAARRGGBB words.
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(entry.texture, nullptr, &locked, &pitch) != 0) {
+            Log::Error(fmt::format("[TextureCache] texture of {}x{} could not be written: {}", w, h,
+                                   SDL_GetError()));
+            return nullptr;
+        }
+        // Rows from the top for SDL, as 0xAARRGGBB words; an opaque picture is copied, not blended.
         const auto& pixels = texture->GetPixels32();
-        std::vector<uint32_t> flipped(pixels.size());
+        uint32_t all = 0xFFFFFFFFu;
         for (int row = 0; row < h; ++row) {
             const Color32* src = pixels.data() + static_cast<ptrdiff_t>(row) * w;
-            uint32_t* dst = flipped.data() + static_cast<ptrdiff_t>(h - 1 - row) * w;
-            for (int x = 0; x < w; ++x)
-                dst[x] = (uint32_t{src[x].a} << 24) | (uint32_t{src[x].r} << 16) | (uint32_t{src[x].g} << 8) |
-                         src[x].b;
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) +
+                                                    static_cast<ptrdiff_t>(h - 1 - row) * pitch);
+            for (int x = 0; x < w; ++x) {
+                // R, G, B, A bytes read as one little-endian word are 0xAABBGGRR: swap R and B.
+                uint32_t v;
+                std::memcpy(&v, &src[x], sizeof v);
+                all &= v;
+                dst[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+            }
         }
-        SDL_UpdateTexture(entry.texture, nullptr, flipped.data(), w * 4);
-        SDL_SetTextureScaleMode(entry.texture, texture->filterMode == FilterMode::Point
+        SDL_UnlockTexture(entry.texture);
+        const bool hot = entry.changes > 0 && frame - entry.changedAt <= HOT_FRAMES;
+        // The software rasteriser's linear scaling of a picture that changes every frame (a
+        // video) costs more than the frame has; a graphics card filters it for nothing.
+        SDL_SetTextureScaleMode(entry.texture, texture->filterMode == FilterMode::Point || (hot && Software())
                                                    ? SDL_ScaleModeNearest
                                                    : SDL_ScaleModeLinear);
+        entry.opaque = (all >> 24) == 0xFFu;
+        ++entry.changes;
+        entry.changedAt = frame;
         entry.version = texture->Version();
     }
+    SDL_SetTextureBlendMode(entry.texture,
+                            entry.opaque && alphaMod == 0xFF ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     entry.lastUsed = frame;
     return entry.texture;
 }
@@ -63,11 +96,21 @@ SDL_Texture* TextureCache::GetBaked(const std::shared_ptr<const Texture2D>& text
         return nullptr;
     const uint32_t tintWord =
         (uint32_t{tint.a} << 24) | (uint32_t{tint.r} << 16) | (uint32_t{tint.g} << 8) | tint.b;
+    // A picture that keeps changing (a video) is drawn scaled at once: a copy baked for one
+    // version would be thrown away a frame later.
+    if (auto it = _entries.find(texture.get());
+        it != _entries.end() && it->second.changes > 1 && frame - it->second.changedAt <= HOT_FRAMES)
+        return nullptr;
     const BakedKey key{texture.get(), texture->Version(), src.x, src.y, src.w, src.h, w, h, tintWord};
     if (auto it = _baked.find(key); it != _baked.end() && it->second.source.lock() == texture) {
         it->second.lastUsed = frame;
         return it->second.texture;
     }
+    // Baking costs several passes over the copy: worth it only for a quad that is drawn again,
+    // so a page's first frame draws each quad scaled at once.
+    if (_seen.try_emplace(key, frame).second)
+        return nullptr;
+    _seen.erase(key);
     // Cut, scale and tint in ARGB words, rows from the top.
     const int tw = texture->Width(), th = texture->Height();
     SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -118,7 +161,37 @@ SDL_Texture* TextureCache::GetBaked(const std::shared_ptr<const Texture2D>& text
     return result;
 }
 
+std::optional<Color32> TextureCache::Uniform(const std::shared_ptr<const Texture2D>& texture,
+                                             const SDL_Rect& src) {
+    if (!texture || src.w <= 0 || src.h <= 0 || static_cast<int64_t>(src.w) * src.h > UNIFORM_PIXELS)
+        return std::nullopt;
+    const int tw = texture->Width(), th = texture->Height();
+    if (src.x < 0 || src.y < 0 || src.x + src.w > tw || src.y + src.h > th)
+        return std::nullopt;
+    const BakedKey key{texture.get(), texture->Version(), src.x, src.y, src.w, src.h, 0, 0, 0};
+    if (auto it = _uniform.find(key); it != _uniform.end())
+        return it->second;
+    if (_uniform.size() > SEEN_LIMIT)
+        _uniform.clear();
+    const auto& pixels = texture->GetPixels32();
+    // Rows of the cut from the top, as SDL counts them.
+    const Color32 first =
+        pixels[static_cast<size_t>(th - 1 - src.y) * static_cast<size_t>(tw) + static_cast<size_t>(src.x)];
+    std::optional<Color32> result = first;
+    for (int row = 0; row < src.h && result; ++row) {
+        const Color32* line = pixels.data() + static_cast<ptrdiff_t>(th - 1 - (src.y + row)) * tw + src.x;
+        for (int x = 0; x < src.w; ++x)
+            if (!(line[x] == first)) {
+                result.reset();
+                break;
+            }
+    }
+    _uniform[key] = result;
+    return result;
+}
+
 void TextureCache::Trim(int64_t frame) {
+    std::erase_if(_seen, [frame](const auto& seen) { return frame - seen.second > IDLE_FRAMES; });
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (it->second.source.expired() || it->second.lastUsed < frame) {
             SDL_DestroyTexture(it->second.texture);
@@ -139,6 +212,8 @@ void TextureCache::Trim(int64_t frame) {
 }
 
 void TextureCache::TrimGone() {
+    if (_seen.size() > SEEN_LIMIT)
+        _seen.clear();
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (it->second.source.expired()) {
             SDL_DestroyTexture(it->second.texture);
@@ -162,6 +237,8 @@ void TextureCache::Clear() {
     for (auto& [key, baked] : _baked)
         SDL_DestroyTexture(baked.texture);
     _baked.clear();
+    _seen.clear();
+    _uniform.clear();
     for (auto& [key, entry] : _entries)
         if (entry.texture)
             SDL_DestroyTexture(entry.texture);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 struct SDL_Renderer;
@@ -18,17 +19,27 @@ namespace Runtime {
 class TextureCache {
 public:
     static constexpr int64_t IDLE_FRAMES = 600;
+    // A texture changed again within this many frames of its last change is not baked.
+    static constexpr int64_t HOT_FRAMES = 30;
+    // Quads drawn once and waiting for a second draw before they are baked.
+    static constexpr size_t SEEN_LIMIT = 4096;
+    // Cuts of at most this many pixels are looked at for one colour.
+    static constexpr int64_t UNIFORM_PIXELS = 16384;
 
     explicit TextureCache(SDL_Renderer* renderer) : _renderer(renderer) {}
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    SDL_Texture* Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame);
+    // Blended unless the picture is opaque and drawn at full alpha (alphaMod 255).
+    SDL_Texture* Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame, uint8_t alphaMod = 0);
     // A cut of the texture already scaled to w x h and tinted: the software renderer then
     // copies it one to one, its fast path. Kept only while it is drawn every frame.
     SDL_Texture* GetBaked(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src, int w, int h,
                           Color32 tint, int64_t frame);
+    // The colour of a small cut whose pixels are all the same (a sliced plate's middle), which
+    // is then filled instead of scaled; none for larger cuts or mixed pixels.
+    std::optional<Color32> Uniform(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src);
     void Trim(int64_t frame);
     // Drops only the copies of textures that are gone.
     void TrimGone();
@@ -41,6 +52,9 @@ private:
         SDL_Texture* texture = nullptr;
         uint64_t version = 0;
         int64_t lastUsed = 0;
+        bool opaque = false;
+        int changes = 0;
+        int64_t changedAt = 0;
     };
     struct BakedKey {
         const Texture2D* texture;
@@ -64,9 +78,14 @@ private:
         int64_t lastUsed = 0;
     };
 
+    bool Software();
+
     SDL_Renderer* _renderer;
+    std::optional<bool> _software;
     std::unordered_map<const Texture2D*, Entry> _entries;
     std::unordered_map<BakedKey, Baked, BakedHash> _baked;
+    std::unordered_map<BakedKey, int64_t, BakedHash> _seen;
+    std::unordered_map<BakedKey, std::optional<Color32>, BakedHash> _uniform;
 };
 
 } // namespace Runtime

@@ -144,7 +144,8 @@ void BuiltinComponents::RegisterAll(ComponentRegistry& r) {
         fields.Field("interactable", &InputField::interactable)
             .Enum("contentType", &InputField::contentType,
                   {"Standard", "IntegerNumber", "DecimalNumber", "Alphanumeric", "Password", "Pin"})
-            .Field("characterLimit", &InputField::characterLimit);
+            .Field("characterLimit", &InputField::characterLimit)
+            .Field("multiLine", &InputField::multiLine);
         WithRef(fields, "textComponent", &InputField::TextComponent, &InputField::SetTextComponent);
         WithRef(fields, "placeholder", &InputField::Placeholder, &InputField::SetPlaceholder);
         fields.RegisterIn(r, "InputField");

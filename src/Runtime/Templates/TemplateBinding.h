@@ -2,6 +2,7 @@
 
 #include "Runtime/Lifetime.h"
 #include "Runtime/Templates/ComponentRegistry.h"
+#include "Runtime/UI/Events/UIEvent.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,5 +33,24 @@ public:
     TemplateBinding Remapped(const ObjectMap& map) const;
     void Invoke() const;
 };
+
+// Wires a template's bindings to an event, remembering them so that a clone can be wired too.
+template <typename... Args>
+void AddTemplateBindings(UIEvent<Args...>& event, const std::vector<TemplateBinding>& bindings) {
+    for (const auto& binding : bindings)
+        event.AddTemplateBinding(
+            binding.call, [binding](Args...) { binding.Invoke(); }, binding);
+}
+
+// The clone's event calls the same methods on the clone's own objects.
+template <typename... Args>
+void CopyTemplateBindings(const UIEvent<Args...>& from, UIEvent<Args...>& to, const ObjectMap& map) {
+    std::vector<TemplateBinding> copies;
+    from.ForEachTemplateBindingSource([&](const std::any& source) {
+        if (const auto* binding = std::any_cast<TemplateBinding>(&source))
+            copies.push_back(binding->Remapped(map));
+    });
+    AddTemplateBindings(to, copies);
+}
 
 } // namespace Runtime

@@ -106,7 +106,8 @@ std::string InputField::Filter(std::string_view incoming, std::string base) cons
         if (characterLimit > 0 && count >= characterLimit)
             break;
         const auto cp = NextCodePoint(incoming, i);
-        if (!cp || !Accepts(contentType, base, *cp))
+        const bool lineBreak = multiLine && cp && *cp == U'\n';
+        if (!cp || (!lineBreak && !Accepts(contentType, base, *cp)))
             continue;
         AppendUtf8(base, *cp);
         ++count;
@@ -209,8 +210,12 @@ void InputField::Update() {
         Append(typed);
     if (Input::GetKeyDown(Key::Backspace))
         Backspace();
-    if (Input::GetKeyDown(Key::Return))
-        DeactivateInputField();
+    if (Input::GetKeyDown(Key::Return)) {
+        if (multiLine)
+            Append("\n");
+        else
+            DeactivateInputField();
+    }
 }
 
 } // namespace Runtime

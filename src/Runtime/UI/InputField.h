@@ -37,6 +37,8 @@ public:
     ContentType contentType = ContentType::Standard;
     // 0: no limit.
     int characterLimit = 0;
+    // Line breaks are kept (typed with Return, pasted or set) instead of ending the edit.
+    bool multiLine = false;
     UIEvent<const std::string&> onValueChanged;
     UIEvent<const std::string&> onEndEdit;
 

@@ -23,8 +23,6 @@ public:
     float triggerThreshold = 0.8f;
     // Bound in the template.
     Runtime::UIEvent<> onLoadTriggered;
-    // The template's bindings of onLoadTriggered, for clones.
-    std::vector<Runtime::TemplateBinding> loadBindings;
     Runtime::WeakRef<Runtime::ScrollRect> scrollRect;
     bool isLoading = false;
     bool allDataLoaded = false;

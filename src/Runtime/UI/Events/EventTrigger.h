@@ -23,6 +23,9 @@ class EventTrigger : public Component,
                      public IScrollHandler {
 public:
     UIEvent<PointerEventData&>& On(EventTriggerType type) { return _events[static_cast<size_t>(type)]; }
+    const UIEvent<PointerEventData&>& On(EventTriggerType type) const {
+        return _events[static_cast<size_t>(type)];
+    }
 
     void OnPointerDown(PointerEventData& d) override { On(EventTriggerType::PointerDown).Invoke(d); }
     void OnPointerUp(PointerEventData& d) override { On(EventTriggerType::PointerUp).Invoke(d); }

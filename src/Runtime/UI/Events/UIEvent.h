@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,16 +23,23 @@ public:
     UIEvent(const UIEvent&) = delete;
     UIEvent& operator=(const UIEvent&) = delete;
 
-    // A binding from the template; `name` says what it calls, for logs and tests.
-    void AddTemplateBinding(std::string name, Listener listener) {
-        _bindings.push_back(std::make_shared<Entry>(Entry{0, std::move(name), std::move(listener), true}));
+    // A binding from the template; `name` says what it calls, for logs and tests. `source` is what
+    // the binding was made from, kept so that a clone can make its own.
+    void AddTemplateBinding(std::string name, Listener listener, std::any source = {}) {
+        _bindings.push_back(
+            std::make_shared<Entry>(Entry{0, std::move(name), std::move(listener), true, std::move(source)}));
+    }
+    template <typename F> void ForEachTemplateBindingSource(F&& f) const {
+        for (const auto& e : _bindings)
+            if (e->source.has_value())
+                f(e->source);
     }
     size_t TemplateBindingCount() const { return _bindings.size(); }
     const std::string& TemplateBindingName(size_t index) const { return _bindings.at(index)->name; }
 
     ListenerId AddListener(Listener listener) {
         const ListenerId id = ++_nextId;
-        _listeners.push_back(std::make_shared<Entry>(Entry{id, {}, std::move(listener), true}));
+        _listeners.push_back(std::make_shared<Entry>(Entry{id, {}, std::move(listener), true, {}}));
         return id;
     }
     void RemoveListener(ListenerId id) {
@@ -66,6 +74,7 @@ private:
         std::string name;
         Listener listener;
         bool active;
+        std::any source;
     };
     std::vector<std::shared_ptr<Entry>> _bindings;
     std::vector<std::shared_ptr<Entry>> _listeners;

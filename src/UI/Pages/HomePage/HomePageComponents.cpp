@@ -4,9 +4,18 @@
 #include "Runtime/Templates/ComponentFields.h"
 #include "Runtime/Templates/ComponentRegistry.h"
 #include "Runtime/UI/Button.h"
+#include "Runtime/UI/InputField.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
+#include "UI/Components/Barchart.h"
+#include "UI/Components/RadarHeatmap.h"
+#include "UI/Components/SectorScanEffect.h"
+#include "UI/Components/WindowTipCtrl.h"
+#include "UI/Pages/HomePage/CheckPasswordPage.h"
+#include "UI/Pages/HomePage/HomePageChartsCtrl.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
+#include "UI/Pages/HomePage/HomePageDevicePage.h"
 #include "UI/Pages/HomePage/HomePagePanels.h"
 #include "UI/Pages/HomePage/HomePagePullRefreshTrigger.h"
 #include "UI/UIManager.h"
@@ -53,6 +62,7 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("deiviceErrorTip", &HomePageCtrl::deiviceErrorTip)
         .Field("lastRecordTimeTexts", &HomePageCtrl::lastRecordTimeTexts)
         .Field("tipPoint", &HomePageCtrl::tipPoint)
+        .Field("chartsCtrl", &HomePageCtrl::chartsCtrl)
         .RegisterIn(r, "HomePageCtrl");
     Runtime::ComponentFields<HomePageDeviceCtrl>()
         .Field("deviceCtrlButtons", &HomePageDeviceCtrl::deviceCtrlButtons)
@@ -64,6 +74,11 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("standbySelected", &HomePageDeviceCtrl::standbySelected)
         .Field("scanSelected", &HomePageDeviceCtrl::scanSelected)
         .Field("armedSelected", &HomePageDeviceCtrl::armedSelected)
+        .Field("unlockedIcon", &HomePageDeviceCtrl::unlockedIcon)
+        .Field("lockedIcon", &HomePageDeviceCtrl::lockedIcon)
+        .Field("lockImage", &HomePageDeviceCtrl::lockImage)
+        .Field("valueColors", &HomePageDeviceCtrl::valueColors)
+        .Field("bowenAni", &HomePageDeviceCtrl::bowenAni)
         .RegisterIn(r, "HomePageDeviceCtrl");
     Runtime::ComponentFields<HomePageDeviceState>()
         .Field("onlineStateText", &HomePageDeviceState::onlineStateText)
@@ -73,7 +88,36 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .RegisterIn(r, "HomePageDeviceState");
     Runtime::ComponentFields<HomePageSchedule>()
         .Field("scheduleText", &HomePageSchedule::scheduleText)
+        .Field("scheduleIcon", &HomePageSchedule::scheduleIcon)
         .RegisterIn(r, "HomePageSchedule");
+    Runtime::ComponentFields<HomePageChartsCtrl>()
+        .Field("barcharts", &HomePageChartsCtrl::barcharts)
+        .Field("radarHeatmap", &HomePageChartsCtrl::radarHeatmap)
+        .Field("totalText", &HomePageChartsCtrl::totalText)
+        .Field("changeChartBtns", &HomePageChartsCtrl::changeChartBtns)
+        .RegisterIn(r, "HomePageChartsCtrl");
+    Runtime::ComponentFields<HomePageDevicePage>()
+        .Field("deviceTemplate", &HomePageDevicePage::deviceTemplate)
+        .Field("typeTemplate", &HomePageDevicePage::typeTemplate)
+        .Field("deviceParent", &HomePageDevicePage::deviceParent)
+        .Field("selectedDeviceName", &HomePageDevicePage::selectedDeviceName)
+        .Field("renamePageTemplate", &HomePageDevicePage::renamePageTemplate)
+        .Field("shareDevicePageTemplate", &HomePageDevicePage::shareDevicePageTemplate)
+        .Field("cancelShareTip", &HomePageDevicePage::cancelShareTip)
+        .RegisterIn(r, "HomePageDevicePage");
+    Runtime::ComponentFields<HomePageDeviceItem>()
+        .Field("deviceNameText", &HomePageDeviceItem::deviceNameText)
+        .Field("topIcon", &HomePageDeviceItem::topIcon)
+        .Field("selectedIndicator", &HomePageDeviceItem::selectedIndicator)
+        .Field("menuRect", &HomePageDeviceItem::menuRect)
+        .Field("menuButtons", &HomePageDeviceItem::menuButtons)
+        .Field("button", &HomePageDeviceItem::button)
+        .RegisterIn(r, "HomePageDeviceItem");
+    Runtime::ComponentFields<CheckPasswordPage>()
+        .Field("passwordInput", &CheckPasswordPage::passwordInput)
+        .Field("errorText", &CheckPasswordPage::errorText)
+        .Field("plane", &CheckPasswordPage::plane)
+        .RegisterIn(r, "CheckPasswordPage");
     Runtime::ComponentFields<Components::HomePagePullRefreshTrigger>().RegisterIn(
         r, "HomePagePullRefreshTrigger");
 
@@ -94,6 +138,18 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         if (auto* ui = UIManager::Instance())
             ui->OpenMainPage(UIManager::PageName::homePage);
     });
+    r.RegisterMethod(
+        "HomePageChartsCtrl.ChangeChart", [](Runtime::Object& target, const nlohmann::json& arg) {
+            if (auto* c = target.GetComponent<HomePageChartsCtrl>(); c && arg.is_number_integer())
+                c->ChangeChart(arg.get<int>());
+        });
+    r.RegisterMethod("CheckPasswordPage.OnConfirm", [](Runtime::Object& target, const nlohmann::json&) {
+        if (auto* c = target.GetComponent<CheckPasswordPage>())
+            c->OnConfirm();
+    });
+    Call(r, "HomePageDeviceState.ClickScan", &HomePageDeviceState::ClickScan);
+    Call(r, "HomePageDevicePage.ClosePage", &HomePageDevicePage::ClosePage);
+    Call(r, "HomePageDevicePage.AddNewDevice", &HomePageDevicePage::AddNewDevice);
     Call(r, "HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
     Call(r, "HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);
     Call(r, "HomePageDeviceCtrl.OnArmedClick", &HomePageDeviceCtrl::OnArmedClick);

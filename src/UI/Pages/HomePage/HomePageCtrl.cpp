@@ -5,6 +5,7 @@
 #include "Core/Loom.h"
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/LanguageManager.h"
+#include "Managers/LoadRes.h"
 #include "Network/CloudApi.h"
 #include "Network/HttpRequestConfig.h"
 #include "Network/NetworkCtrl.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Templates/ObjectCloner.h"
+#include "Runtime/Templates/Template.h"
 #include "Runtime/Time.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/ScrollRect.h"
@@ -22,10 +24,13 @@
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/FovSettingPage.h"
+#include "UI/Pages/HomePage/HomePageChartsCtrl.h"
+#include "UI/Pages/HomePage/HomePageDevicePage.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/Pages/HomePage/LensSettingPage.h"
 #include "UI/Pages/HomePage/LightSettingPage.h"
 #include "UI/Pages/HomePage/SafetySettingPage.h"
+#include "UI/Pages/HomePage/ScheduleSetting/ScheduleSettingPage.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 #include "UI/UIManager.h"
 
@@ -157,6 +162,7 @@ void HomePageCtrl::SubscribeBluetoothEvents() {
                [this](const FillLightControl& c) { OnFillLightControlReceived(c); });
         Listen(comm->OnVisualDetectionSettingReceived,
                [this](const VisualDetectionSetting& s) { OnVisualDetectionReceived(s); });
+        Listen(comm->OnMosquitoDataReceived, [this](const MosquitoData& m) { OnMosquitoDataReceived(m); });
     }
 }
 
@@ -292,8 +298,10 @@ void HomePageCtrl::Init() {
         SetButtonInteractable(scheduleSettingButton, false);
         SetButtonInteractable(moreSettingButton, false);
     }
-    if (onShowCharts)
-        onShowCharts();
+    GetLastRecords();
+    if (auto* charts = chartsCtrl.Get())
+        charts->Init();
+    GetMessageTypeList();
 
     data->selectedDevice = *selectedDevice;
     data->OwnedDevices = OwnedDevices;
@@ -330,8 +338,10 @@ void HomePageCtrl::ResetAllDeviceUI() {
         c->InitWrokMode(-1);
         c->ResetValues();
     }
-    if (auto* s = deviceSchedule.Get())
+    if (auto* s = deviceSchedule.Get()) {
+        s->tasks.clear();
         s->DisplayNoSchedule();
+    }
     if (auto* b = scheduleSettingButton.Get()) {
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener(Guard([this] { ShowScheduleSettingPage(); }));
@@ -463,14 +473,22 @@ void HomePageCtrl::ShowDeviceList() {
     if (!picker || picker->ActiveSelf())
         return;
     picker->SetActive(true);
+    auto* list = picker->GetComponent<HomePageDevicePage>();
+    if (list)
+        list->InitDeviceList(OwnedDevices, SharedDevices, selectedDevice);
+    auto close = [weak = list ? list->WeakAs<HomePageDevicePage>() : Runtime::WeakRef<HomePageDevicePage>(),
+                  object = picker->Weak()] {
+        if (auto* p = weak.Get()) {
+            p->ClosePage();
+            return;
+        }
+        if (auto* o = object.Get())
+            o->SetActive(false);
+        if (auto* u = UIManager::Instance())
+            u->ClearBackAction();
+    };
     if (auto* ui = UIManager::Instance())
-        ui->backAction = UIManager::BackAction(Guard([this] {
-                                                   if (auto* p = selectDevicePage.Get())
-                                                       p->SetActive(false);
-                                                   if (auto* u = UIManager::Instance())
-                                                       u->ClearBackAction();
-                                               }),
-                                               "HomePageDevicePage.ClosePage");
+        ui->backAction = UIManager::BackAction(Guard(close), "HomePageDevicePage.ClosePage");
 }
 
 void HomePageCtrl::OpenSettingSubPage(Runtime::WeakRef<Runtime::Object>& open,
@@ -536,13 +554,38 @@ void HomePageCtrl::ShowSafetySettingPage() {
 }
 
 void HomePageCtrl::ShowScheduleSettingPage() {
-    OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", Guard([this] {
-                           if (UsesRelay()) {
-                               RefreshHomeScheduleFromWifi();
-                           } else if (auto* comm = BLECommunicationManager::Instance()) {
-                               comm->ReadScheduleTasks(nullptr);
-                           }
-                       }));
+    auto refresh = Guard([this] {
+        if (UsesRelay()) {
+            RefreshHomeScheduleFromWifi();
+        } else if (auto* comm = BLECommunicationManager::Instance()) {
+            comm->ReadScheduleTasks(nullptr);
+        }
+    });
+    // The schedule page of the home bundle; a home template without one keeps its stand-in.
+    auto* res = Managers::LoadRes::Instance();
+    auto made =
+        res ? res->LoadAsset<Runtime::Template>(ScheduleSettingPage::BUNDLE, ScheduleSettingPage::TEMPLATE)
+            : nullptr;
+    if (!made) {
+        OpenSettingSubPage(_openSchedule, scheduleSettingPage, "ScheduleSettingPage", refresh);
+        return;
+    }
+    waitLockTime = 0.0f;
+    if (_openSchedule)
+        return;
+    Runtime::Object* object = made->Instantiate(&GetObject());
+    auto* page = object ? object->GetComponent<ScheduleSettingPage>() : nullptr;
+    if (!page) {
+        _log.Error("定时任务页面模板缺失");
+        if (object)
+            Runtime::Object::Destroy(object);
+        return;
+    }
+    _openSchedule = object->Weak();
+    page->OnPageClosed = refresh;
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(page->Guard([page] { page->ClosePage(); }),
+                                               "ScheduleSettingPage.ClosePage");
 }
 
 void HomePageCtrl::EnterMessagePage() {
@@ -616,63 +659,6 @@ void HomePageCtrl::OnPullRefreshEndDrag() {
 void HomePageCtrl::TriggerPullRefresh() {
     isRefreshing = true;
     Rebuild();
-}
-
-// ================================================================ refresh hooks of the setting pages
-// Called when a setting page closes: over BLE a read whose answer the receivers show, cloud-only
-// the cloud copy of the settings.
-
-void HomePageCtrl::RefreshAngleControl() {
-    _log.Info("刷新视场角");
-    if (!UsesRelay()) {
-        if (auto* comm = BLECommunicationManager::Instance())
-            comm->ReadAngleControl(nullptr);
-        return;
-    }
-    auto* data = DataManager::Instance();
-    const int degrees = data && data->deviceConfig.fov_angle
-                            ? static_cast<int>(static_cast<float>(*data->deviceConfig.fov_angle) * 0.1f)
-                            : 0;
-    ScheduleUIUpdate([this, degrees] {
-        if (auto* c = deviceCtrl.Get())
-            c->InitFovText(degrees);
-    });
-}
-
-void HomePageCtrl::RefreshLensControl() {
-    _log.Info("刷新检测距离");
-    if (!UsesRelay()) {
-        if (auto* comm = BLECommunicationManager::Instance())
-            comm->ReadDistanceControl(nullptr);
-        return;
-    }
-    auto* data = DataManager::Instance();
-    const float metres =
-        data ? static_cast<float>(data->deviceConfig.detection_distance.value_or(0)) * 0.1f : 0.0f;
-    ScheduleUIUpdate([this, metres] {
-        auto* session = DataManager::Instance();
-        if (auto* c = deviceCtrl.Get())
-            c->InitLensText(metres, session ? session->userInfo.unit_system : 0);
-    });
-}
-
-void HomePageCtrl::RefreshLightControl() {
-    _log.Info("刷新补光灯");
-    if (!UsesRelay()) {
-        if (auto* comm = BLECommunicationManager::Instance())
-            comm->ReadFillLightControl(nullptr);
-        return;
-    }
-    auto* data = DataManager::Instance();
-    const bool on = data && data->deviceConfig.fill_light_enable.value_or(false);
-    ScheduleUIUpdate([this, on] {
-        if (auto* c = deviceCtrl.Get())
-            c->InitLightText(on);
-    });
-}
-
-void HomePageCtrl::RefreshSafetyUI() {
-    ScheduleUIUpdate([this] { RepaintIndicators(); });
 }
 
 } // namespace Zove::UI::Pages

@@ -2,11 +2,13 @@
 
 #include "Bluetooth/Protocol/AimingRecords.h"
 #include "Bluetooth/Protocol/DeviceUserRecords.h"
+#include "Bluetooth/Protocol/MosquitoData.h"
 #include "Bluetooth/Protocol/PeripheralRecords.h"
 #include "Bluetooth/Protocol/ScheduleTask.h"
 #include "Bluetooth/Protocol/SensorRecords.h"
 #include "Bluetooth/Protocol/StatusRecords.h"
 #include "Bluetooth/Protocol/SystemRecords.h"
+#include "Managers/DataBase/DateTime.h"
 #include "Managers/DataBase/DeviceRecords.h"
 #include "Runtime/Component.h"
 #include "Runtime/Lifetime.h"
@@ -29,6 +31,8 @@ class Text;
 } // namespace Runtime
 
 namespace Zove::UI::Pages {
+
+class HomePageChartsCtrl;
 
 // The home page: the selected device of the signed-in user, its link over BLE or through the
 // cloud, its controls and summaries. Handlers only queue screen work (pendingUIUpdates), which
@@ -72,6 +76,7 @@ public:
     Runtime::WeakRef<Runtime::Object> deiviceErrorTip;
     Runtime::WeakRef<Runtime::Text> lastRecordTimeTexts;
     Runtime::WeakRef<Runtime::Object> tipPoint;
+    Runtime::WeakRef<HomePageChartsCtrl> chartsCtrl;
 
     // ---- runtime state ----
     std::vector<Managers::DeviceInfo> OwnedDevices;
@@ -142,7 +147,8 @@ public:
     void SetWorkMode(int mode);
     Runtime::Task<bool> SetWorkModeByWifiAsync(Bluetooth::Protocol::WorkMode mode);
     void SetLock(bool ison);
-    Runtime::Task<> SaveScheduleTasksAsync(std::vector<Bluetooth::Protocol::ScheduleTask> tasks);
+    // True when the relay says the device took the tasks.
+    Runtime::Task<bool> SaveScheduleTasksAsync(std::vector<Bluetooth::Protocol::ScheduleTask> tasks);
 
     // Online polling and the cloud-only state.
     Runtime::Task<bool> GetDeviceOnlineStatus();
@@ -158,10 +164,34 @@ public:
     static std::vector<Bluetooth::Protocol::ScheduleTask>
     TasksFromCloud(const std::vector<Managers::ScheduleTaskData>& list);
 
-    // Hooks filled by the statistics, badge and chart parts of the page.
-    std::function<void()> onGetAllMosquitoData;
-    std::function<void()> onUploadStatistics;
-    std::function<void()> onShowCharts;
+    // Refresh hooks, called by the setting pages when they close: the summary of one group is
+    // read again from where it lives now (the device over BLE, else the cloud copy).
+    void RefreshAngleControl();
+    void RefreshLensControl();
+    void RefreshLightControl();
+    // The link indicators only.
+    void RefreshSafetyUI();
+    // The unread-message badge; also reloaded by the message centre when it closes.
+    Runtime::Task<> GetMessageTypeList();
+    // True while a home-settings or schedule page owns its group's answers.
+    static bool IsSettingPageActive();
+
+    // Kill statistics, kill records and the last kill.
+    std::optional<std::vector<Bluetooth::Protocol::MosquitoData>> mosquitoDatas;
+    int aimMosquitoDataCount = 0;
+    // Records at the front of mosquitoDatas already sent: each record goes to the cloud once.
+    size_t postedMosquitoDataCount = 0;
+    // Records the cloud accepted in the last upload.
+    size_t acceptedMosquitoDataCount = 0;
+    void UploadStatisticsData();
+    void OnGetAllMosquitoDataClick();
+    void OnMosquitoDataReceived(const Bluetooth::Protocol::MosquitoData& record);
+    Runtime::Task<> PostMosquitoDatas();
+    Runtime::Task<> GetLastRecords();
+    // A pull of the device's kill records is under way (count read to upload).
+    bool IsPullingRecords() const { return _pullHoldsBusy; }
+    // The last-kill line for a record time: bold hours and minutes, then the date smaller.
+    static std::string LastKillText(const Managers::DateTime& time);
 
 protected:
     void Awake() override;
@@ -219,6 +249,10 @@ private:
 
     bool HasLink() const;
 
+    Runtime::Task<> PostStatistics(Bluetooth::Protocol::StatisticsData statistics);
+    Runtime::Task<> WaitToPostMosquitoDatas();
+    void EndRecordPull();
+
     int _busyGeneral = 0;
     int _busyBle = 0;
     bool _lockReadHoldsBusy = false;
@@ -230,6 +264,8 @@ private:
     Runtime::Task<> _timeoutRoutine;
     Runtime::Task<> _statusLoop;
     bool _subscribed = false;
+    Runtime::Task<> _waitToPostMosquitoDatas;
+    bool _pullHoldsBusy = false;
     Runtime::WeakRef<Runtime::Object> _countryPicker;
     Runtime::WeakRef<Runtime::Object> _openSchedule;
     Runtime::WeakRef<Runtime::Object> _openFov;
@@ -240,13 +276,6 @@ private:
     Runtime::WeakRef<Runtime::Object> _openWifi;
     bool _devicePickerShown = false;
     Runtime::Logger _log{"HomePageCtrl"};
-
-    // ================================================================ refresh hooks of the setting pages
-public:
-    void RefreshAngleControl();
-    void RefreshLensControl();
-    void RefreshLightControl();
-    void RefreshSafetyUI();
 };
 
 } // namespace Zove::UI::Pages

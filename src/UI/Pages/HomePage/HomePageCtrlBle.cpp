@@ -226,8 +226,8 @@ Runtime::Task<> HomePageCtrl::QueryAllDeviceStatusSequential() {
     }
     isQueryingStatus = false;
     _log.Info("串行查询设备状态完成");
-    if (!hasWifi && onGetAllMosquitoData)
-        onGetAllMosquitoData();
+    if (!hasWifi)
+        OnGetAllMosquitoDataClick();
 }
 
 void HomePageCtrl::ReceiveStatus() {
@@ -265,8 +265,7 @@ void HomePageCtrl::FinishDeviceStateInitialization() {
 Runtime::Task<> HomePageCtrl::CheckDeviceError() {
     while (hasBluetooth) {
         GetDeviceStatus();
-        if (onUploadStatistics)
-            onUploadStatistics();
+        UploadStatisticsData();
         co_await Runtime::WaitSeconds(STATUS_LOOP_SECONDS);
     }
 }

@@ -183,18 +183,20 @@ Runtime::Task<> HomePageCtrl::SetLockRelayed(bool isLocked) {
 
 // ---------------------------------------------------------------- schedules through the cloud
 
-Runtime::Task<> HomePageCtrl::SaveScheduleTasksAsync(std::vector<ScheduleTask> tasks) {
+Runtime::Task<bool> HomePageCtrl::SaveScheduleTasksAsync(std::vector<ScheduleTask> tasks) {
     if (tasks.empty()) {
         _log.Warning("定时任务列表为空");
-        co_return;
+        co_return false;
     }
     std::vector<uint8_t> payload;
     for (const auto& task : tasks) {
         const auto bytes = task.ToBytesWithoutTaskId();
         payload.insert(payload.end(), bytes.begin(), bytes.end());
     }
-    if (co_await SendBleCommandByWifiAsync(0x12, std::move(payload)))
+    const bool ok = co_await SendBleCommandByWifiAsync(0x12, std::move(payload));
+    if (ok)
         _log.Info("WiFi定时任务保存成功，共 {} 条", tasks.size());
+    co_return ok;
 }
 
 // ---------------------------------------------------------------- online state

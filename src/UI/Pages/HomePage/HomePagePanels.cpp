@@ -1,15 +1,21 @@
 #include "UI/Pages/HomePage/HomePagePanels.h"
 
+#include "Bluetooth/BluetoothManager.h"
 #include "Managers/LanguageManager.h"
 #include "Runtime/Object.h"
+#include "Runtime/Tween/Tweens.h"
 #include "Runtime/UI/Button.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/LoadingUI.h"
+#include "UI/Components/SectorScanEffect.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 namespace Zove::UI::Pages {
@@ -40,11 +46,62 @@ constexpr float FEET_PER_METRE = 3.28084f;
 // ---------------------------------------------------------------- device controls
 
 void HomePageDeviceCtrl::InitDeviceControl(bool enabled) {
-    controlsEnabled = enabled;
+    PlayLockAnimation(enabled);
     for (auto& button : deviceCtrlButtons)
         if (auto* b = button.Get())
             b->interactable = enabled;
+    // The lock button itself is always usable.
+    if (!deviceCtrlButtons.empty())
+        if (auto* b = deviceCtrlButtons.front().Get())
+            b->interactable = true;
+    controlsEnabled = enabled;
+    Show(unlockedIcon, enabled);
+    Show(lockedIcon, !enabled);
+    if (!enabled) {
+        fovDegrees = 0;
+        lensMetres = 0.0f;
+        unitSystem = 0;
+        lightOn = false;
+        safeOn = false;
+        workMode = -1;
+    }
     Repaint();
+}
+
+void HomePageDeviceCtrl::PlayLockAnimation(bool isOn) {
+    auto* padlock = lockImage.Get();
+    if (!padlock)
+        return;
+    if (_lockTween)
+        _lockTween->Kill();
+    // A turn about the vertical axis, drawn flat: the picture's width follows the cosine.
+    auto turn = [this, weak = padlock->WeakAs<Runtime::RectTransform>()](float to) {
+        return Runtime::Tweens::Float([this] { return _lockTurn; },
+                                      [this, weak](float degrees) {
+                                          _lockTurn = degrees;
+                                          if (auto* r = weak.Get())
+                                              r->localScale.x = std::cos(degrees * 3.14159265f / 180.0f);
+                                      },
+                                      to, 0.8);
+    };
+    auto sequence = Runtime::Tweens::NewSequence();
+    if (isOn) {
+        sequence->Append(Runtime::Tweens::AnchorPosY(*padlock, 0.0f, 0.5)).Append(turn(180.0f));
+    } else {
+        sequence->Append(turn(0.0f)).Append(Runtime::Tweens::AnchorPosY(*padlock, -1.0f, 0.5));
+    }
+    sequence->Link(Liveness());
+    _lockTween = sequence;
+}
+
+std::string HomePageDeviceCtrl::LensText(float metres, int units) {
+    if (!(metres > 0.0f))
+        return "--";
+    if (units == 0)
+        return fmt::format("{:.1f}m", metres);
+    const float feet = metres * FEET_PER_METRE;
+    const int whole = std::min(static_cast<int>(std::nearbyint(feet)), MAX_FEET);
+    return fmt::format("{}ft", whole);
 }
 
 void HomePageDeviceCtrl::InitWrokMode(int mode) {
@@ -83,12 +140,22 @@ void HomePageDeviceCtrl::ResetValues() {
 }
 
 void HomePageDeviceCtrl::Repaint() {
-    Set(fovText, fovDegrees && *fovDegrees > 0 ? fmt::format("{}°", *fovDegrees) : "--");
-    if (lensMetres && *lensMetres > 0.0f) {
-        Set(lensText, unitSystem == 0 ? fmt::format("{:.1f}m", *lensMetres)
-                                      : fmt::format("{:.1f}ft", *lensMetres * FEET_PER_METRE));
-    } else {
-        Set(lensText, "--");
+    const bool hasFov = fovDegrees && *fovDegrees > 0;
+    const bool hasLens = lensMetres && *lensMetres > 0.0f;
+    Set(fovText, hasFov ? fmt::format("{}°", *fovDegrees) : "--");
+    Set(lensText, LensText(lensMetres.value_or(0.0f), unitSystem));
+    if (valueColors.size() >= 2) {
+        if (auto* t = fovText.Get())
+            t->color = valueColors[hasFov ? 1 : 0];
+        if (auto* t = lensText.Get())
+            t->color = valueColors[hasLens ? 1 : 0];
+    }
+    if (auto* sector = bowenAni.Get()) {
+        sector->GetObject().SetActive(workMode == 1 || workMode == 2);
+        if (hasFov)
+            sector->SetAngle(static_cast<float>(*fovDegrees));
+        if (hasLens)
+            sector->SetDis(*lensMetres);
     }
     Set(lightText, Text(lightOn.value_or(false) ? ON_KEY : OFF_KEY));
     Set(safeText, Text(safeOn.value_or(false) ? ON_KEY : OFF_KEY));
@@ -140,6 +207,14 @@ void HomePageDeviceState::StopScan() {
     Repaint();
 }
 
+void HomePageDeviceState::ClickScan() {
+    auto* bt = Bluetooth::BluetoothManager::Instance();
+    if (!bt || bt->IsConnected())
+        return;
+    bt->ForceInitialize();
+    bt->StartScan(10.0f);
+}
+
 void HomePageDeviceState::Repaint() {
     Set(onlineStateText, Text(bluetoothShown || wifiShown ? "100098" : "100097"));
     Show(bluetoothStateIcon, bluetoothShown);
@@ -154,35 +229,98 @@ void HomePageSchedule::Init(std::vector<Bluetooth::Protocol::ScheduleTask> list)
     UpdateScheduleDisplay();
 }
 
-std::string HomePageSchedule::TodayLine(const std::vector<Bluetooth::Protocol::ScheduleTask>& list,
-                                        int weekday) {
+uint8_t HomePageSchedule::GetDayFlag(int dayOfWeek) {
     static constexpr uint8_t kBits[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
-    std::string line;
-    for (const auto& t : list) {
-        if (!t.Enabled)
-            continue;
-        if (t.Repeat != 0 && (t.Repeat & kBits[weekday % 7]) == 0)
-            continue;
-        if (!line.empty())
-            line += "  ";
-        line += fmt::format("{:02}:{:02}-{:02}:{:02}", t.StartHour, t.StartMinute, t.EndHour, t.EndMinute);
-    }
-    return line;
+    return dayOfWeek >= 0 && dayOfWeek < 7 ? kBits[dayOfWeek] : 0;
 }
 
-void HomePageSchedule::UpdateScheduleDisplay() {
+std::optional<Bluetooth::Protocol::ScheduleTask>
+HomePageSchedule::FindTodayTask(const std::vector<Bluetooth::Protocol::ScheduleTask>& list, uint8_t todayFlag,
+                                int now) {
+    if (list.empty())
+        return std::nullopt;
+    const uint8_t yesterdayFlag = todayFlag == 0x01 ? 0x40 : static_cast<uint8_t>(todayFlag >> 1);
+    std::optional<Bluetooth::Protocol::ScheduleTask> choice;
+    int best = 0;
+    for (const auto& task : list) {
+        if (!task.Enabled)
+            continue;
+        const int start = task.StartHour * 60 + task.StartMinute;
+        const int end = task.EndHour * 60 + task.EndMinute;
+        const bool pastMidnight = end <= start;
+        if (task.Repeat != 0 && (task.Repeat & todayFlag) == 0) {
+            // Not a day of the task: only yesterday's window that is still running counts.
+            if (!pastMidnight || !(now < end && (task.Repeat & yesterdayFlag) != 0))
+                continue;
+        }
+        if (!pastMidnight && now >= end)
+            continue;
+        const int distance = std::abs(start - now);
+        if (!choice || distance < best) {
+            choice = task;
+            best = distance;
+        }
+    }
+    return choice;
+}
+
+std::string HomePageSchedule::GetModeText(Bluetooth::Protocol::ScheduleTaskMode mode) {
+    const int value = static_cast<int>(mode);
+    const char* key = value == 2 ? LANG_ARMED : value == 1 ? LANG_SCAN : LANG_STANDBY;
+    const char* fallback = value == 2 ? "Armed" : value == 1 ? "Scan" : "Standby";
+    auto* language = Managers::LanguageManager::Instance();
+    const std::string text = language ? language->GetLanguage(key) : std::string();
+    return text.empty() ? std::string(fallback) : text;
+}
+
+std::string HomePageSchedule::TaskText(const Bluetooth::Protocol::ScheduleTask& task, int now) {
+    const std::string mode = GetModeText(task.Mode);
+    const std::string startText = fmt::format("{:02}:{:02}", task.StartHour, task.StartMinute);
+    const int start = task.StartHour * 60 + task.StartMinute;
+    const int end = task.EndHour * 60 + task.EndMinute;
+    if (now >= start || (start >= end && now < end))
+        return fmt::format("{}: {}~{:02}:{:02}", mode, startText, task.EndHour, task.EndMinute);
+    return mode + ": " + startText;
+}
+
+namespace {
+
+std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string line = TodayLine(tasks, local.tm_wday);
-    showsNoSchedule = line.empty();
-    Set(scheduleText, line.empty() ? Text("100101") : line);
+    return local;
+}
+
+} // namespace
+
+void HomePageSchedule::UpdateScheduleDisplay() {
+    const std::tm local = LocalNow();
+    const auto task = FindTodayTask(tasks, GetDayFlag(local.tm_wday), local.tm_hour * 60 + local.tm_min);
+    if (task) {
+        DisplayTask(*task);
+    } else {
+        DisplayNoSchedule();
+    }
+    SetIconScheduled(task.has_value());
+}
+
+void HomePageSchedule::DisplayTask(const Bluetooth::Protocol::ScheduleTask& task) {
+    const std::tm local = LocalNow();
+    showsNoSchedule = false;
+    Set(scheduleText, TaskText(task, local.tm_hour * 60 + local.tm_min));
 }
 
 void HomePageSchedule::DisplayNoSchedule() {
-    tasks.clear();
     showsNoSchedule = true;
-    Set(scheduleText, Text("100101"));
+    auto* language = Managers::LanguageManager::Instance();
+    const std::string text = language ? language->GetLanguage(LANG_NO_SCHEDULE) : std::string();
+    Set(scheduleText, text.empty() ? std::string("No Schedule") : text);
+    SetIconScheduled(false);
+}
+
+void HomePageSchedule::SetIconScheduled(bool hasSchedule) {
+    Show(scheduleIcon, hasSchedule);
 }
 
 } // namespace Zove::UI::Pages

@@ -3,7 +3,11 @@
 #include "Bluetooth/Protocol/ScheduleTask.h"
 #include "Runtime/Component.h"
 #include "Runtime/Lifetime.h"
+#include "Runtime/UI/Color.h"
 
+#include <memory>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +15,14 @@
 namespace Runtime {
 class Button;
 class Object;
+class RectTransform;
+class Tween;
 class Text;
 } // namespace Runtime
+
+namespace Zove::UI::Components {
+class SectorScanEffect;
+}
 
 namespace Zove::UI::Pages {
 
@@ -30,6 +40,15 @@ public:
     Runtime::WeakRef<Runtime::Object> standbySelected;
     Runtime::WeakRef<Runtime::Object> scanSelected;
     Runtime::WeakRef<Runtime::Object> armedSelected;
+    // Shown while the controls are on (unlocked) and while they are off.
+    Runtime::WeakRef<Runtime::Object> unlockedIcon;
+    Runtime::WeakRef<Runtime::Object> lockedIcon;
+    // The padlock picture the lock animation moves and turns.
+    Runtime::WeakRef<Runtime::RectTransform> lockImage;
+    // 0 for a placeholder value, 1 for a real one.
+    std::vector<Runtime::Color> valueColors;
+    Runtime::WeakRef<Components::SectorScanEffect> bowenAni;
+    static constexpr int MAX_FEET = 19;
 
     // What is shown.
     bool controlsEnabled = false;
@@ -48,6 +67,10 @@ public:
     void InitSafeText(bool on);
     // Value texts back to their empty state.
     void ResetValues();
+    void PlayLockAnimation(bool isOn);
+    int GetCurrentWorkMode() const { return workMode; }
+    // The distance as the panel shows it: "--" for none, metres with one decimal, or whole feet.
+    static std::string LensText(float metres, int unitSystem);
 
     // Bound to the page's buttons.
     void OnStandbyClick();
@@ -59,6 +82,8 @@ public:
 private:
     void ModeTapped(int mode);
     void Repaint();
+    std::shared_ptr<Runtime::Tween> _lockTween;
+    float _lockTurn = 0.0f; // degrees about the padlock's vertical axis
 };
 
 // The link indicators: BLE, cloud and the scan in progress.
@@ -76,15 +101,24 @@ public:
     void UpdateDeviceState(bool hasBluetooth, bool hasWifi);
     void OnStartScan();
     void StopScan();
+    // A 10 s scan by hand, unless a link is up.
+    void ClickScan();
 
 private:
     void Repaint();
 };
 
-// Today's schedule summary.
+// Today's schedule summary: the task whose start lies nearest to now, before or after.
 class HomePageSchedule : public Runtime::Component {
 public:
+    static constexpr const char* LANG_STANDBY = "100094";
+    static constexpr const char* LANG_SCAN = "100095";
+    static constexpr const char* LANG_ARMED = "100096";
+    static constexpr const char* LANG_NO_SCHEDULE = "100101";
+
     Runtime::WeakRef<Runtime::Text> scheduleText;
+    // Shown while a task of today is summarised.
+    Runtime::WeakRef<Runtime::Object> scheduleIcon;
 
     std::vector<Bluetooth::Protocol::ScheduleTask> tasks;
     bool showsNoSchedule = true;
@@ -92,8 +126,17 @@ public:
     void Init(std::vector<Bluetooth::Protocol::ScheduleTask> list);
     void UpdateScheduleDisplay();
     void DisplayNoSchedule();
-    // The summary line for these tasks on the given weekday (0 Sunday); empty when none runs.
-    static std::string TodayLine(const std::vector<Bluetooth::Protocol::ScheduleTask>& list, int weekday);
+    void DisplayTask(const Bluetooth::Protocol::ScheduleTask& task);
+    void SetIconScheduled(bool hasSchedule);
+
+    // The repeat bit of a weekday (0 Sunday .. 6 Saturday); 0 outside that range.
+    static uint8_t GetDayFlag(int dayOfWeek);
+    // nowMinutes: the local time of day in minutes.
+    static std::optional<Bluetooth::Protocol::ScheduleTask>
+    FindTodayTask(const std::vector<Bluetooth::Protocol::ScheduleTask>& list, uint8_t todayFlag,
+                  int nowMinutes);
+    static std::string GetModeText(Bluetooth::Protocol::ScheduleTaskMode mode);
+    static std::string TaskText(const Bluetooth::Protocol::ScheduleTask& task, int nowMinutes);
 };
 
 } // namespace Zove::UI::Pages

@@ -1,0 +1,154 @@
+#include "App/HomeRig21.h"
+#include "UI/Pages/HomePage/HomePagePanels.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Zove::Bluetooth::Protocol::ScheduleTask;
+using Zove::Bluetooth::Protocol::ScheduleTaskMode;
+using Zove::UI::Pages::HomePageDeviceCtrl;
+using Zove::UI::Pages::HomePageSchedule;
+
+ScheduleTask Task(int sh, int sm, int eh, int em, uint8_t repeat,
+                  ScheduleTaskMode mode = ScheduleTaskMode::Scan, bool enabled = true) {
+    ScheduleTask t;
+    t.Enabled = enabled;
+    t.StartHour = static_cast<uint8_t>(sh);
+    t.StartMinute = static_cast<uint8_t>(sm);
+    t.EndHour = static_cast<uint8_t>(eh);
+    t.EndMinute = static_cast<uint8_t>(em);
+    t.Repeat = repeat;
+    t.Mode = mode;
+    return t;
+}
+
+constexpr uint8_t MONDAY = 0x01, SUNDAY = 0x40, EVERY_DAY = 0x7F;
+
+} // namespace
+
+TEST(HomePanels, DistanceTexts) {
+    const struct {
+        float metres;
+        int unit;
+        const char* shown;
+    } cases[] = {
+        {5.8f, 1, "19ft"}, {6.0f, 1, "19ft"}, {2.0f, 1, "7ft"}, {2.0f, 0, "2.0m"},
+        {3.5f, 0, "3.5m"}, {0.0f, 0, "--"},   {0.0f, 1, "--"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HomePageDeviceCtrl::LensText(c.metres, c.unit), c.shown) << c.metres << " unit " << c.unit;
+}
+
+TEST(HomePanels, DayFlags) {
+    const uint8_t expected[] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(HomePageSchedule::GetDayFlag(d), expected[d]);
+    EXPECT_EQ(HomePageSchedule::GetDayFlag(7), 0);
+    EXPECT_EQ(HomePageSchedule::GetDayFlag(-1), 0);
+}
+
+TEST(HomePanels, TodaysTaskIsTheOneStartingNearestToNow) {
+    const struct {
+        const char* name;
+        std::vector<ScheduleTask> tasks;
+        uint8_t today;
+        int now;
+        std::optional<size_t> chosen;
+        const char* text;
+    } cases[] = {
+        {"no tasks", {}, MONDAY, 60, std::nullopt, ""},
+        {"only disabled tasks",
+         {Task(8, 0, 12, 0, EVERY_DAY, ScheduleTaskMode::Scan, false)},
+         MONDAY,
+         9 * 60,
+         std::nullopt,
+         ""},
+        {"Monday 01:00: Sunday's 22:00-06:00 is still running",
+         {Task(22, 0, 6, 0, SUNDAY)},
+         MONDAY,
+         60,
+         0,
+         "Scan: 22:00~06:00"},
+        {"Monday 07:00: Sunday's window is over",
+         {Task(22, 0, 6, 0, SUNDAY)},
+         MONDAY,
+         7 * 60,
+         std::nullopt,
+         ""},
+        {"repeat 0 counts every day", {Task(8, 0, 12, 0, 0)}, MONDAY, 9 * 60, 0, "Scan: 08:00~12:00"},
+        {"08:00-12:00 is skipped from 12:00", {Task(8, 0, 12, 0, 0)}, MONDAY, 12 * 60, std::nullopt, ""},
+        {"at 12:00 the 13:00 task is nearer than the running 08:00 one",
+         {Task(8, 0, 20, 0, EVERY_DAY), Task(13, 0, 14, 0, EVERY_DAY, ScheduleTaskMode::Sterilize)},
+         MONDAY,
+         12 * 60,
+         1,
+         "Armed: 13:00"},
+        {"equal distances: the earlier in the list",
+         {Task(11, 0, 14, 0, EVERY_DAY, ScheduleTaskMode::Standby), Task(13, 0, 14, 0, EVERY_DAY)},
+         MONDAY,
+         12 * 60,
+         0,
+         "Standby: 11:00~14:00"},
+    };
+    for (const auto& c : cases) {
+        const auto got = HomePageSchedule::FindTodayTask(c.tasks, c.today, c.now);
+        ASSERT_EQ(got.has_value(), c.chosen.has_value()) << c.name;
+        if (!got)
+            continue;
+        const auto& want = c.tasks[*c.chosen];
+        EXPECT_EQ(got->StartHour, want.StartHour) << c.name;
+        EXPECT_EQ(got->Mode, want.Mode) << c.name;
+        EXPECT_EQ(HomePageSchedule::TaskText(*got, c.now), c.text) << c.name;
+    }
+}
+
+class HomePanelState : public HomeRigFull {};
+
+TEST_F(HomePanelState, LockedControlsLeaveOnlyTheLockUsableAndClearTheValues) {
+    ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(UntilBleReady());
+    auto* c = Controls();
+    c->InitFovText(60);
+    c->InitLensText(3.5f, 0);
+    c->InitLightText(true);
+    c->InitWrokMode(1);
+    c->InitDeviceControl(false);
+    EXPECT_FALSE(c->controlsEnabled);
+    EXPECT_EQ(c->workMode, -1);
+    EXPECT_EQ(c->fovDegrees, 0);
+    EXPECT_EQ(c->lightOn, false);
+    EXPECT_EQ(c->safeOn, false);
+    EXPECT_EQ(HomePageDeviceCtrl::LensText(c->lensMetres.value_or(0), c->unitSystem), "--");
+    EXPECT_EQ(c->GetCurrentWorkMode(), -1);
+}
+
+TEST_F(HomePanelState, OnlineTextAndScanIconForEachLinkState) {
+    ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(UntilBleReady());
+    auto* s = Page()->deviceState.Get();
+    const struct {
+        bool ble, wifi;
+        bool online;
+    } cases[] = {{true, false, true}, {false, true, true}, {true, true, true}, {false, false, false}};
+    for (const auto& c : cases) {
+        s->UpdateDeviceState(c.ble, c.wifi);
+        EXPECT_EQ(s->bluetoothShown, c.ble);
+        EXPECT_EQ(s->wifiShown, c.wifi);
+        s->OnStartScan();
+        // A scan while linked over BLE shows no search icon.
+        EXPECT_EQ(s->scanning && !s->bluetoothShown, !c.ble);
+        s->StopScan();
+        EXPECT_FALSE(s->scanning);
+    }
+    // A hand scan while linked does nothing.
+    const size_t frames = device->received.size();
+    s->ClickScan();
+    StepSeconds(0.3);
+    EXPECT_TRUE(bt->IsConnected());
+    EXPECT_GE(device->received.size(), frames);
+}

@@ -1,0 +1,346 @@
+#include "UI/Console/ConsoleRig.h"
+
+#include "Platform/Ble/DeviceFrameCodec.h"
+#include "Platform/TempFolder.h"
+#include "Runtime/Log.h"
+#include "Runtime/Templates/ObjectCloner.h"
+#include "Runtime/UI/Toggle.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <regex>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        const size_t nl = text.find('\n', start);
+        out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::filesystem::path WriteFile(const TempFolder& temp, const std::string& name, size_t size) {
+    const auto path = temp / name;
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < size; ++i)
+        out.put(static_cast<char>((i * 31 + 7) & 0xFF));
+    return path;
+}
+
+} // namespace
+
+// Every command driven by hand against the simulated device, with its input and result text.
+TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.ConnectByHand());
+    EXPECT_EQ(rig.LinkState(), std::string("已连接: ") + ConsoleRig::ADDRESS);
+
+    struct Step {
+        const char* card;
+        const char* field; // "" when the button takes no input
+        const char* input;
+        const char* button;
+        const char* result; // the status line begins with this
+    };
+    const Step steps[] = {
+        {"UsersCard", "UsernameInput", "bench-user", "RegisterDeviceButton", "注册成功: "},
+        {"UsersCard", "", "", "QueryRegistrationButton", "查询完成: 已注册"},
+        {"UsersCard", "", "", "UserLoginButton", "登录成功: bench-user"},
+        {"UsersCard", "", "", "FingerprintEnableButton", "指纹使能设置成功: bench-user, 禁用"},
+        {"UsersCard", "", "", "FingerprintRecordButton", "指纹录制请求成功: bench-user"},
+        {"UsersCard", "", "", "QueryUserListButton", "查询完成: 共 1 个用户\n用户数量: 1\n1. bench-user"},
+        {"UsersCard", "", "", "UnregisterUserButton", "注销成功: bench-user"},
+        {"UsersCard", "UsernameInput", "", "UserLoginButton", "错误: 用户名不能为空"},
+        {"SettingsCard", "", "", "WriteLanguageButton", "语言设置成功: 英文"},
+        {"SettingsCard", "", "", "ReadLanguageButton", "语言设置: 英文"},
+        {"SettingsCard", "SettingsInputField", "2026-12-27 21:05:09", "WriteTimeButton",
+         "时间设置成功: 2026-12-27 21:05:09"},
+        {"SettingsCard", "", "", "ReadTimeButton", "时间设置: 2026-12-27"},
+        {"SettingsCard", "SettingsInputField", "2026-02-30 10:00:00", "WriteTimeButton",
+         "错误: 时间格式不正确，请使用格式: yyyy-MM-dd HH:mm:ss"},
+        {"SettingsCard", "SettingsInputField", "0|开|08:00-09:00|扫描|一二三四五\n1|关|22:00-23:00|待机|日",
+         "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
+        {"SettingsCard", "", "", "ReadScheduleButton", "定时任务读取成功，共 "},
+        {"SettingsCard", "", "", "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启, 时间=10分钟", "WriteLCDSleepButton",
+         "LCD休眠设置成功"},
+        {"PeripheralCard", "", "", "ReadLCDSleepButton", "LCD休眠: 开关=开启, 时间=10分钟"},
+        {"PeripheralCard", "PeripheralInputField", "自适应=关闭, 亮度=60%", "WriteLCDBrightnessButton",
+         "LCD亮度设置成功"},
+        {"PeripheralCard", "", "", "ReadLCDBrightnessButton", "LCD亮度: 自适应=关闭, 亮度=60%"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启, 颜色=10,20,30, 效果=警示", "WriteRGBButton",
+         "RGB控制设置成功"},
+        {"PeripheralCard", "", "", "ReadRGBButton", "RGB控制: 开关=开启, 颜色=10,20,30, 效果=警示"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启, SSID=Bench, 密码=Qz9Qz9", "WriteWIFIButton",
+         "WIFI控制设置成功"},
+        {"PeripheralCard", "", "", "ReadWIFIButton", "WIFI控制: 开关=开启, SSID=Bench, 密码=******"},
+        {"PeripheralCard", "", "", "WriteWIFIButton", "错误: 密码只有 * 号"},
+        {"PeripheralCard", "PeripheralInputField", "设备名称=Bench-01", "WriteBLEButton", "BLE控制设置成功"},
+        {"PeripheralCard", "", "", "ReadBLEButton", "BLE控制: 设备名称=Bench-01"},
+        {"PeripheralCard", "PeripheralInputField",
+         "视频录制=开启, 录制时长=10秒, 音效=开启, 类型=Sonic, 音量=40", "WriteMultimediaButton",
+         "多媒体控制设置成功"},
+        {"PeripheralCard", "", "", "ReadMultimediaButton",
+         "多媒体控制: 视频录制=开启, 录制时长=10秒, 音效=开启"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启, 类型=白光, 强度=高", "WriteFillLightButton",
+         "补光灯控制设置成功"},
+        {"PeripheralCard", "", "", "ReadFillLightButton", "补光灯控制: 开关=开启, 类型=白光, 强度=高"},
+        {"PeripheralCard", "PeripheralInputField", "开关=开启", "WriteVisibleLaserButton",
+         "可见光激光器控制设置成功"},
+        {"PeripheralCard", "", "", "ReadVisibleLaserButton", "可见光激光器: 开关=开启"},
+        {"PeripheralCard", "", "", "ReadFillLightConnectionButton", "补光灯连接: 状态="},
+        {"PeripheralCard", "PeripheralInputField", "", "WriteBLEButton", "错误: 请输入BLE控制设置"},
+        {"AimCard", "PestControlInputField", "30.5", "WriteAngleButton", "角度控制设置成功: "},
+        {"AimCard", "", "", "ReadAngleButton", "角度控制: "},
+        {"AimCard", "PestControlInputField", "7,x", "WriteDistanceButton", "错误: 瞄准距离格式无效"},
+        {"AimCard", "PestControlInputField", "40,20", "WriteDistanceButton", "距离控制设置成功: "},
+        {"AimCard", "", "", "ReadDistanceButton", "距离控制: "},
+        {"SafetyCard", "SafetySettingInputField", "1,2,150", "WriteMillimeterWaveButton",
+         "毫米波雷达设置成功: "},
+        {"SafetyCard", "", "", "ReadMillimeterWaveButton", "毫米波雷达设置: "},
+        {"SafetyCard", "SafetySettingInputField", "1,0", "WriteVisualDetectionButton", "视觉检测设置成功: "},
+        {"SafetyCard", "", "", "ReadVisualDetectionButton", "视觉检测设置: "},
+        {"SafetyCard", "SafetySettingInputField", "1,1,60", "WriteAccelerometerSettingButton",
+         "加速度传感器设置成功: "},
+        {"SafetyCard", "", "", "ReadAccelerometerSettingButton", "加速度传感器设置: "},
+        {"SafetyCard", "", "", "ReadAccelerometerDataButton", "加速度传感器数据: "},
+        {"SafetyCard", "SafetySettingInputField", "65,80,1", "WriteTemperatureMonitorButton",
+         "温度监控设置成功: "},
+        {"SafetyCard", "", "", "ReadTemperatureMonitorButton", "温度监控设置: "},
+        {"SafetyCard", "", "", "ReadEnvironmentChangeButton", "环境变化状态: "},
+        {"SafetyCard", "", "", "TriggerLaserTestButton", "激光试射测试已触发"},
+        {"StatusCard", "StatusQueryInputField", "1", "WriteWorkModeButton", "工作模式设置成功: "},
+        {"StatusCard", "", "", "ReadWorkModeButton", "工作模式: "},
+        {"StatusCard", "", "", "ReadHardwareStatusButton", "硬件状态: "},
+        {"StatusCard", "StatusQueryInputField", "SN123456|MODEL-A|DEV001|1.2.0.0|1.0.0.0",
+         "WriteDeviceInfoButton", "设备信息写入成功: "},
+        {"StatusCard", "", "", "ReadDeviceInfoButton", "设备信息: "},
+        {"StatusCard", "", "", "ReadStatisticsButton", "统计数据: "},
+        {"StatusCard", "StatusQueryInputField", "0,5", "QueryMosquitoDataButton", "蚊虫数据查询成功: "},
+        {"StatusCard", "", "", "ReadSensorDataButton", "传感器数据: "},
+        {"StatusCard", "", "", "GetAllMosquitoDataButton", "设备中没有蚊虫数据"},
+        {"FirmwareCard", "", "", "OTAQueryVersionButton", "OTA版本: 固件=01.02.03.04, 硬件=01.00.00.00"},
+        {"ResetCard", "", "", "FactoryResetButton", "恢复出厂设置成功，设备将重启"},
+    };
+    std::string table = "| 按钮 | 输入 | 结果 |\n|---|---|---|\n";
+    for (const auto& s : steps) {
+        if (*s.field)
+            rig.TypeInto(s.card, s.field, s.input);
+        const std::string result = rig.Press(s.card, s.button);
+        EXPECT_TRUE(result.starts_with(s.result)) << s.button << " shows: " << result;
+        std::string oneLine = result;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        table += std::string("| ") + s.button + " | " + s.input + " | " + oneLine + " |\n";
+        // What a read writes back is what the matching write accepts.
+        if (std::string_view(s.button) == "ReadDistanceButton") {
+            EXPECT_EQ(rig.FieldText("AimCard", "PestControlInputField"), "40,20");
+        }
+        if (std::string_view(s.button) == "ReadScheduleButton") {
+            EXPECT_NE(
+                rig.FieldText("SettingsCard", "SettingsInputField").find("1| 关 |22:00-23:00|待机|日\n"),
+                std::string::npos);
+        }
+    }
+    std::cout << table;
+    EXPECT_EQ(rig.device->laserTests, 1);
+    EXPECT_EQ(rig.device->factoryResets, 1);
+    EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+}
+
+TEST(ConsoleScreen, WithTheLinkDownEveryCommandRefusesAndSendsNothing) {
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
+    EXPECT_EQ(rig.Status(), "蓝牙初始化成功！");
+    rig.sim->ClearWrites();
+    for (auto name : Zove::UI::Pages::BluetoothDemoUI::CommandButtonNames()) {
+        if (name == "OTASelectFileButton" || name == "OTACancelUpgradeButton")
+            continue; // no link needed: the picker, and a cancel that the manager refuses itself
+        rig.console->HandlerOf(name)();
+        EXPECT_EQ(rig.Status(), "错误: 蓝牙未连接") << name;
+    }
+    EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+TEST(ConsoleScreen, ScanListRowsConnectAndStaleRows) {
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.Until([&] { return rig.bt->IsInitialized(); }));
+    rig.Tap("LinkCard", "ScanButton");
+    EXPECT_EQ(rig.Status(), "正在扫描设备...");
+    ASSERT_TRUE(rig.Until([&] { return rig.console->RowCount() == 1; }));
+    rig.page.WaitSeconds(3); // the device advertises again: still one row
+    EXPECT_EQ(rig.console->RowCount(), 1u);
+    auto* row = rig.page.Find(rig.PathOf("LinkCard", "Devices"))->Child(0);
+    EXPECT_EQ(row->Find("Name")->GetComponent<Runtime::Text>()->text, "ZOVE-001");
+    EXPECT_EQ(row->Find("Address")->GetComponent<Runtime::Text>()->text, ConsoleRig::MAC);
+    rig.console->OnConnectClick(5);
+    EXPECT_EQ(rig.Status(), "请先选择一个设备");
+    ASSERT_TRUE(rig.ConnectByHand());
+    rig.Tap("LinkCard", "DisconnectButton");
+    ASSERT_TRUE(rig.Until([&] { return rig.LinkState() == "未连接"; }));
+    EXPECT_TRUE(rig.Status().starts_with("已断开连接: ")) << rig.Status();
+    EXPECT_NE(rig.console, nullptr);
+}
+
+TEST(ConsoleScreen, FirmwareFileChecksAndAFlashByteIdentical) {
+    ConsoleRig rig;
+    TempFolder temp;
+    ASSERT_TRUE(rig.ConnectByHand());
+    auto pick = [&](const std::filesystem::path& path) {
+        rig.picker->Script(Zove::Core::ScriptedFilePicker::File(path.string()));
+        const int before = rig.picker->Answered();
+        rig.Tap("FirmwareCard", "OTASelectFileButton");
+        EXPECT_TRUE(rig.page.Driver().WaitFor([&] { return rig.picker->Answered() > before; }));
+        rig.page.WaitFrames(2);
+        EXPECT_EQ(rig.console->PickerSubscriptionCount(), 0u);
+        return rig.Status();
+    };
+    EXPECT_EQ(pick(WriteFile(temp, "small.bin", 255)), "错误: 文件太小 (255 B)，最小要求 256 B");
+    EXPECT_EQ(pick(WriteFile(temp, "fw_v2.1.0.bin", 256)), "已选择固件: fw_v2.1.0.bin (256 B)");
+    EXPECT_EQ(pick(WriteFile(temp, "big.bin", 1048577)), "错误: 文件太大 (1.00 MB)，最大限制 1.00 MB");
+    EXPECT_EQ(rig.console->SelectedFirmwareData().size(), 256u) << "a refused file keeps the earlier choice";
+    EXPECT_EQ(pick(WriteFile(temp, "FW.TXT", 300)),
+              "错误: 不支持的文件格式 '.txt'，请使用 .bin, .hex, .fw 文件");
+    EXPECT_EQ(pick(WriteFile(temp, "max.BIN", 1048576)), "已选择固件: max.BIN (1.00 MB)");
+    const auto image = WriteFile(temp, "fw_v1.2.3.bin", 20000);
+    EXPECT_EQ(pick(image), "已选择固件: fw_v1.2.3.bin (19.53 KB)");
+
+    // Two presses before the answer subscribe once.
+    rig.picker->Script(Zove::Core::ScriptedFilePicker::Cancel());
+    rig.picker->Script(Zove::Core::ScriptedFilePicker::Cancel());
+    rig.console->OnOTASelectFileClick();
+    rig.console->OnOTASelectFileClick();
+    EXPECT_EQ(rig.Status(), "正在打开文件选择器...");
+    EXPECT_EQ(rig.console->PickerSubscriptionCount(), 3u);
+    EXPECT_TRUE(rig.page.Driver().WaitFor([&] { return rig.picker->Picks() == rig.picker->Answered(); }));
+    rig.page.WaitFrames(2);
+    EXPECT_EQ(rig.Status(), "用户取消选择文件");
+
+    rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
+    EXPECT_EQ(rig.Status(), "开始OTA升级: 文件大小=19.53 KB");
+    rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
+    EXPECT_EQ(rig.Status(), "错误: OTA升级正在进行中，请等待完成或先取消");
+    bool sawProgress = false;
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            sawProgress = sawProgress || rig.Panel().starts_with("=== OTA升级中 ===");
+            if (rig.Panel().find("/s\n") != std::string::npos) {
+                EXPECT_TRUE(std::regex_search(rig.Panel(), std::regex(R"(进度: \d+/80 \(\d+\.\d%\))")));
+            }
+            return rig.Status() == "OTA升级成功！设备将重启";
+        },
+        20000))
+        << rig.Status();
+    EXPECT_TRUE(sawProgress);
+    std::ifstream in(image, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rig.device->firmwareImage, bytes);
+    EXPECT_EQ(rig.device->startVersion, 1020300u);
+}
+
+TEST(ConsoleScreen, ProgressTextsNeverDivideByZero) {
+    ConsoleRig rig;
+    rig.page.WaitSeconds(1);
+    rig.console->OnTransferProgress(0, 0, 0, 5);
+    EXPECT_NE(rig.Panel().find("进度: 0/0 (0.0%)"), std::string::npos) << rig.Panel();
+    rig.console->OnTransferProgress(10, 100, 0, 5);
+    rig.console->OnTransferProgress(20, 100, 0, 5); // same frame: no time between
+    EXPECT_NE(rig.Panel().find("速度: 计算中..."), std::string::npos) << rig.Panel();
+    rig.page.WaitFrames(12); // 0.1 s
+    rig.console->OnTransferProgress(30, 100, 2, 5);
+    EXPECT_NE(rig.Panel().find("(30.0%) (重试 2/5)"), std::string::npos) << rig.Panel();
+    EXPECT_NE(rig.Panel().find("速度: 24.71 KB/s"), std::string::npos) << rig.Panel();
+    EXPECT_NE(rig.Panel().find("已传输: 7.41 KB / 24.71 KB"), std::string::npos) << rig.Panel();
+}
+
+TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.ConnectByHand());
+    rig.TypeInto("PeripheralCard", "PeripheralInputField", "开关=开启, SSID=Bench, 密码=QzQzQz");
+    rig.Press("PeripheralCard", "WriteWIFIButton");
+    ASSERT_EQ(rig.Status(), "WIFI控制设置成功");
+
+    // The device's 0x23 reply, cut into two chunks at every offset.
+    const auto replies = rig.device->Handle({0x23, 0, {}});
+    ASSERT_FALSE(replies.empty());
+    const auto frame =
+        Platform::DeviceFrameCodec::Build(replies[0].command, replies[0].readWrite, replies[0].data);
+    // "Q" 0x51 and "z" 0x7A appear only in the password.
+    for (size_t i = 0; i < frame.size(); ++i)
+        if (frame[i] == 0x51 || frame[i] == 0x7A) {
+            ASSERT_GT(i, 5u + 32u);
+        }
+    for (size_t cut = 1; cut < frame.size(); ++cut) {
+        rig.sim->Inject(
+            {std::vector<uint8_t>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut)),
+             std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())});
+        rig.page.WaitFrames(3);
+    }
+    const std::string log = rig.Log();
+    EXPECT_EQ(log.find("51"), std::string::npos);
+    EXPECT_EQ(log.find("7A"), std::string::npos);
+    for (const auto& entry : rig.page.Logs().Entries())
+        EXPECT_TRUE(entry.text.find("-51-") == std::string::npos &&
+                    entry.text.find("-7A-") == std::string::npos)
+            << entry.text;
+
+    for (int i = 0; i < 120; ++i)
+        rig.Press("StatusCard", "ReadWorkModeButton", 200);
+    const auto lines = Lines(rig.Log());
+    EXPECT_EQ(lines.size(), 200u);
+    for (const auto& line : lines)
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[\d\d:\d\d:\d\d\] (←|→) [0-9A-F*][0-9A-F*-]*)")))
+            << line;
+    EXPECT_TRUE(lines.back().find(" ← ") != std::string::npos);
+}
+
+TEST(ConsoleScreen, DestroyedWithAPickAndATransferOpenLeavesNoSubscription) {
+    ConsoleRig rig;
+    TempFolder temp;
+    ASSERT_TRUE(rig.ConnectByHand());
+    rig.console->LoadFirmwareFile(WriteFile(temp, "fw_v1.0.0.bin", 8000).string());
+    rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
+    rig.page.WaitFrames(20);
+    rig.picker->Script(Zove::Core::ScriptedFilePicker::Cancel());
+    rig.Tap("FirmwareCard", "OTASelectFileButton");
+    const size_t before = rig.ota->OnTransferProgress.SubscriberCount();
+    Runtime::Object::Destroy(&rig.console->GetObject());
+    rig.console = nullptr;
+    rig.page.WaitFrames(2);
+    EXPECT_EQ(rig.ota->OnTransferProgress.SubscriberCount(), before - 1);
+    EXPECT_EQ(rig.ota->OnStateChanged.SubscriberCount(), 0u);
+    EXPECT_FALSE(rig.bridge->OnFileSelectCanceled.HasSubscribers());
+    EXPECT_EQ(rig.bt->OnConnected.SubscriberCount() + rig.comm->OnRawDataSent.SubscriberCount(), 0u);
+    EXPECT_TRUE(rig.page.Driver().WaitFor([&] { return rig.picker->Answered() == 1; }));
+    rig.page.WaitSeconds(30);
+}
+
+TEST(ConsoleScreen, Screenshots) {
+    for (auto language : {ConsoleRig::Language::Chinese, ConsoleRig::Language::English}) {
+        ConsoleRig rig(language);
+        ASSERT_TRUE(rig.ConnectByHand());
+        rig.Press("StatusCard", "ReadDeviceInfoButton");
+        rig.Press("PeripheralCard", "ReadRGBButton");
+        auto* scroll = rig.page.Get<Runtime::ScrollRect>("BluetoothDemo/Content/Body");
+        scroll->Content()->anchoredPosition.y = 0;
+        rig.page.WaitFrames(2);
+        EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+        rig.page.Screenshot("console", "linked");
+        rig.Reveal(rig.PathOf("PeripheralCard", "ReadRGBButton"));
+        EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+        rig.page.Screenshot("console", "peripherals");
+        rig.TypeInto("SettingsCard", "SettingsInputField", "");
+        rig.Press("SettingsCard", "ReadScheduleButton");
+        rig.Reveal(rig.PathOf("SettingsCard", "SettingsInputField"));
+        for (const auto& t : rig.page.OverflowingTexts())
+            ADD_FAILURE() << t;
+        rig.page.Screenshot("console", "schedules");
+    }
+}
