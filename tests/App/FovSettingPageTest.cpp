@@ -241,3 +241,29 @@ TEST_F(FovPage, APageLeftWhileItsReadIsOnItsWayIsNotTouchedAfterwards) {
     EXPECT_TRUE(StepUntil([this] { return !Busy(); }, 3000));
     EXPECT_EQ(Controls()->fovDegrees, 45);
 }
+
+TEST_F(FovPage, WithoutALinkOrTheCloudTheReadAndChangesAreRefusedWithoutAStuckOverlay) {
+    ASSERT_TRUE(OpenHome({.devicePresent = false, .online = false}));
+    StepSeconds(2);
+    Unlock();
+    TakeToast();
+    // The home page's field-of-view button (its controls are dimmed without a link).
+    Page()->ShowFovSettingPage();
+    ASSERT_TRUE(StepUntil([] { return Live<FovSettingPage>() != nullptr; }, 20));
+    StepSeconds(1);
+    EXPECT_EQ(TakeToast(), "Device not connected");
+    EXPECT_FALSE(Busy());
+    TapIn<FovSettingPage>("Content/Angle45");
+    StepSeconds(1);
+    EXPECT_EQ(TakeToast(), "Device not connected");
+    EXPECT_FALSE(Snapshot().fov_angle.has_value());
+    EXPECT_TRUE(Relayed().empty());
+    // Cancel has something to restore but cannot send it: the page stays; Confirm closes it.
+    driver.PressBack();
+    StepSeconds(1);
+    EXPECT_NE(Live<FovSettingPage>(), nullptr);
+    EXPECT_FALSE(Busy());
+    TapIn<FovSettingPage>("Content/ConfirmButton");
+    ASSERT_TRUE(StepUntil([] { return Live<FovSettingPage>() == nullptr; }, 20));
+    EXPECT_FALSE(FovSettingPage::IsSettingPageActive());
+}

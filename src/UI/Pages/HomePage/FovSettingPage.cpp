@@ -211,23 +211,13 @@ void FovSettingPage::OnAngleButtonClick(int angle) {
     AngleControl control;
     control.AngleRange = static_cast<uint16_t>(angle * 10);
     _log.Info("设置视场角: {}度", angle);
-    if (SettingPagePath::CloudOnly()) {
-        WriteAngleRelayed(control.AngleRange);
-        return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteAngleControl(control, Guard([this](bool ok) {
-                                    Loom::QueueOnMainThread(Guard([this, ok] { OnAngleWritten(ok, false); }));
-                                }));
-}
-
-Runtime::Task<> FovSettingPage::WriteAngleRelayed(uint16_t tenths) {
-    AngleControl control;
-    control.AngleRange = tenths;
-    _busy.Show();
-    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(ANGLE_COMMAND, control.ToBytes());
-    _busy.Hide();
-    OnAngleWritten(ok, true);
+    WriteSetting(
+        *this, _busy, ANGLE_COMMAND, control.ToBytes(),
+        [control](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteAngleControl(control, std::move(done));
+        },
+        [this](bool ok, bool relayed) { OnAngleWritten(ok, relayed); });
 }
 
 void FovSettingPage::OnAngleWritten(bool ok, bool relayed) {
@@ -249,24 +239,13 @@ void FovSettingPage::OnVllButtonClick() {
     const bool on = !vllEnabled;
     VisibleLaserControl control;
     control.Enable = on;
-    if (SettingPagePath::CloudOnly()) {
-        WriteLaserRelayed(on);
-        return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteVisibleLaserControl(control, Guard([this, on](bool ok) {
-                                           Loom::QueueOnMainThread(
-                                               Guard([this, ok, on] { OnLaserWritten(ok, on, false); }));
-                                       }));
-}
-
-Runtime::Task<> FovSettingPage::WriteLaserRelayed(bool on) {
-    VisibleLaserControl control;
-    control.Enable = on;
-    _busy.Show();
-    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(LASER_COMMAND, control.ToBytes());
-    _busy.Hide();
-    OnLaserWritten(ok, on, true);
+    WriteSetting(
+        *this, _busy, LASER_COMMAND, control.ToBytes(),
+        [control](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteVisibleLaserControl(control, std::move(done));
+        },
+        [this, on](bool ok, bool relayed) { OnLaserWritten(ok, on, relayed); });
 }
 
 void FovSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {

@@ -93,8 +93,6 @@ protected:
 private:
     void OnAngleWritten(bool ok, bool relayed);
     void OnLaserWritten(bool ok, bool on, bool relayed);
-    Runtime::Task<> WriteAngleRelayed(uint16_t tenths);
-    Runtime::Task<> WriteLaserRelayed(bool on);
     Runtime::Task<> RestoreRelayed();
     void OnRestored(bool ok, bool relayed);
 

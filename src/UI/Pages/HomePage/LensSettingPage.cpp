@@ -247,25 +247,19 @@ void LensSettingPage::OnLensValueSelected(float value) {
     SendLensSettingToDeviceAsync();
 }
 
-Runtime::Task<> LensSettingPage::SendLensSettingToDeviceAsync() {
+void LensSettingPage::SendLensSettingToDeviceAsync() {
     const uint16_t tenths = Tenths(selectedLensValue);
     DistanceControl control;
     control.DetectionDistance = tenths;
     control.AimDistance = tenths;
     _log.Info("设置距离: {}分米", tenths);
-    if (SettingPagePath::CloudOnly()) {
-        _busy.Show();
-        const bool ok =
-            co_await HomePageRelay::SendBleCommandByWifiAsync(DISTANCE_COMMAND, control.ToBytes());
-        _busy.Hide();
-        OnDistanceWritten(ok, tenths, true);
-        co_return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteDistanceControl(
-            control, Guard([this, tenths](bool ok) {
-                Loom::QueueOnMainThread(Guard([this, ok, tenths] { OnDistanceWritten(ok, tenths, false); }));
-            }));
+    WriteSetting(
+        *this, _busy, DISTANCE_COMMAND, control.ToBytes(),
+        [control](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteDistanceControl(control, std::move(done));
+        },
+        [this, tenths](bool ok, bool relayed) { OnDistanceWritten(ok, tenths, relayed); });
 }
 
 void LensSettingPage::OnDistanceWritten(bool ok, uint16_t tenths, bool relayed) {
@@ -286,26 +280,15 @@ void LensSettingPage::OnDistanceWritten(bool ok, uint16_t tenths, bool relayed) 
 
 void LensSettingPage::OnVllButtonClick() {
     const bool on = !vllEnabled;
-    if (SettingPagePath::CloudOnly()) {
-        WriteLaserRelayed(on);
-        return;
-    }
     VisibleLaserControl control;
     control.Enable = on;
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteVisibleLaserControl(control, Guard([this, on](bool ok) {
-                                           Loom::QueueOnMainThread(
-                                               Guard([this, ok, on] { OnLaserWritten(ok, on, false); }));
-                                       }));
-}
-
-Runtime::Task<> LensSettingPage::WriteLaserRelayed(bool on) {
-    VisibleLaserControl control;
-    control.Enable = on;
-    _busy.Show();
-    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(LASER_COMMAND, control.ToBytes());
-    _busy.Hide();
-    OnLaserWritten(ok, on, true);
+    WriteSetting(
+        *this, _busy, LASER_COMMAND, control.ToBytes(),
+        [control](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteVisibleLaserControl(control, std::move(done));
+        },
+        [this, on](bool ok, bool relayed) { OnLaserWritten(ok, on, relayed); });
 }
 
 void LensSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {

@@ -89,7 +89,7 @@ public:
     void UpdateUnitUI();
     void OnLensValueChanged(float value);
     void OnLensValueSelected(float value);
-    Runtime::Task<> SendLensSettingToDeviceAsync();
+    void SendLensSettingToDeviceAsync();
     void OnVllButtonClick();
     void OnSwitchUnitButtonClick();
     Runtime::Task<> OnConfirmButtonClick();
@@ -107,7 +107,6 @@ protected:
 private:
     void OnDistanceWritten(bool ok, uint16_t tenths, bool relayed);
     void OnLaserWritten(bool ok, bool on, bool relayed);
-    Runtime::Task<> WriteLaserRelayed(bool on);
     Runtime::Task<> RestoreRelayed(uint16_t tenths);
     void OnRestored(bool ok, uint16_t tenths, bool relayed);
 

@@ -174,25 +174,20 @@ void LightSettingPage::OnClickPowerSelect() {
                 nullptr);
 }
 
-Runtime::Task<> LightSettingPage::SendLightSettingToDeviceAsync() {
+void LightSettingPage::SendLightSettingToDeviceAsync() {
     FillLightControl control;
     control.Enable = selectedLightEnabled;
     control.LightType = selectedLightType;
     control.Intensity = selectedIntensity;
     _log.Info("设置补光灯: 开关={}, 类型={}, 强度={}", control.Enable, static_cast<int>(control.LightType),
               static_cast<int>(control.Intensity));
-    if (SettingPagePath::CloudOnly()) {
-        _busy.Show();
-        const bool ok =
-            co_await HomePageRelay::SendBleCommandByWifiAsync(FILL_LIGHT_COMMAND, control.ToBytes());
-        _busy.Hide();
-        OnWritten(ok, true);
-        co_return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteFillLightControl(control, Guard([this](bool ok) {
-                                        Loom::QueueOnMainThread(Guard([this, ok] { OnWritten(ok, false); }));
-                                    }));
+    WriteSetting(
+        *this, _busy, FILL_LIGHT_COMMAND, control.ToBytes(),
+        [control](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteFillLightControl(control, std::move(done));
+        },
+        [this](bool ok, bool relayed) { OnWritten(ok, relayed); });
 }
 
 void LightSettingPage::OnWritten(bool ok, bool relayed) {

@@ -68,7 +68,7 @@ public:
     void OnLightSwitchChanged(bool isOn);
     void OnClickTypeSelect();
     void OnClickPowerSelect();
-    Runtime::Task<> SendLightSettingToDeviceAsync();
+    void SendLightSettingToDeviceAsync();
     void SyncLightConfigFromCurrent();
     void OnBackButtonClick();
     void NotifyHomePageRefresh();

@@ -205,23 +205,18 @@ void SafetySettingPage::OnClickWaveSensitivitySelect() {
                 nullptr);
 }
 
-Runtime::Task<> SafetySettingPage::SendVisualDetectionSettingToDeviceAsync() {
+void SafetySettingPage::SendVisualDetectionSettingToDeviceAsync() {
     VisualDetectionSetting setting;
     setting.Enable = selectedVisualEnabled;
     setting.Sensitivity = selectedVisualSensitivity;
     _log.Info("设置视觉检测: 开关={}, 灵敏度={}", setting.Enable, static_cast<int>(setting.Sensitivity));
-    if (SettingPagePath::CloudOnly()) {
-        _busy.Show();
-        const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(VISUAL_COMMAND, setting.ToBytes());
-        _busy.Hide();
-        OnVisualWritten(ok, true);
-        co_return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteVisualDetectionSetting(setting, Guard([this](bool ok) {
-                                              Loom::QueueOnMainThread(
-                                                  Guard([this, ok] { OnVisualWritten(ok, false); }));
-                                          }));
+    WriteSetting(
+        *this, _busy, VISUAL_COMMAND, setting.ToBytes(),
+        [setting](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteVisualDetectionSetting(setting, std::move(done));
+        },
+        [this](bool ok, bool relayed) { OnVisualWritten(ok, relayed); });
 }
 
 void SafetySettingPage::OnVisualWritten(bool ok, bool relayed) {
@@ -240,21 +235,16 @@ void SafetySettingPage::OnVisualWritten(bool ok, bool relayed) {
             data->SyncDeviceConfigToServer();
 }
 
-Runtime::Task<> SafetySettingPage::SendMillimeterWaveSettingToDeviceAsync() {
+void SafetySettingPage::SendMillimeterWaveSettingToDeviceAsync() {
     const MillimeterWaveSetting setting = RadarRecord(selectedWaveSensitivity);
     _log.Info("设置毫米波雷达灵敏度: {}", static_cast<int>(setting.Sensitivity));
-    if (SettingPagePath::CloudOnly()) {
-        _busy.Show();
-        const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(RADAR_COMMAND, setting.ToBytes());
-        _busy.Hide();
-        OnRadarWritten(ok, true);
-        co_return;
-    }
-    if (auto* comm = BLECommunicationManager::Instance())
-        comm->WriteMillimeterWaveSetting(setting, Guard([this](bool ok) {
-                                             Loom::QueueOnMainThread(
-                                                 Guard([this, ok] { OnRadarWritten(ok, false); }));
-                                         }));
+    WriteSetting(
+        *this, _busy, RADAR_COMMAND, setting.ToBytes(),
+        [setting](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->WriteMillimeterWaveSetting(setting, std::move(done));
+        },
+        [this](bool ok, bool relayed) { OnRadarWritten(ok, relayed); });
 }
 
 void SafetySettingPage::OnRadarWritten(bool ok, bool relayed) {

@@ -80,8 +80,8 @@ public:
     void OnVisualSwitchChanged(bool isOn);
     void OnClickVisualSensitivitySelect();
     void OnClickWaveSensitivitySelect();
-    Runtime::Task<> SendVisualDetectionSettingToDeviceAsync();
-    Runtime::Task<> SendMillimeterWaveSettingToDeviceAsync();
+    void SendVisualDetectionSettingToDeviceAsync();
+    void SendMillimeterWaveSettingToDeviceAsync();
     void SyncVisualConfig();
     void SyncRadarConfig();
     Runtime::Task<> OnClickFireTest();

@@ -1,12 +1,30 @@
 #include "UI/Pages/HomePage/SettingPageSupport.h"
 
 #include "Bluetooth/BluetoothManager.h"
+#include "Core/Loom.h"
+#include "Runtime/Task.h"
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
+#include "UI/Pages/HomePage/HomePageRelay.h"
 
 #include <cmath>
 
 namespace Zove::UI::Pages {
+
+namespace {
+
+Runtime::Task<> Relay(std::weak_ptr<void> alive, SettingPageBusy& busy, uint8_t command,
+                      std::vector<uint8_t> bytes, std::function<void(bool, bool)> done) {
+    busy.Show();
+    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(command, std::move(bytes));
+    // The page (and its overlay count) may have gone meanwhile; it gave its overlay back then.
+    if (alive.expired())
+        co_return;
+    busy.Hide();
+    done(ok, true);
+}
+
+} // namespace
 
 bool SettingPagePath::CloudOnly() {
     auto* data = Managers::DataManager::Instance();
@@ -46,6 +64,17 @@ void SettingPageBusy::Hide() {
 void SettingPageBusy::Release() {
     while (_held > 0)
         Hide();
+}
+
+void WriteSetting(const Runtime::Component& page, SettingPageBusy& busy, uint8_t command,
+                  std::vector<uint8_t> bytes, const std::function<void(std::function<void(bool)>)>& bleWrite,
+                  std::function<void(bool, bool)> done) {
+    if (SettingPagePath::CloudOnly()) {
+        Relay(page.Liveness(), busy, command, std::move(bytes), std::move(done));
+        return;
+    }
+    std::function<void(bool, bool)> guarded = page.Guard(std::move(done));
+    bleWrite([guarded](bool ok) { Core::Loom::QueueOnMainThread([guarded, ok] { guarded(ok, false); }); });
 }
 
 } // namespace Zove::UI::Pages

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "Runtime/Component.h"
 
-namespace Runtime {
-class Object;
-}
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace Zove::UI::Pages {
 
@@ -38,5 +37,12 @@ public:
 private:
     int _held = 0;
 };
+
+// Writes one record by the path that applies now. Over BLE `bleWrite` sends it with the callback
+// it is given, whose answer is handled at the next frame; cloud-only the relay carries the same
+// command and bytes while the page's overlay shows. `done(ok, relayed)` never runs once `page` is gone.
+void WriteSetting(const Runtime::Component& page, SettingPageBusy& busy, uint8_t command,
+                  std::vector<uint8_t> bytes, const std::function<void(std::function<void(bool)>)>& bleWrite,
+                  std::function<void(bool ok, bool relayed)> done);
 
 } // namespace Zove::UI::Pages
