@@ -29,8 +29,7 @@ bool WriteInstallation(const std::filesystem::path& file, const std::string& bas
     auto settings = nlohmann::json::parse(in, nullptr, false);
     if (settings.is_discarded() || !settings.contains("server"))
         return false;
-    settings["server"].update(
-        {{"baseUrl", base}, {"testUrl", base}, {"switchEnabled", true}});
+    settings["server"].update({{"baseUrl", base}, {"testUrl", base}, {"switchEnabled", true}});
     std::ofstream(file) << settings.dump(2);
     return true;
 }

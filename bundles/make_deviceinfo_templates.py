@@ -302,14 +302,8 @@ def shared_users_page():
                     content, [stop])
 
 
-def panel_placeholder():
-    # Stands in for the light, screen and sound panels until they are wired (DeviceInfoPage::OpenPanel).
-    return page_node("PanelPlaceholder", "home_device_settings", [],
-                     [label("Hint", top(200, 120, 48), "devinfo_placeholder", "body", "textSecondary", "MiddleCenter")])
-
-
 TEMPLATES = [device_info_page, set_wifi_page, share_page, rename_page, about_page, firmware_page,
-             shared_users_page, panel_placeholder]
+             shared_users_page]
 
 out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 folder = os.path.join(out, "deviceinfo", "templates")

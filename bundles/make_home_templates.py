@@ -140,6 +140,8 @@ schedule_card = card("ScheduleCard", top(1288, 130, 48), [
     node("Value", right(96, 480, 90), [text(38, C["textSecondary"], "MiddleRight")]),
     icon("Chevron", right(24, 48, 48), "chevron_right", C["textSecondary"]),
 ])
+# The whole card is the schedule page's button: its plate takes the taps.
+schedule_card["components"][0]["raycastTarget"] = True
 
 def tab(i, k):
     return node("Tab%d" % i, rect([i / 4, 0], [(i + 1) / 4, 1], [0.5, 0.5], [0, 0], [-8, -8]),

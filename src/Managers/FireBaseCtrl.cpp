@@ -118,8 +118,9 @@ void FireBaseCtrl::CreatUserByEmail(const std::string&, const std::string&, Call
     }
     // The state stays as it was after a failure.
     if (callBack)
-        callBack(false, FriendlyText(std::make_pair(std::string("operation-not-allowed"),
-                                                    std::string("e-mail accounts are not offered by this provider"))));
+        callBack(false, FriendlyText(
+                            std::make_pair(std::string("operation-not-allowed"),
+                                           std::string("e-mail accounts are not offered by this provider"))));
 }
 
 void FireBaseCtrl::LoginWithEmail(const std::string& email, const std::string& password, Callback callBack) {

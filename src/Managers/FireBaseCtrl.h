@@ -15,7 +15,14 @@ namespace Zove::Managers {
 // so creating or signing in with one is refused with the service's reason.
 class FireBaseCtrl : public Runtime::Component {
 public:
-    enum class LoginState { Unknown = 0, NotLoggedIn = 1, LoggedIn = 2, Initializing = 3, NetworkError = 4, AuthPending = 5 };
+    enum class LoginState {
+        Unknown = 0,
+        NotLoggedIn = 1,
+        LoggedIn = 2,
+        Initializing = 3,
+        NetworkError = 4,
+        AuthPending = 5
+    };
     struct LoginStateDetail {
         LoginState State = LoginState::Unknown;
         std::string Description;

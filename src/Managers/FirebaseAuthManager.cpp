@@ -125,7 +125,8 @@ bool FirebaseAuthManager::IsReady() const {
     return static_cast<bool>(_shared->auth);
 }
 
-void FirebaseAuthManager::SignInWithGoogle(SuccessAction onSuccess, ErrorAction onError, float timeoutSeconds) {
+void FirebaseAuthManager::SignInWithGoogle(SuccessAction onSuccess, ErrorAction onError,
+                                           float timeoutSeconds) {
     SignInWithProvider(GOOGLE_PROVIDER_ID, {"email", "profile"}, std::move(onSuccess), std::move(onError),
                        timeoutSeconds);
 }
@@ -135,8 +136,9 @@ void FirebaseAuthManager::SignInWithApple(SuccessAction, ErrorAction onError, fl
         onError("苹果登录仅在 iOS 平台可用");
 }
 
-void FirebaseAuthManager::SignInWithProvider(const std::string& providerId, const std::vector<std::string>& scopes,
-                                             SuccessAction onSuccess, ErrorAction onError, float timeoutSeconds) {
+void FirebaseAuthManager::SignInWithProvider(const std::string& providerId,
+                                             const std::vector<std::string>& scopes, SuccessAction onSuccess,
+                                             ErrorAction onError, float timeoutSeconds) {
     std::shared_ptr<Platform::IdentityService> auth;
     if (_shared) {
         std::lock_guard lock(_shared->mutex);
@@ -216,7 +218,8 @@ void FirebaseAuthManager::SignInWithProvider(const std::string& providerId, cons
             timedOut = signIn->timedOut;
         }
         if (timedOut && signIn->Win()) {
-            const std::string text = fmt::format("{} 登录超时（{}秒）", signIn->providerId, signIn->timeoutSeconds);
+            const std::string text =
+                fmt::format("{} 登录超时（{}秒）", signIn->providerId, signIn->timeoutSeconds);
             Post([signIn, text] {
                 if (signIn->onError)
                     signIn->onError(text);
@@ -300,7 +303,8 @@ std::string FirebaseAuthManager::Sha256Hex(const std::string& text) {
     return out;
 }
 
-std::optional<std::string> FirebaseAuthManager::JoinDisplayName(const std::string& given, const std::string& family) {
+std::optional<std::string> FirebaseAuthManager::JoinDisplayName(const std::string& given,
+                                                                const std::string& family) {
     if (given.empty() && family.empty())
         return std::nullopt;
     if (given.empty())

@@ -22,8 +22,12 @@ public:
         bool noRepeatOrRun = false;
         bool noPieceOfEmail = false;
 
-        bool AllMet() const { return lengthAndNoSpace && characterClasses && noRepeatOrRun && noPieceOfEmail; }
-        std::array<bool, 4> Marks() const { return {lengthAndNoSpace, characterClasses, noRepeatOrRun, noPieceOfEmail}; }
+        bool AllMet() const {
+            return lengthAndNoSpace && characterClasses && noRepeatOrRun && noPieceOfEmail;
+        }
+        std::array<bool, 4> Marks() const {
+            return {lengthAndNoSpace, characterClasses, noRepeatOrRun, noPieceOfEmail};
+        }
     };
 
     static bool Simple(std::string_view password);

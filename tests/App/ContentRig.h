@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/HomeRig.h"
-#include "Platform/Video/FfmpegVideoPlayer.h"
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
+#include "Platform/Video/FfmpegVideoPlayer.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransform.h"
@@ -59,7 +59,10 @@ protected:
         if (withDevice && !StepUntil([] { return Page() && Page()->selectedDevice.has_value(); }, 300))
             return false;
         return StepUntil(
-            [this] { return !Busy() && Platform::HttpClient::Main().ActiveCount() == 0 && Page() != nullptr; }, 300);
+            [this] {
+                return !Busy() && Platform::HttpClient::Main().ActiveCount() == 0 && Page() != nullptr;
+            },
+            300);
     }
 
     // Opens a page as the home page's buttons do and waits until its component runs.
@@ -141,7 +144,8 @@ protected:
 };
 
 // Every active text under the object whose lines need more room than its rectangle gives.
-inline void OverflowingTexts(const Runtime::Object& object, const std::string& path, std::vector<std::string>& out) {
+inline void OverflowingTexts(const Runtime::Object& object, const std::string& path,
+                             std::vector<std::string>& out) {
     if (!object.ActiveSelf())
         return;
     const std::string here = path.empty() ? object.Name() : path + "/" + object.Name();
@@ -151,7 +155,8 @@ inline void OverflowingTexts(const Runtime::Object& object, const std::string& p
         const auto height = text->PreferredSize(1);
         const auto width = text->PreferredSize(0);
         const bool wraps = text->horizontalOverflow == Runtime::Text::HorizontalOverflow::Wrap;
-        if ((height && *height > rect->Size().y + 0.5f) || (!wraps && width && *width > rect->Size().x + 0.5f))
+        if ((height && *height > rect->Size().y + 0.5f) ||
+            (!wraps && width && *width > rect->Size().x + 0.5f))
             out.push_back(here + " \"" + text->text + "\"");
     }
     for (size_t i = 0; i < object.ChildCount(); ++i)

@@ -30,7 +30,8 @@ protected:
         std::filesystem::create_directories(folder);
         display->Invalidate();
         driver.Step(1, 0.0);
-        EXPECT_TRUE(display->SaveScreenshot(folder / ("content-" + name + (GetParam() ? "-en" : "-zh") + ".png")));
+        EXPECT_TRUE(
+            display->SaveScreenshot(folder / ("content-" + name + (GetParam() ? "-en" : "-zh") + ".png")));
     }
 };
 
@@ -42,10 +43,17 @@ TEST_P(ContentScreens, ExamSteps) {
                     {"questionContentEn", "May you look into the laser opening while the device works?"},
                     {"correctAnswer", "B"},
                     {"options",
-                     {{{"id", 1}, {"optionLabel", "A"}, {"optionContent", "可以，激光很弱"},
-                       {"optionContentEn", "Yes, the laser is weak"}, {"isCorrect", false},
-                       {"explanation", "任何时候都不要直视激光。"}, {"explanationEn", "Never look into the laser."}},
-                      {{"id", 2}, {"optionLabel", "B"}, {"optionContent", "不可以"}, {"optionContentEn", "No"},
+                     {{{"id", 1},
+                       {"optionLabel", "A"},
+                       {"optionContent", "可以，激光很弱"},
+                       {"optionContentEn", "Yes, the laser is weak"},
+                       {"isCorrect", false},
+                       {"explanation", "任何时候都不要直视激光。"},
+                       {"explanationEn", "Never look into the laser."}},
+                      {{"id", 2},
+                       {"optionLabel", "B"},
+                       {"optionContent", "不可以"},
+                       {"optionContentEn", "No"},
                        {"isCorrect", true}}}}});
     server.State().SetQuestions(list);
     ASSERT_TRUE(OpenSignedIn(false, false, GetParam()));
@@ -71,15 +79,22 @@ TEST_P(ContentScreens, ExamSteps) {
 
 TEST_P(ContentScreens, Leaderboard) {
     Json top = Json::array();
-    const char* names[] = {"蚊子克星", "Night Watch", "小区守护者", "Anna", "李雷", "Harbour Lights", "王芳", "Ken"};
+    const char* names[] = {"蚊子克星", "Night Watch",    "小区守护者", "Anna",
+                           "李雷",     "Harbour Lights", "王芳",       "Ken"};
     const char* countries[] = {"CN", "US", "CN", "DE", "CN", "GB", "CN", "JP"};
     for (int i = 0; i < 8; ++i)
-        top.push_back({{"rank", i + 1}, {"nickname", names[i]}, {"kill_count", 1280 - i * 97},
-                       {"country_code", countries[i]}, {"avatar", ""}});
-    Json reply = {{"code", 200},
-                  {"data", {{"top_list", top},
-                            {"my_rank", {{"rank", 27}, {"nickname", "Ann"}, {"kill_count", 96}, {"country_code", "CN"}}}}}};
-    server.Faults().Add("GET", "/api/v1/stats/device/leaderboard", ZoveCloud::FaultAction::Reply(200, reply.dump()));
+        top.push_back({{"rank", i + 1},
+                       {"nickname", names[i]},
+                       {"kill_count", 1280 - i * 97},
+                       {"country_code", countries[i]},
+                       {"avatar", ""}});
+    Json reply = {
+        {"code", 200},
+        {"data",
+         {{"top_list", top},
+          {"my_rank", {{"rank", 27}, {"nickname", "Ann"}, {"kill_count", 96}, {"country_code", "CN"}}}}}};
+    server.Faults().Add("GET", "/api/v1/stats/device/leaderboard",
+                        ZoveCloud::FaultAction::Reply(200, reply.dump()));
     ASSERT_TRUE(OpenSignedIn(true, true, GetParam()));
     ASSERT_NE(OpenPage<RankPageCtrl>(UIManager::PageName::rankPage), nullptr);
     Shoot("rank-daily");

@@ -1,6 +1,6 @@
 #include "App/HomeRig.h"
-#include "Runtime/UI/InputField.h"
 #include "App/TextOverflow.h"
+#include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"

@@ -1,8 +1,8 @@
 #include "App/ContentRig.h"
+#include "Network/NetworkCtrl.h"
 #include "Runtime/Render/Texture2D.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Sprite.h"
-#include "Network/NetworkCtrl.h"
 #include "UI/Pages/Ranking/RankPageCtrl.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,11 @@ constexpr const char* BOARD = "/api/v1/stats/device/leaderboard";
 
 Json Entry(int rank, const std::string& name, int kills, const std::string& country = "CN",
            const std::string& avatar = "") {
-    return {{"rank", rank}, {"nickname", name}, {"avatar", avatar}, {"kill_count", kills}, {"country_code", country}};
+    return {{"rank", rank},
+            {"nickname", name},
+            {"avatar", avatar},
+            {"kill_count", kills},
+            {"country_code", country}};
 }
 
 Json Board(int entries, Json mine) {
@@ -31,9 +35,7 @@ Json Board(int entries, Json mine) {
 
 class Leaderboard : public ContentRig {
 protected:
-    RankPageCtrl* Open() {
-        return OpenPage<RankPageCtrl>(UIManager::PageName::rankPage);
-    }
+    RankPageCtrl* Open() { return OpenPage<RankPageCtrl>(UIManager::PageName::rankPage); }
     void Script(const Json& reply) {
         server.Faults().Add("GET", BOARD, ZoveCloud::FaultAction::Reply(200, reply.dump()));
     }
@@ -106,7 +108,8 @@ TEST_F(Leaderboard, AnAvatarThatArrivesAfterALaterReplyIsNotShown) {
     Json first = Board(1, nullptr);
     first["data"]["top_list"][0]["avatar"] = slow;
     Script(first);
-    server.Faults().Add("GET", "/files/avatars/slow.png", ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(400)));
+    server.Faults().Add("GET", "/files/avatars/slow.png",
+                        ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(400)));
     auto* page = Open();
     ASSERT_NE(page, nullptr);
     auto* item = page->top3Rank[0].Get();

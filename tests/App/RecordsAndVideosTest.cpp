@@ -25,7 +25,7 @@ TEST(VideoFileNames, KeepOnlyPlainNamesAndHashTheRest) {
     const std::pair<const char*, const char*> kept[] = {
         {"https://cdn.example/a/b/clip.mp4", "clip.mp4"},
         {"https://cdn.example/v/clip_2-a.mp4?sig=abc#t=1", "clip_2-a.mp4"},
-        {"https://cdn.example/v/my%20clip.mp4", nullptr},      // a blank is not plain
+        {"https://cdn.example/v/my%20clip.mp4", nullptr},       // a blank is not plain
         {"https://cdn.example/v/..%2F..%2Flist.json", nullptr}, // decodes to a path
         {"https://cdn.example/v/.hidden", nullptr},
         {"https://cdn.example/v/", nullptr},
@@ -36,7 +36,8 @@ TEST(VideoFileNames, KeepOnlyPlainNamesAndHashTheRest) {
         if (name)
             EXPECT_EQ(got, name) << url;
         else
-            EXPECT_TRUE(got.starts_with("video_") && got.ends_with(".mp4") && got.size() == 6 + 32 + 4) << url << got;
+            EXPECT_TRUE(got.starts_with("video_") && got.ends_with(".mp4") && got.size() == 6 + 32 + 4)
+                << url << got;
     }
     EXPECT_EQ(VideoFileName::For("https://x/v/"), VideoFileName::For("https://x/v/")) << "stable";
     EXPECT_FALSE(VideoFileName::IsSafe(std::string(129, 'a')));
@@ -65,7 +66,8 @@ protected:
         auto* rect = page->scrollLoader->GetObject().GetComponent<Runtime::RectTransform>();
         auto* scroll = page->scrollLoader->GetObject().GetComponent<Runtime::ScrollRect>();
         const size_t rows = page->videoList.size();
-        for (int drag = 0; drag < 8 && scroll->VerticalNormalizedPosition() > 0.01f && page->videoList.size() == rows;
+        for (int drag = 0;
+             drag < 8 && scroll->VerticalNormalizedPosition() > 0.01f && page->videoList.size() == rows;
              ++drag) {
             Runtime::Canvas::ForceUpdateCanvases();
             const auto c = rect->GetWorldCorners();
@@ -91,7 +93,8 @@ protected:
 
 TEST_F(RecordsAndVideos, KillRecordsPageByThirtyAsTheListIsScrolled) {
     for (int i = 0; i < 65; ++i)
-        server.State().AddKillRecord(MAC, fmt::format("2026-07-01T08:{:02}:{:02}Z", i / 60, i % 60), 12.5, 1.25);
+        server.State().AddKillRecord(MAC, fmt::format("2026-07-01T08:{:02}:{:02}Z", i / 60, i % 60), 12.5,
+                                     1.25);
     ASSERT_TRUE(OpenSignedIn(true));
     auto* page = Open();
     ASSERT_NE(page, nullptr);
@@ -155,7 +158,8 @@ TEST_F(RecordsAndVideos, AVideoPlaysAndIsSavedUnderASafeNameWithoutTouchingTheMa
     EXPECT_TRUE(std::filesystem::exists(VideoPageCtrl::VideoFolder() / "list.json"));
     EXPECT_EQ(std::filesystem::exists(manifest), hadManifest);
     if (hadManifest) {
-        EXPECT_EQ(Platform::Files::ReadText(manifest).value_or(""), manifestBytes) << "the manifest is untouched";
+        EXPECT_EQ(Platform::Files::ReadText(manifest).value_or(""), manifestBytes)
+            << "the manifest is untouched";
     }
 }
 
@@ -200,7 +204,8 @@ TEST_F(RecordsAndVideos, WithoutADeviceOrWithAnOddAddressNothingIsAsked) {
     Zove::Managers::DataManager::Instance()->selectedDevice.ble_mac = "A4:C1&page=9";
     Tap(*page->changeTypeButtons[1].Get());
     EXPECT_TRUE(page->noTip->ActiveSelf());
-    EXPECT_EQ(server.Requests().Matching("GET", RECORDS).size() + server.Requests().Matching("GET", VIDEOS).size(),
+    EXPECT_EQ(server.Requests().Matching("GET", RECORDS).size() +
+                  server.Requests().Matching("GET", VIDEOS).size(),
               0u);
 }
 
@@ -211,7 +216,8 @@ TEST_F(RecordsAndVideos, AFailedPageStopsPagingUntilTheTabChanges) {
     auto* page = Open();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->videoList.size(), 30u);
-    server.Faults().Add("GET", RECORDS, ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
+    server.Faults().Add("GET", RECORDS,
+                        ZoveCloud::FaultAction::Reply(200, R"({"code":500,"message":"busy"})"));
     ScrollToEnd(page);
     EXPECT_EQ(ToastCount("busy"), 1);
     ScrollToEnd(page);

@@ -16,9 +16,12 @@ using Zove::UI::UIManager;
 using Json = nlohmann::json;
 
 Json Option(const char* label, bool right, const char* explanation = "") {
-    return {{"id", label[0]},           {"optionLabel", label},
-            {"optionContent", std::string("选项") + label}, {"optionContentEn", std::string("Option ") + label},
-            {"isCorrect", right},       {"explanation", explanation},
+    return {{"id", label[0]},
+            {"optionLabel", label},
+            {"optionContent", std::string("选项") + label},
+            {"optionContentEn", std::string("Option ") + label},
+            {"isCorrect", right},
+            {"explanation", explanation},
             {"explanationEn", explanation[0] ? std::string("Because ") + label : std::string()}};
 }
 
@@ -38,14 +41,20 @@ protected:
     // The introduction entry (with its video), a one-label and a two-label question.
     void SeedQuestions(bool withQuestions = true) {
         const std::string video = PutVideo("exam/intro.mp4");
-        Json list = Json::array({{{"id", 100}, {"questionContent", "简介"}, {"videoUrl", video}, {"videoUrlEn", video},
+        Json list = Json::array({{{"id", 100},
+                                  {"questionContent", "简介"},
+                                  {"videoUrl", video},
+                                  {"videoUrlEn", video},
                                   {"options", Json::array()}}});
         if (withQuestions) {
-            list.push_back({{"id", 1}, {"questionContent", "激光工作时可以直视设备吗？"},
+            list.push_back({{"id", 1},
+                            {"questionContent", "激光工作时可以直视设备吗？"},
                             {"questionContentEn", "May you look into the device while it works?"},
-                            {"correctAnswer", "A"}, {"videoUrl", ""},
+                            {"correctAnswer", "A"},
+                            {"videoUrl", ""},
                             {"options", {Option("A", true), Option("B", false, "激光会伤害眼睛")}}});
-            list.push_back({{"id", 2}, {"questionContent", "哪些做法是安全的？"},
+            list.push_back({{"id", 2},
+                            {"questionContent", "哪些做法是安全的？"},
                             {"questionContentEn", "Which habits are safe?"},
                             {"correctAnswer", "AC"},
                             {"options", {Option("A", true), Option("B", false), Option("C", true)}}});
@@ -131,7 +140,8 @@ TEST_F(SafetyExam, GateOpensTheExamAndATwoLabelQuestionCanBeAnsweredToCompletion
 
     StepUntil([this] { return !Busy(); }, 300);
     Tap(*exam->sonPages[3]->Find("Connect"));
-    StepUntil([] { return UIManager::Instance()->nowPageName == UIManager::PageName::connectDevicePage; }, 3000);
+    StepUntil([] { return UIManager::Instance()->nowPageName == UIManager::PageName::connectDevicePage; },
+              3000);
     EXPECT_EQ(UIManager::Instance()->nowPageName, UIManager::PageName::connectDevicePage);
 }
 

@@ -1,5 +1,5 @@
-#include "Core/MainThread.h"
 #include "Managers/FirebaseAuthManager.h"
+#include "Core/MainThread.h"
 #include "Platform/Identity/ScriptedIdentityService.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
@@ -74,7 +74,8 @@ TEST_F(IdentityRig, EachOutcomeReportsOnceOnTheMainThread) {
         std::string error; // "" for a success
     };
     const Case cases[] = {
-        {"success", ScriptedIdentityService::Success({"g-1", "g@mail.test", "G", "http://p/1.png"}, "id.token.sig"), ""},
+        {"success",
+         ScriptedIdentityService::Success({"g-1", "g@mail.test", "G", "http://p/1.png"}, "id.token.sig"), ""},
         {"failure", ScriptedIdentityService::Failure("network", "inner detail"), "google.com 登录失败"},
         {"cancel", ScriptedIdentityService::Cancel(), "google.com 登录被取消"},
         {"no user", noUser, "获取用户信息失败"},
@@ -172,8 +173,8 @@ TEST_F(IdentityRig, WatchdogAndCompletionRacingGiveExactlyOneOutcomeEachRun) {
         step.delay = std::chrono::microseconds(run % 7 * 20);
         service->Script(step);
         Start(*manager, 0.05f);
-        service->Release();    // the completion goes ...
-        driver.Step(1, 0.1);   // ... while this frame wakes the watchdog
+        service->Release();  // the completion goes ...
+        driver.Step(1, 0.1); // ... while this frame wakes the watchdog
         ASSERT_TRUE(driver.WaitFor([&] { return Outcomes() > 0; }));
         Settle(*manager);
         ASSERT_EQ(Outcomes(), 1u) << "run " << run;
@@ -190,7 +191,8 @@ TEST(FirebaseAuthHelpers, NonceHashAndDisplayName) {
     ASSERT_TRUE(nonce);
     EXPECT_EQ(nonce->size(), 40u);
     EXPECT_EQ(nonce->find('W'), std::string::npos);
-    EXPECT_EQ(FirebaseAuthManager::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(FirebaseAuthManager::Sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(FirebaseAuthManager::JoinDisplayName("Ann", "Lee"), "Ann Lee");
     EXPECT_EQ(FirebaseAuthManager::JoinDisplayName("", "Lee"), "Lee");
     EXPECT_FALSE(FirebaseAuthManager::JoinDisplayName("", ""));

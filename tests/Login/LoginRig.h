@@ -46,7 +46,8 @@ protected:
         return RunStartup() && StepUntil([] { return Page::Instance() != nullptr; }) && Settle();
     }
     bool Settle() {
-        return StepUntil([] { return Platform::HttpClient::Main().ActiveCount() == 0; }) && (Step(), Step(), true);
+        return StepUntil([] { return Platform::HttpClient::Main().ActiveCount() == 0; }) &&
+               (Step(), Step(), true);
     }
     static Page& P() { return *Page::Instance(); }
     Runtime::Object* Find(const std::string& path) {
@@ -104,5 +105,6 @@ protected:
     }
 
     ZoveIdp::IdentityProvider idp;
-    std::shared_ptr<Platform::ScriptedIdentityService> identity = std::make_shared<Platform::ScriptedIdentityService>();
+    std::shared_ptr<Platform::ScriptedIdentityService> identity =
+        std::make_shared<Platform::ScriptedIdentityService>();
 };

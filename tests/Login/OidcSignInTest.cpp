@@ -43,7 +43,8 @@ protected:
         Zove::Core::MainThread::Initialize();
         service = std::make_shared<Platform::OidcIdentityService>(Platform::OidcIdentityService::Options{
             idp.AuthorizeUrl(), idp.TokenUrl(), idp.ClientId(),
-            [this](const std::string& url) { return ScriptedBrowser(url, &visited); }, std::chrono::seconds(20)});
+            [this](const std::string& url) { return ScriptedBrowser(url, &visited); },
+            std::chrono::seconds(20)});
         FirebaseAuthManager::UseService(service);
         auto* holder = Runtime::Object::Create("Auth");
         manager = holder->AddComponent<FirebaseAuthManager>();
@@ -94,8 +95,9 @@ TEST_F(OidcRig, CodeFlowWithPkceYieldsASignedIdTokenTheCloudTakes) {
 
     const std::string token = results[0].IdToken;
     EXPECT_EQ(Post("/api/v1/auth/firebase/login", {{"firebase_token", token}})["code"], 404);
-    auto bound = Post("/api/v1/auth/firebase/bind", {{"email", "garden@zove.test"}, {"temp_token", token},
-                                                      {"password", "135790"}, {"password_type", 0}});
+    auto bound = Post(
+        "/api/v1/auth/firebase/bind",
+        {{"email", "garden@zove.test"}, {"temp_token", token}, {"password", "135790"}, {"password_type", 0}});
     ASSERT_EQ(bound["code"], 200);
     EXPECT_EQ(Post("/api/v1/auth/firebase/login", {{"firebase_token", token}})["code"], 200);
     // What the user id alone is worth.

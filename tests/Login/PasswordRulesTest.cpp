@@ -14,8 +14,9 @@ struct SimpleCase {
 };
 
 const SimpleCase kSimple[] = {
-    {"135790", true},  {"000000", true}, {"٣٤٥٦٧٨", true}, // Arabic-Indic digits are decimal digits
-    {"13579", false},  {"1357901", false}, {"13579a", false}, {" 13579", false}, {"", false}, {"135790\n", false},
+    {"135790", true},  {"000000", true},   {"٣٤٥٦٧٨", true}, // Arabic-Indic digits are decimal digits
+    {"13579", false},  {"1357901", false}, {"13579a", false},
+    {" 13579", false}, {"", false},        {"135790\n", false},
 };
 
 struct ComplexCase {
@@ -28,30 +29,30 @@ struct ComplexCase {
 const ComplexCase kComplex[] = {
     {"Zove#2468", "ann@zove.test", true, true, true, false}, // "zo", "ov", "ve" are pieces of the address
     {"Qwer#2468", "ann@zove.test", true, true, true, true},
-    {"Qw#2468", "", false, true, true, true},                  // seven characters
-    {"Qwer 2468#", "", false, true, true, true},               // a space
-    {"Qwer#2468Qwer#24", "", true, true, true, true},          // sixteen
-    {"Qwer#2468Qwer#246", "", false, true, true, true},        // seventeen
-    {"qwer2468", "", true, false, true, true},                 // two classes
-    {"QWER#246", "", true, true, true, true},                  // upper, digit, special
-    {"qwer`2468", "", true, false, true, true},                // the backtick is no special character
-    {"qwer~2468", "", true, false, true, true},                // nor the tilde
-    {"qwer，2468", "", true, true, true, true},                // a full-width comma is
-    {"qwer。2468", "", true, true, true, true},                // so is an ideographic full stop
-    {"qwer€2468", "", true, false, true, true},                // a currency sign is not
-    {"qweR$2468", "", true, true, true, true},                 // ASCII symbols all count
-    {"Qwéé#2468", "", true, true, true, true},                 // é is no ASCII letter, repeats only twice
-    {"Qw#aAa2468", "", true, true, false, true},               // the same letter three times, cases mixed
-    {"Qw#abc2468", "", true, true, false, true},               // a run of letters
-    {"Qw#CbA2468", "", true, true, false, true},               // backwards, cases mixed
-    {"Qw#2345", "", false, true, false, true},                 // a run of digits
-    {"Qw#9872x", "", true, true, false, true},                 // counting down
-    {"Qw#1114x", "", true, true, false, true},                 // one digit three times
-    {"Qw#12.3ab", "", true, true, true, true},                 // punctuation breaks the run
-    {"Qw#١٢٣x5", "", true, true, false, true},                 // runs of other scripts' digits too
-    {"Pass#n@z1", "ann@zove.test", true, true, true, false},   // "n@" joins the name to the at sign
-    {"Pass#NN1x", "ANN@zove.test", true, true, true, false},   // pieces compare ignoring case
-    {"Qwer#2468", "a", true, true, true, true},                // an address of one character passes
+    {"Qw#2468", "", false, true, true, true},                // seven characters
+    {"Qwer 2468#", "", false, true, true, true},             // a space
+    {"Qwer#2468Qwer#24", "", true, true, true, true},        // sixteen
+    {"Qwer#2468Qwer#246", "", false, true, true, true},      // seventeen
+    {"qwer2468", "", true, false, true, true},               // two classes
+    {"QWER#246", "", true, true, true, true},                // upper, digit, special
+    {"qwer`2468", "", true, false, true, true},              // the backtick is no special character
+    {"qwer~2468", "", true, false, true, true},              // nor the tilde
+    {"qwer，2468", "", true, true, true, true},              // a full-width comma is
+    {"qwer。2468", "", true, true, true, true},              // so is an ideographic full stop
+    {"qwer€2468", "", true, false, true, true},              // a currency sign is not
+    {"qweR$2468", "", true, true, true, true},               // ASCII symbols all count
+    {"Qwéé#2468", "", true, true, true, true},               // é is no ASCII letter, repeats only twice
+    {"Qw#aAa2468", "", true, true, false, true},             // the same letter three times, cases mixed
+    {"Qw#abc2468", "", true, true, false, true},             // a run of letters
+    {"Qw#CbA2468", "", true, true, false, true},             // backwards, cases mixed
+    {"Qw#2345", "", false, true, false, true},               // a run of digits
+    {"Qw#9872x", "", true, true, false, true},               // counting down
+    {"Qw#1114x", "", true, true, false, true},               // one digit three times
+    {"Qw#12.3ab", "", true, true, true, true},               // punctuation breaks the run
+    {"Qw#١٢٣x5", "", true, true, false, true},               // runs of other scripts' digits too
+    {"Pass#n@z1", "ann@zove.test", true, true, true, false}, // "n@" joins the name to the at sign
+    {"Pass#NN1x", "ANN@zove.test", true, true, true, false}, // pieces compare ignoring case
+    {"Qwer#2468", "a", true, true, true, true},              // an address of one character passes
 };
 
 } // namespace

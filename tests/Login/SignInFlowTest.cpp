@@ -146,7 +146,8 @@ TEST_F(SignInFlow, TheBackKeyWalksTheHistoryAndOnTheEmailPanelGivesTheSlotUp) {
     Tap("Login/Content/ToRegister");
     Tap("Register/Content/ToLogin");
     Tap("Login/Content/ToRegister");
-    EXPECT_EQ(P().History(), (std::vector<SubPageType>{SubPageType::Login, SubPageType::Register, SubPageType::Login}));
+    EXPECT_EQ(P().History(),
+              (std::vector<SubPageType>{SubPageType::Login, SubPageType::Register, SubPageType::Login}));
     Back();
     EXPECT_EQ(P().GetCurrentPageType(), SubPageType::Login);
     // The consent tip and the agreement text close first, whatever the panel.
@@ -177,7 +178,8 @@ TEST_F(SignInFlow, ConsentOffOpensTheTipAndAgreeingGoesOnWithTheSameAddress) {
 TEST_F(SignInFlow, GoogleSignInKnownAccountGoesHomeUnknownOneSetsAPasswordAndBinds) {
     const ZoveIdp::IdentityProvider::Account garden{"G-9", "garden@zove.test", "Garden", ""};
     const std::string idToken = idp.IssueIdToken(garden, 600);
-    identity->Script({Platform::ScriptedIdentityService::Success({"G-9", "garden@zove.test", "Garden", {}}, idToken)});
+    identity->Script(
+        {Platform::ScriptedIdentityService::Success({"G-9", "garden@zove.test", "Garden", {}}, idToken)});
     Tap("Login/Content/Google");
     ASSERT_TRUE(StepUntil([&] { return P().GetCurrentPageType() == SubPageType::SetPassword; }));
     EXPECT_TRUE(P().History().empty());

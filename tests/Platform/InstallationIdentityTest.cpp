@@ -26,7 +26,8 @@ TEST(InstallationIdentity, TheOfficialServerMustBeHttps) {
         d["server"]["officialUrl"] = url;
         auto loaded = Parse(d);
         EXPECT_FALSE(loaded);
-        EXPECT_NE(loaded.error.find("server.officialUrl\" must be an https address"), std::string::npos) << loaded.error;
+        EXPECT_NE(loaded.error.find("server.officialUrl\" must be an https address"), std::string::npos)
+            << loaded.error;
     }
     auto d = Document();
     d["server"]["testUrl"] = "http://127.0.0.1:8080"; // a test server may be plain
@@ -39,7 +40,8 @@ TEST(InstallationIdentity, TheProviderIsOptionalAndReadWhenGiven) {
     EXPECT_FALSE(plain.settings->identity.Configured());
 
     auto d = Document();
-    d["identity"] = {{"authorizeUrl", "https://id.example/authorize"}, {"tokenUrl", "https://id.example/token"},
+    d["identity"] = {{"authorizeUrl", "https://id.example/authorize"},
+                     {"tokenUrl", "https://id.example/token"},
                      {"clientId", "zove-desktop"}};
     auto loaded = Parse(d);
     ASSERT_TRUE(loaded) << loaded.error;

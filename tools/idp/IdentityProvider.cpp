@@ -28,7 +28,8 @@ bool IsLoopbackRedirect(const std::string& uri) {
 }
 
 long long Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -66,8 +67,13 @@ int IdentityProvider::TokensIssued() const {
 std::string IdentityProvider::IssueIdToken(const Account& account, long long lifetimeSeconds,
                                            const std::string& nonce) const {
     const long long now = Now();
-    nlohmann::json claims{{"iss", Issuer()}, {"aud", _clientId}, {"sub", account.sub}, {"email", account.email},
-                          {"email_verified", true}, {"name", account.name}, {"iat", now},
+    nlohmann::json claims{{"iss", Issuer()},
+                          {"aud", _clientId},
+                          {"sub", account.sub},
+                          {"email", account.email},
+                          {"email_verified", true},
+                          {"name", account.name},
+                          {"iat", now},
                           {"exp", now + lifetimeSeconds}};
     if (!account.picture.empty())
         claims["picture"] = account.picture;
@@ -81,7 +87,8 @@ int IdentityProvider::Start(int port) {
     _server->Get("/authorize", [this](const httplib::Request& q, httplib::Response& r) {
         const std::string redirect = q.get_param_value("redirect_uri");
         if (q.get_param_value("client_id") != _clientId || !IsLoopbackRedirect(redirect) ||
-            q.get_param_value("response_type") != "code" || q.get_param_value("code_challenge_method") != "S256" ||
+            q.get_param_value("response_type") != "code" ||
+            q.get_param_value("code_challenge_method") != "S256" ||
             q.get_param_value("code_challenge").empty()) {
             r.status = 400;
             r.set_content("invalid_request", "text/plain");
@@ -116,14 +123,17 @@ int IdentityProvider::Start(int port) {
             _grants.erase(it);
             ++_issued;
         }
-        nlohmann::json reply{{"token_type", "Bearer"}, {"expires_in", 3600}, {"access_token", Random()},
+        nlohmann::json reply{{"token_type", "Bearer"},
+                             {"expires_in", 3600},
+                             {"access_token", Random()},
                              {"id_token", IssueIdToken(grant.account, 3600, grant.nonce)}};
         r.set_content(reply.dump(), "application/json");
     });
     _server->Get("/keys", [this](const httplib::Request&, httplib::Response& r) {
         r.set_content(_key.Jwks().dump(), "application/json");
     });
-    _port = port == 0 ? _server->bind_to_any_port("127.0.0.1") : (_server->bind_to_port("127.0.0.1", port) ? port : -1);
+    _port = port == 0 ? _server->bind_to_any_port("127.0.0.1")
+                      : (_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (_port <= 0) {
         _port = 0;
         return 0;

@@ -46,7 +46,8 @@ public:
     nlohmann::json Jwks() const { return _key.Jwks(); }
     // An ID token of this provider for the account, valid for `lifetime` seconds from now
     // (negative: already expired).
-    std::string IssueIdToken(const Account& account, long long lifetimeSeconds, const std::string& nonce = "") const;
+    std::string IssueIdToken(const Account& account, long long lifetimeSeconds,
+                             const std::string& nonce = "") const;
     int TokensIssued() const;
 
 private:

@@ -67,8 +67,10 @@ std::string BigNumber(EVP_PKEY* key, const char* name) {
 }
 
 EVP_PKEY* PublicKey(const std::string& n, const std::string& e) {
-    BIGNUM* bn = BN_bin2bn(reinterpret_cast<const unsigned char*>(n.data()), static_cast<int>(n.size()), nullptr);
-    BIGNUM* be = BN_bin2bn(reinterpret_cast<const unsigned char*>(e.data()), static_cast<int>(e.size()), nullptr);
+    BIGNUM* bn =
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(n.data()), static_cast<int>(n.size()), nullptr);
+    BIGNUM* be =
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(e.data()), static_cast<int>(e.size()), nullptr);
     OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
     OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, bn);
     OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, be);
@@ -105,7 +107,8 @@ std::string SigningKey::Sign(const nlohmann::json& claims) const {
     size_t length = 0;
     std::string signature;
     if (EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, static_cast<EVP_PKEY*>(_key)) == 1 &&
-        EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1) {
+        EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) == 1) {
         signature.resize(length);
         EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(input.data()), input.size());
@@ -118,7 +121,10 @@ std::string SigningKey::Sign(const nlohmann::json& claims) const {
 nlohmann::json SigningKey::Jwks() const {
     auto* key = static_cast<EVP_PKEY*>(_key);
     return {{"keys",
-             {{{"kty", "RSA"}, {"use", "sig"}, {"alg", "RS256"}, {"kid", _kid},
+             {{{"kty", "RSA"},
+               {"use", "sig"},
+               {"alg", "RS256"},
+               {"kid", _kid},
                {"n", Base64Url(BigNumber(key, OSSL_PKEY_PARAM_RSA_N))},
                {"e", Base64Url(BigNumber(key, OSSL_PKEY_PARAM_RSA_E))}}}}};
 }
@@ -175,7 +181,8 @@ std::optional<nlohmann::json> VerifyIdToken(const std::string& token, const nloh
         return fail("wrong issuer");
     if (claims.value("aud", "") != audience)
         return fail("wrong audience");
-    if (!claims.contains("exp") || !claims["exp"].is_number_integer() || claims["exp"].get<long long>() <= nowSeconds)
+    if (!claims.contains("exp") || !claims["exp"].is_number_integer() ||
+        claims["exp"].get<long long>() <= nowSeconds)
         return fail("expired");
     if (!claims.contains("sub") || !claims["sub"].is_string() || claims["sub"].get<std::string>().empty())
         return fail("no subject");

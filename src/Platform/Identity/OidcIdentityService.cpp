@@ -189,8 +189,9 @@ void OidcIdentityService::CheckDependencies(DependencyDone done) {
     }).detach();
 }
 
-bool OidcIdentityService::SignInWithProvider(const std::string& providerId, const std::vector<std::string>& scopes,
-                                             SignInDone done, std::string& startError) {
+bool OidcIdentityService::SignInWithProvider(const std::string& providerId,
+                                             const std::vector<std::string>& scopes, SignInDone done,
+                                             std::string& startError) {
     auto flow = std::make_shared<Flow>();
     flow->done = std::move(done);
     flow->state = RandomToken(24);
@@ -226,7 +227,8 @@ bool OidcIdentityService::SignInWithProvider(const std::string& providerId, cons
     std::string scope = "openid";
     for (const auto& s : scopes)
         scope += " " + s;
-    const std::string url = _options.authorizeUrl + (_options.authorizeUrl.find('?') == std::string::npos ? "?" : "&") +
+    const std::string url = _options.authorizeUrl +
+                            (_options.authorizeUrl.find('?') == std::string::npos ? "?" : "&") +
                             "response_type=code&client_id=" + Escape(_options.clientId) +
                             "&redirect_uri=" + Escape(flow->redirectUri) + "&scope=" + Escape(scope) +
                             "&state=" + Escape(flow->state) + "&nonce=" + Escape(flow->nonce) +
@@ -266,7 +268,8 @@ void OidcIdentityService::Run(std::shared_ptr<Flow> flow) {
     bool cancelled = false;
     {
         std::unique_lock lock(flow->mutex);
-        flow->arrived.wait_for(lock, _options.browserLimit, [&] { return flow->answered || flow->cancelled; });
+        flow->arrived.wait_for(lock, _options.browserLimit,
+                               [&] { return flow->answered || flow->cancelled; });
         cancelled = flow->cancelled || !flow->answered;
         code = flow->code;
         error = flow->error;
@@ -284,9 +287,9 @@ void OidcIdentityService::Run(std::shared_ptr<Flow> flow) {
         return Finish(*flow, outcome);
     }
 
-    std::string body = "grant_type=authorization_code&code=" + Escape(code) + "&redirect_uri=" +
-                       Escape(flow->redirectUri) + "&client_id=" + Escape(_options.clientId) +
-                       "&code_verifier=" + Escape(flow->verifier);
+    std::string body = "grant_type=authorization_code&code=" + Escape(code) +
+                       "&redirect_uri=" + Escape(flow->redirectUri) +
+                       "&client_id=" + Escape(_options.clientId) + "&code_verifier=" + Escape(flow->verifier);
     std::string reply;
     long status = 0;
     CURL* curl = curl_easy_init();
@@ -305,12 +308,14 @@ void OidcIdentityService::Run(std::shared_ptr<Flow> flow) {
     }
     if (result != CURLE_OK || status != 200) {
         outcome.error = "token exchange failed";
-        outcome.innerError = result != CURLE_OK ? curl_easy_strerror(result) : "HTTP " + std::to_string(status);
+        outcome.innerError =
+            result != CURLE_OK ? curl_easy_strerror(result) : "HTTP " + std::to_string(status);
         return Finish(*flow, outcome);
     }
     auto json = nlohmann::json::parse(reply, nullptr, false);
-    const std::string idToken =
-        json.is_object() && json.contains("id_token") && json["id_token"].is_string() ? json["id_token"].get<std::string>() : "";
+    const std::string idToken = json.is_object() && json.contains("id_token") && json["id_token"].is_string()
+                                    ? json["id_token"].get<std::string>()
+                                    : "";
     const auto first = idToken.find('.');
     const auto second = first == std::string::npos ? first : idToken.find('.', first + 1);
     std::optional<std::string> payload;

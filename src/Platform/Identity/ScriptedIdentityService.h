@@ -18,8 +18,8 @@ public:
     struct Step {
         IdentitySignIn outcome;
         std::chrono::microseconds delay{0};
-        bool held = false;          // waits for Release()
-        bool failsToStart = false;  // SignInWithProvider returns false
+        bool held = false;         // waits for Release()
+        bool failsToStart = false; // SignInWithProvider returns false
         std::string startError = "identity service could not start";
     };
 

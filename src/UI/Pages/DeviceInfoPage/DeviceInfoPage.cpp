@@ -1,4 +1,7 @@
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
+#include "UI/Pages/DeviceInfoPage/LCDSetting.h"
+#include "UI/Pages/DeviceInfoPage/RGBlightSetting.h"
+#include "UI/Pages/DeviceInfoPage/VideoAndSoundSetting.h"
 
 #include "Bluetooth/BLECommunicationManager.h"
 #include "Bluetooth/BluetoothManager.h"
@@ -312,33 +315,39 @@ Runtime::Task<> DeviceInfoPage::SyncFingerprintsToServerAsync() {
 
 // ---- sub-pages ----
 
-void DeviceInfoPage::OpenPanel(Runtime::WeakRef<Runtime::Object>& open, const char* name) {
-    if (open)
-        return;
-    // Placeholder until the light, screen and sound panels are wired here.
-    auto* page = CreateSubPage(PANEL_PLACEHOLDER);
-    if (!page)
-        return;
-    page->SetName(name);
-    open = page->Weak();
-    auto close = Guard([this, &open] {
-        if (auto* p = open.Get())
-            Runtime::Object::Destroy(p);
-        open.Reset();
-        RestoreBackAction();
-    });
-    if (auto* ui = UIManager::Instance())
-        ui->backAction = UIManager::BackAction(close, std::string(name) + ".Close");
-}
-
+// The light, screen and sound panels: at most one of each; each gives the back key back to this
+// page when it closes.
 void DeviceInfoPage::OpenRgbSetting() {
-    OpenPanel(currentRgbSetting, "RGBlightSetting");
+    if (currentRgbSetting)
+        return;
+    auto* panel = Components::RGBlightSetting::Open(&GetObject(),
+                                                    Guard([this](Bluetooth::Protocol::RGBControl setting) {
+                                                        currentRgbSetting.Reset();
+                                                        CloseRgbSetting(setting);
+                                                    }),
+                                                    rGBControl);
+    if (panel)
+        currentRgbSetting = panel->GetObject().Weak();
 }
 void DeviceInfoPage::OpenLCDSetting() {
-    OpenPanel(currentLcdSetting, "LCDSetting");
+    if (currentLcdSetting)
+        return;
+    auto* panel = Components::LCDSetting::Open(&GetObject(), Guard([this] {
+        currentLcdSetting.Reset();
+        RestoreBackAction();
+    }));
+    if (panel)
+        currentLcdSetting = panel->GetObject().Weak();
 }
 void DeviceInfoPage::OpenVideoAndSoundSetting() {
-    OpenPanel(currentVideoAndSoundSetting, "VideoAndSoundSetting");
+    if (currentVideoAndSoundSetting)
+        return;
+    auto* panel = Components::VideoAndSoundSetting::Open(&GetObject(), Guard([this] {
+        currentVideoAndSoundSetting.Reset();
+        RestoreBackAction();
+    }));
+    if (panel)
+        currentVideoAndSoundSetting = panel->GetObject().Weak();
 }
 
 void DeviceInfoPage::CloseRgbSetting(const Bluetooth::Protocol::RGBControl& setting) {

@@ -35,9 +35,6 @@ public:
     static constexpr const char* ABOUT_DEVICE_PAGE = "AboutDevicePage";
     static constexpr const char* SET_WIFI_PAGE = "SetWifiPage";
     static constexpr const char* FIRMWARE_UPDATE_PAGE = "FirmwareUpdatePage";
-    // The light, screen and sound panels are built elsewhere; until they land these open a
-    // plain placeholder sub-page (the one place to wire them: OpenPanel below).
-    static constexpr const char* PANEL_PLACEHOLDER = "PanelPlaceholder";
     static constexpr double BACK_HOME_SECONDS = 2.0;
 
     // The live page, or none.
@@ -121,7 +118,6 @@ private:
     Runtime::Task<> BackToHomePage();
     Runtime::Task<> CancelShareAsyncBySharedUser();
     void ShowRestoreTip(size_t index, std::function<void()> confirm);
-    void OpenPanel(Runtime::WeakRef<Runtime::Object>& open, const char* name);
     bool UsesRelay() const;
 
     Runtime::Logger _log{"DeviceInfoPage"};

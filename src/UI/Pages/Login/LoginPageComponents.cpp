@@ -20,8 +20,8 @@ namespace Zove::UI::Pages {
 
 namespace {
 
-const std::vector<std::string> PAGE_TYPES{"Login", "LoginPassword", "Register", "VerificationCode", "SetPassword",
-                                          "ThirdPartyBind"};
+const std::vector<std::string> PAGE_TYPES{"Login",       "LoginPassword", "Register", "VerificationCode",
+                                          "SetPassword", "ThirdPartyBind"};
 
 template <typename T> Runtime::ComponentFields<T> Panel() {
     Runtime::ComponentFields<T> fields;
@@ -43,8 +43,10 @@ void LoginPageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
                         Runtime::FieldCodec<Runtime::WeakRef<Runtime::Graphic>>::Read(v, m, g);
                         t.SetCheckGraphic(g.Get());
                     })
-            .Custom("isOn", [](Runtime::Toggle& t, const nlohmann::json& v,
-                               const Runtime::ObjectMap&) { t.SetIsOnWithoutNotify(v.is_boolean() && v.get<bool>()); })
+            .Custom("isOn",
+                    [](Runtime::Toggle& t, const nlohmann::json& v, const Runtime::ObjectMap&) {
+                        t.SetIsOnWithoutNotify(v.is_boolean() && v.get<bool>());
+                    })
             .RegisterIn(r, "Toggle");
     }
     Runtime::ComponentFields<LoginPageCtrl>()

@@ -42,7 +42,8 @@ private:
 };
 
 template <typename Reply, typename Body>
-Runtime::Task<std::optional<Network::HttpResponse<Reply>>> PostReply(std::string_view path, const Body& body) {
+Runtime::Task<std::optional<Network::HttpResponse<Reply>>> PostReply(std::string_view path,
+                                                                     const Body& body) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
         co_return std::nullopt;
@@ -205,7 +206,8 @@ void LoginPageCtrl::OpenHome() {
 // ---------------------------------------------------------------- account requests
 
 Runtime::Task<> LoginPageCtrl::LoginWithError(std::string email, std::string password,
-                                              std::function<void(const LoginData&)> onSuccess, ErrorAction onError) {
+                                              std::function<void(const LoginData&)> onSuccess,
+                                              ErrorAction onError) {
     Busy busy;
     Managers::LoginRequest body{email, password};
     const auto reply = co_await PostReply<Models::LoginResponse>(Network::CloudApi::AUTH_LOGIN, body);
@@ -238,9 +240,10 @@ Runtime::Task<> LoginPageCtrl::LoginWithError(std::string email, std::string pas
         onSuccess(*r.data);
 }
 
-void LoginPageCtrl::Login(std::string email, std::string password, std::function<void(const LoginData&)> onSuccess,
-                          ErrorAction onError) {
-    StartRoutine(LoginWithError(std::move(email), std::move(password), std::move(onSuccess), std::move(onError)));
+void LoginPageCtrl::Login(std::string email, std::string password,
+                          std::function<void(const LoginData&)> onSuccess, ErrorAction onError) {
+    StartRoutine(
+        LoginWithError(std::move(email), std::move(password), std::move(onSuccess), std::move(onError)));
 }
 
 Runtime::Task<> LoginPageCtrl::CheckEmailRegistered(std::string email, std::function<void(bool)> onSuccess,
@@ -276,8 +279,8 @@ Runtime::Task<> LoginPageCtrl::SendCode(std::string email, std::function<void()>
     });
 }
 
-Runtime::Task<> LoginPageCtrl::VerifyCode(std::string email, std::string code, std::function<void()> onSuccess,
-                                          ErrorAction onError) {
+Runtime::Task<> LoginPageCtrl::VerifyCode(std::string email, std::string code,
+                                          std::function<void()> onSuccess, ErrorAction onError) {
     Busy busy;
     Managers::VerifyCodeRequest body{email, code};
     const auto reply = co_await PostReply<Models::NoDataResponse>(Network::CloudApi::AUTH_EMAIL_VERIFY, body);
@@ -329,7 +332,8 @@ Runtime::Task<> LoginPageCtrl::ResetPassword(std::string email, std::string pass
                                              std::function<void()> onSuccess, ErrorAction onError) {
     Busy busy;
     Managers::ResetPasswordRequest body{email, password, passwordType};
-    const auto reply = co_await PostReply<Models::NoDataResponse>(Network::CloudApi::AUTH_PASSWORD_RESET, body);
+    const auto reply =
+        co_await PostReply<Models::NoDataResponse>(Network::CloudApi::AUTH_PASSWORD_RESET, body);
     busy.End();
     ResponseCodeHandler::HandleResponse<Models::NoDataResponse>(
         reply,
@@ -341,7 +345,8 @@ Runtime::Task<> LoginPageCtrl::ResetPassword(std::string email, std::string pass
         onError);
 }
 
-Runtime::Task<> LoginPageCtrl::CheckEmailRegisteredFireBase(std::string email, std::function<void(bool)> onSuccess,
+Runtime::Task<> LoginPageCtrl::CheckEmailRegisteredFireBase(std::string email,
+                                                            std::function<void(bool)> onSuccess,
                                                             ErrorAction onError) {
     Busy busy;
     Managers::EmailCodeRequest body{email};
@@ -363,11 +368,13 @@ Runtime::Task<> LoginPageCtrl::CheckEmailRegisteredFireBase(std::string email, s
         onError);
 }
 
-Runtime::Task<> LoginPageCtrl::FireBaseLogin(std::string idToken, std::function<void(const LoginData&)> onSuccess,
+Runtime::Task<> LoginPageCtrl::FireBaseLogin(std::string idToken,
+                                             std::function<void(const LoginData&)> onSuccess,
                                              ErrorAction onError) {
     Busy busy;
     Managers::FireBaseLoginRequest body{idToken};
-    const auto reply = co_await PostReply<Models::LoginResponse>(Network::CloudApi::AUTH_FIREBASE_LOGIN, body);
+    const auto reply =
+        co_await PostReply<Models::LoginResponse>(Network::CloudApi::AUTH_FIREBASE_LOGIN, body);
     busy.End();
     ResponseCodeHandler::HandleResponse<Models::LoginResponse>(
         reply,

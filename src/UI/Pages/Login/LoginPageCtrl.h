@@ -69,20 +69,24 @@ public:
 
     // ---- account requests (each shows the busy overlay and hides it once) ----
     Runtime::Task<> LoginWithError(std::string email, std::string password,
-                                   std::function<void(const Managers::LoginData&)> onSuccess, ErrorAction onError);
-    void Login(std::string email, std::string password, std::function<void(const Managers::LoginData&)> onSuccess,
-               ErrorAction onError);
-    Runtime::Task<> CheckEmailRegistered(std::string email, std::function<void(bool)> onSuccess, ErrorAction onError);
+                                   std::function<void(const Managers::LoginData&)> onSuccess,
+                                   ErrorAction onError);
+    void Login(std::string email, std::string password,
+               std::function<void(const Managers::LoginData&)> onSuccess, ErrorAction onError);
+    Runtime::Task<> CheckEmailRegistered(std::string email, std::function<void(bool)> onSuccess,
+                                         ErrorAction onError);
     Runtime::Task<> SendCode(std::string email, std::function<void()> onSuccess);
-    Runtime::Task<> VerifyCode(std::string email, std::string code, std::function<void()> onSuccess, ErrorAction onError);
-    Runtime::Task<> Register(std::string email, std::string password, int passwordType, std::function<void()> onSuccess,
-                             ErrorAction onError);
+    Runtime::Task<> VerifyCode(std::string email, std::string code, std::function<void()> onSuccess,
+                               ErrorAction onError);
+    Runtime::Task<> Register(std::string email, std::string password, int passwordType,
+                             std::function<void()> onSuccess, ErrorAction onError);
     Runtime::Task<> ResetPassword(std::string email, std::string password, int passwordType,
                                   std::function<void()> onSuccess, ErrorAction onError);
     Runtime::Task<> CheckEmailRegisteredFireBase(std::string email, std::function<void(bool)> onSuccess,
                                                  ErrorAction onError);
     // `idToken` is the provider's signed ID token of the sign-in.
-    Runtime::Task<> FireBaseLogin(std::string idToken, std::function<void(const Managers::LoginData&)> onSuccess,
+    Runtime::Task<> FireBaseLogin(std::string idToken,
+                                  std::function<void(const Managers::LoginData&)> onSuccess,
                                   ErrorAction onError);
     Runtime::Task<> BindFireBase(std::string code, std::function<void(const Managers::LoginData&)> onSuccess,
                                  ErrorAction onError, std::string password = "", int passwordType = 0);

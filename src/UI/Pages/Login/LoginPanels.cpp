@@ -47,7 +47,8 @@ bool CheckEmail(const std::string& email, const Runtime::WeakRef<Runtime::Text>&
 }
 
 // With the consent off nothing is sent: the tip opens, and agreeing turns it on and goes on.
-bool CheckConsent(const Runtime::WeakRef<Runtime::Toggle>& toggle, LoginPageCtrl* page, std::function<void()> again) {
+bool CheckConsent(const Runtime::WeakRef<Runtime::Toggle>& toggle, LoginPageCtrl* page,
+                  std::function<void()> again) {
     auto* t = toggle.Get();
     if (!t || t->IsOn())
         return true;
@@ -147,11 +148,14 @@ void LoginPasswordPanel::OnLoginClick() {
         return;
     Controller->Login(
         Controller->GetCurrentEmail(), password, [](const Managers::LoginData&) { OpenHome(); },
-        Guard([this](int, const std::string&) { ShowError(errorText, LoginText(LoginTips::PASSWORD_REFUSED)); }));
+        Guard([this](int, const std::string&) {
+            ShowError(errorText, LoginText(LoginTips::PASSWORD_REFUSED));
+        }));
 }
 
 void LoginPasswordPanel::OnForgotPassword() {
-    if (auto* code = Controller ? Controller->GetPanel<VerificationCodePanel>(SubPageType::VerificationCode) : nullptr)
+    if (auto* code =
+            Controller ? Controller->GetPanel<VerificationCodePanel>(SubPageType::VerificationCode) : nullptr)
         code->SetSceneType(VerificationCodePanel::CodeSceneType::ResetPassword);
     ShowPage(SubPageType::VerificationCode);
 }
@@ -269,12 +273,12 @@ void VerificationCodePanel::OnResend() {
         return;
     const std::string email = emailText.Get() ? emailText.Get()->text : Controller->GetCurrentEmail();
     Controller->StartRoutine(Controller->SendCode(email, Guard([this] {
-        if (auto* b = resendBtn.Get())
-            b->GetObject().SetActive(false);
-        if (auto* t = countdownText.Get())
-            t->GetObject().SetActive(true);
-        StartCountdown(countdownSeconds);
-    })));
+                                                      if (auto* b = resendBtn.Get())
+                                                          b->GetObject().SetActive(false);
+                                                      if (auto* t = countdownText.Get())
+                                                          t->GetObject().SetActive(true);
+                                                      StartCountdown(countdownSeconds);
+                                                  })));
 }
 
 void VerificationCodePanel::StopCountdown() {
@@ -315,20 +319,26 @@ void VerificationCodePanel::OnConfirm() {
         return;
     const std::string code = codeInput.Get() ? codeInput.Get()->currentCode : std::string();
     const std::string email = emailText.Get() ? emailText.Get()->text : Controller->GetCurrentEmail();
-    auto refused = Guard([this](int, const std::string&) { ShowError(errorText, LoginText(LoginTips::CODE_REFUSED)); });
+    auto refused =
+        Guard([this](int, const std::string&) { ShowError(errorText, LoginText(LoginTips::CODE_REFUSED)); });
     if (currentSceneType == CodeSceneType::bindThirdParty) {
-        Controller->StartRoutine(Controller->VerifyCode(email, code, Guard([this, code, refused] {
-            Controller->StartRoutine(Controller->BindFireBase(code, [](const Managers::LoginData&) { OpenHome(); }, refused));
-        }), refused));
+        Controller->StartRoutine(
+            Controller->VerifyCode(email, code, Guard([this, code, refused] {
+                                       Controller->StartRoutine(Controller->BindFireBase(
+                                           code, [](const Managers::LoginData&) { OpenHome(); }, refused));
+                                   }),
+                                   refused));
         return;
     }
     const bool registering = currentSceneType == CodeSceneType::Register;
-    Controller->StartRoutine(Controller->VerifyCode(email, code, Guard([this, registering] {
-        if (auto* panel = Controller->GetPanel<SetPasswordPanel>(SubPageType::SetPassword))
-            panel->currentMode = registering ? SetPasswordPanel::SetPasswordMode::Register
-                                             : SetPasswordPanel::SetPasswordMode::ResetPassword;
-        ClearHistoryAndShow(SubPageType::SetPassword);
-    }), refused));
+    Controller->StartRoutine(Controller->VerifyCode(
+        email, code, Guard([this, registering] {
+            if (auto* panel = Controller->GetPanel<SetPasswordPanel>(SubPageType::SetPassword))
+                panel->currentMode = registering ? SetPasswordPanel::SetPasswordMode::Register
+                                                 : SetPasswordPanel::SetPasswordMode::ResetPassword;
+            ClearHistoryAndShow(SubPageType::SetPassword);
+        }),
+        refused));
 }
 
 } // namespace Zove::UI::Pages

@@ -6,7 +6,14 @@ namespace Zove::UI::Pages {
 
 class LoginPageCtrl;
 
-enum class SubPageType : int { Login = 0, LoginPassword = 1, Register = 2, VerificationCode = 3, SetPassword = 4, ThirdPartyBind = 5 };
+enum class SubPageType : int {
+    Login = 0,
+    LoginPassword = 1,
+    Register = 2,
+    VerificationCode = 3,
+    SetPassword = 4,
+    ThirdPartyBind = 5
+};
 
 // One panel of the sign-in page. Panels bind their controls once (OnInitialize) and reset their
 // inputs every time they are shown (OnShow).

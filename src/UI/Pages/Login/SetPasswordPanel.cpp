@@ -61,7 +61,9 @@ void PasswordRuleView::CheckPasswordRules(const std::string& email) {
             Mark(simplePasswordRules[0].Get(), valid);
     }
     const bool equal = password == TextOf(confirmPasswordInput);
-    Mark((passwordType == Utils::PasswordRules::COMPLEX ? complexConfirmMatchRule : simpleConfirmMatchRule).Get(), equal);
+    Mark((passwordType == Utils::PasswordRules::COMPLEX ? complexConfirmMatchRule : simpleConfirmMatchRule)
+             .Get(),
+         equal);
     isConfirmEnabled = valid && equal;
 }
 
@@ -90,9 +92,11 @@ void PasswordRuleView::ApplyType(int type) {
         if (!input)
             continue;
         input->SetText("");
-        input->characterLimit = complex ? Utils::PasswordRules::COMPLEX_LIMIT : Utils::PasswordRules::SIMPLE_LIMIT;
+        input->characterLimit =
+            complex ? Utils::PasswordRules::COMPLEX_LIMIT : Utils::PasswordRules::SIMPLE_LIMIT;
         // Both kinds are masked; the PIN takes digits only.
-        input->contentType = complex ? Runtime::InputField::ContentType::Password : Runtime::InputField::ContentType::Pin;
+        input->contentType =
+            complex ? Runtime::InputField::ContentType::Password : Runtime::InputField::ContentType::Pin;
     }
     if (changeTypeBtns.size() == 4) {
         SetShown(changeTypeBtns[0], !complex);
@@ -117,7 +121,8 @@ void SetPasswordPanel::OnInitialize() {
     }
     for (auto* input : {newPasswordInput.Get(), confirmPasswordInput.Get()})
         if (input)
-            input->onValueChanged.AddListener(Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
+            input->onValueChanged.AddListener(
+                Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
 }
 
 void SetPasswordPanel::OnShow() {
@@ -149,19 +154,21 @@ void SetPasswordPanel::OnConfirm() {
     if (!isConfirmEnabled || !Controller)
         return;
     const std::string password = Password();
-    auto refused = Guard([](int code, const std::string&) { Components::ToastUI::ShowText(std::to_string(code)); });
+    auto refused =
+        Guard([](int code, const std::string&) { Components::ToastUI::ShowText(std::to_string(code)); });
     auto home = [] {
         if (auto* ui = UIManager::Instance())
             ui->OpenPage(UIManager::PageName::homePage, {}, true);
     };
     switch (currentMode) {
     case SetPasswordMode::Register:
-        Controller->StartRoutine(Controller->Register(Controller->GetCurrentEmail(), password, passwordType, home, refused));
+        Controller->StartRoutine(
+            Controller->Register(Controller->GetCurrentEmail(), password, passwordType, home, refused));
         break;
     case SetPasswordMode::ResetPassword:
-        Controller->StartRoutine(Controller->ResetPassword(Controller->GetCurrentEmail(), password, passwordType,
-                                                           Guard([this] { ClearHistoryAndShow(SubPageType::Login); }),
-                                                           refused));
+        Controller->StartRoutine(
+            Controller->ResetPassword(Controller->GetCurrentEmail(), password, passwordType,
+                                      Guard([this] { ClearHistoryAndShow(SubPageType::Login); }), refused));
         break;
     case SetPasswordMode::ThirdPartyBind:
         Controller->StartRoutine(Controller->BindFireBase(

@@ -1,7 +1,7 @@
 #include "UI/Pages/Ranking/RankPageCtrl.h"
 
-#include "Managers/LanguageManager.h"
 #include "Managers/DataBase/JsonRecord.h"
+#include "Managers/LanguageManager.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
@@ -64,10 +64,14 @@ Runtime::Task<> RankItem::LoadAvatar(std::string url, uint64_t generation) {
 
 std::string_view RankPageCtrl::RankTypeName(RankType type) {
     switch (type) {
-    case RankType::daily: return "daily";
-    case RankType::weekly: return "weekly";
-    case RankType::monthly: return "monthly";
-    case RankType::cumulative: return "cumulative";
+    case RankType::daily:
+        return "daily";
+    case RankType::weekly:
+        return "weekly";
+    case RankType::monthly:
+        return "monthly";
+    case RankType::cumulative:
+        return "cumulative";
     }
     return "daily";
 }

@@ -67,7 +67,8 @@ public:
 
     Runtime::Task<> GetRankList();
     void OnClickRankType(int type);
-    void InitRankUI(const std::vector<Managers::RankData>& ranks, const std::optional<Managers::RankData>& self);
+    void InitRankUI(const std::vector<Managers::RankData>& ranks,
+                    const std::optional<Managers::RankData>& self);
     void Back();
 
 protected:

@@ -44,14 +44,22 @@ void SafetylearningOption::Init(const Managers::QuestionOption& data, bool engli
 void SafetylearningOption::SetLook(Look look) {
     if (auto* b = background.Get()) {
         switch (look) {
-        case Look::Normal: b->color = normalColor; break;
-        case Look::Selected: b->color = selectedColor; break;
-        case Look::Right: b->color = rightColor; break;
-        case Look::Wrong: b->color = wrongColor; break;
+        case Look::Normal:
+            b->color = normalColor;
+            break;
+        case Look::Selected:
+            b->color = selectedColor;
+            break;
+        case Look::Right:
+            b->color = rightColor;
+            break;
+        case Look::Wrong:
+            b->color = wrongColor;
+            break;
         }
     }
     if (auto* t = contentText.Get())
-        t->color = look == Look::Right ? contentRightColor
+        t->color = look == Look::Right   ? contentRightColor
                    : look == Look::Wrong ? contentWrongColor
                                          : contentNormalColor;
     if (look == Look::Right || look == Look::Wrong) {

@@ -136,7 +136,8 @@ void SafetylearningTestPage::OnOptionSelected() {
 
 void SafetylearningTestPage::OnSubmitClick() {
     auto* question = currentQuestion.Get();
-    if (!question || currentQuestionIndex < 0 || currentQuestionIndex >= static_cast<int>(questionQueue.size()))
+    if (!question || currentQuestionIndex < 0 ||
+        currentQuestionIndex >= static_cast<int>(questionQueue.size()))
         return;
     SetShown(submitButton, false);
     question->Mark();

@@ -47,19 +47,21 @@ std::string VideoUIItem::TimeText(const std::optional<Managers::DateTime>& time)
     const std::chrono::year_month_day date{days};
     const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::seconds>(time->utc - days)};
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
-                       clock.minutes().count(), clock.seconds().count());
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count());
 }
 
 std::string VideoUIItem::KillText(float angle, float dis, bool imperial) {
     const std::string distance =
-        imperial ? std::to_string(Utils::NumberText::RoundHalfEven(static_cast<double>(dis) * FEET_PER_METRE)) + "ft"
-                 : Utils::NumberText::Fixed(dis, 1) + "m";
+        imperial
+            ? std::to_string(Utils::NumberText::RoundHalfEven(static_cast<double>(dis) * FEET_PER_METRE)) +
+                  "ft"
+            : Utils::NumberText::Fixed(dis, 1) + "m";
     return Utils::NumberText::Shortest(angle) + "°    " + distance;
 }
 
-void VideoUIItem::Init(const std::optional<Managers::DateTime>& time, const std::string& coverUrl, float angle,
-                       float dis) {
+void VideoUIItem::Init(const std::optional<Managers::DateTime>& time, const std::string& coverUrl,
+                       float angle, float dis) {
     if (auto* t = timeText.Get())
         t->text = TimeText(time);
     const bool isVideo = !coverUrl.empty();
@@ -208,24 +210,27 @@ Runtime::Task<> VideoPageCtrl::GetPage(std::string (*path)(std::string_view, int
 }
 
 Runtime::Task<> VideoPageCtrl::GetKillDataList() {
-    return GetPage<RecordDataListResponse>(&Network::CloudApi::KillRecords, [this](const RecordDataListResponse& r) {
-        const auto records = r.data ? r.data->records.value_or(std::vector<Managers::RecordData>{})
-                                    : std::vector<Managers::RecordData>{};
-        for (const auto& record : records)
-            CreateKillItem({record.time, record.angle, record.distance});
-        return static_cast<int>(records.size());
-    });
+    return GetPage<RecordDataListResponse>(
+        &Network::CloudApi::KillRecords, [this](const RecordDataListResponse& r) {
+            const auto records = r.data ? r.data->records.value_or(std::vector<Managers::RecordData>{})
+                                        : std::vector<Managers::RecordData>{};
+            for (const auto& record : records)
+                CreateKillItem({record.time, record.angle, record.distance});
+            return static_cast<int>(records.size());
+        });
 }
 
 Runtime::Task<> VideoPageCtrl::GetVideoList() {
-    return GetPage<DeviceVideoDataListResponse>(
-        &Network::CloudApi::DeviceVideos, [this](const DeviceVideoDataListResponse& r) {
-            const auto videos = r.data ? r.data->list.value_or(std::vector<Managers::DeviceVideoData>{})
-                                       : std::vector<Managers::DeviceVideoData>{};
-            for (const auto& video : videos)
-                CreateVideoItem({video.video_url.value_or(""), video.cover_url.value_or(""), video.record_time});
-            return static_cast<int>(videos.size());
-        });
+    return GetPage<
+        DeviceVideoDataListResponse>(&Network::CloudApi::DeviceVideos, [this](
+                                                                           const DeviceVideoDataListResponse&
+                                                                               r) {
+        const auto videos = r.data ? r.data->list.value_or(std::vector<Managers::DeviceVideoData>{})
+                                   : std::vector<Managers::DeviceVideoData>{};
+        for (const auto& video : videos)
+            CreateVideoItem({video.video_url.value_or(""), video.cover_url.value_or(""), video.record_time});
+        return static_cast<int>(videos.size());
+    });
 }
 
 VideoUIItem* VideoPageCtrl::NewRow() {
@@ -290,10 +295,11 @@ Runtime::Task<> VideoPageCtrl::DownLoadVideo(std::string url) {
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path savePath = folder / fileName;
     _log.Info("下载视频: {}", fileName);
-    const auto response = co_await network->DownloadFile(url, savePath.string(), [](const Network::DownloadProgress& p) {
-        if (auto* overlay = Components::UpdateLoadingUI::Instance())
-            overlay->GetDownloadProcess(p);
-    });
+    const auto response =
+        co_await network->DownloadFile(url, savePath.string(), [](const Network::DownloadProgress& p) {
+            if (auto* overlay = Components::UpdateLoadingUI::Instance())
+                overlay->GetDownloadProcess(p);
+        });
     if (auto* overlay = Components::UpdateLoadingUI::Instance())
         overlay->Hide();
     if (response.IsSuccess && std::filesystem::is_regular_file(savePath, error)) {

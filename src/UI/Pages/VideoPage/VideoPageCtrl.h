@@ -35,7 +35,8 @@ public:
     Runtime::WeakRef<Runtime::Text> data;
     Runtime::WeakRef<Runtime::Button> button;
 
-    void Init(const std::optional<Managers::DateTime>& time, const std::string& coverUrl, float angle, float dis);
+    void Init(const std::optional<Managers::DateTime>& time, const std::string& coverUrl, float angle,
+              float dis);
 
     // "yyyy-MM-dd HH:mm:ss" of the time as the cloud sent it ("" without one).
     static std::string TimeText(const std::optional<Managers::DateTime>& time);
@@ -106,7 +107,8 @@ private:
     void EndOfList();
     VideoUIItem* NewRow();
     template <typename Reply>
-    Runtime::Task<> GetPage(std::string (*path)(std::string_view, int), std::function<int(const Reply&)> rows);
+    Runtime::Task<> GetPage(std::string (*path)(std::string_view, int),
+                            std::function<int(const Reply&)> rows);
 
     Runtime::Task<> _download;
     uint64_t _tabGeneration = 0;
