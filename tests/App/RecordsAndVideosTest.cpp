@@ -80,10 +80,13 @@ protected:
         }
         Settle(10);
     }
+    // The pages of 30 that the records page asked for (the home page's last-kill line asks for
+    // the newest record alone).
     std::vector<std::string> PagesAsked(const char* path) {
         std::vector<std::string> pages;
         for (const auto& r : server.Requests().Matching("GET", path))
-            pages.push_back(r.Param("page"));
+            if (r.Param("page_size") == "30")
+                pages.push_back(r.Param("page"));
         return pages;
     }
 
@@ -112,7 +115,7 @@ TEST_F(RecordsAndVideos, KillRecordsPageByThirtyAsTheListIsScrolled) {
     EXPECT_TRUE(page->scrollLoader->allDataLoaded);
     ScrollToEnd(page);
     EXPECT_EQ(PagesAsked(RECORDS), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(server.Requests().Matching("GET", RECORDS).front().Param("device_sn"), MAC);
+    EXPECT_EQ(server.Requests().Matching("GET", RECORDS).back().Param("device_sn"), MAC);
     EXPECT_TRUE(PagesAsked(VIDEOS).empty());
 }
 

@@ -320,19 +320,18 @@ Runtime::Task<> DeviceInfoPage::SyncFingerprintsToServerAsync() {
 void DeviceInfoPage::OpenRgbSetting() {
     if (currentRgbSetting)
         return;
-    auto* panel = Components::RGBlightSetting::Open(&GetObject(),
-                                                    Guard([this](Bluetooth::Protocol::RGBControl setting) {
-                                                        currentRgbSetting.Reset();
-                                                        CloseRgbSetting(setting);
-                                                    }),
-                                                    rGBControl);
+    auto* panel = RGBlightSetting::Open(&GetObject(), Guard([this](Bluetooth::Protocol::RGBControl setting) {
+        currentRgbSetting.Reset();
+        CloseRgbSetting(setting);
+    }),
+                                        rGBControl);
     if (panel)
         currentRgbSetting = panel->GetObject().Weak();
 }
 void DeviceInfoPage::OpenLCDSetting() {
     if (currentLcdSetting)
         return;
-    auto* panel = Components::LCDSetting::Open(&GetObject(), Guard([this] {
+    auto* panel = LCDSetting::Open(&GetObject(), Guard([this] {
         currentLcdSetting.Reset();
         RestoreBackAction();
     }));
@@ -342,7 +341,7 @@ void DeviceInfoPage::OpenLCDSetting() {
 void DeviceInfoPage::OpenVideoAndSoundSetting() {
     if (currentVideoAndSoundSetting)
         return;
-    auto* panel = Components::VideoAndSoundSetting::Open(&GetObject(), Guard([this] {
+    auto* panel = VideoAndSoundSetting::Open(&GetObject(), Guard([this] {
         currentVideoAndSoundSetting.Reset();
         RestoreBackAction();
     }));
