@@ -24,6 +24,8 @@
 #include "cloud/CloudServer.h"
 #include "cloud/DemoSeed.h"
 
+#include "HomeApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,94 +41,6 @@ using Zove::UI::UIManager;
 using Zove::UI::Pages::HomePageCtrl;
 
 constexpr double FRAME = 1.0 / 120.0;
-
-struct Folder {
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zove-bench-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            path = made;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
-// The app signed in with its device bound, up to the home page linked over BLE and idle.
-struct HomeApp {
-    Folder data, prefs;
-    ZoveCloud::CloudServer cloud;
-    Runtime::HeadlessDriver driver{FRAME};
-    std::unique_ptr<Runtime::Display> display;
-    std::string error;
-
-    // The clock stands still while a request is on loopback, as a phone's would not notice.
-    void Step() { driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : FRAME); }
-    bool Until(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            Step();
-        }
-        return true;
-    }
-
-    bool Start() {
-        Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Error);
-        ::setenv("ZOVE_DATA_DIR", data.path.c_str(), 1);
-        ::setenv("ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR, 0);
-        Platform::Reachability::SetOverride(Platform::Reachability::Status::ReachableViaLocalAreaNetwork);
-        Platform::Preferences::ReplaceInstance(Platform::Preferences::Open(prefs.path));
-        if (cloud.Start() == 0)
-            return Fail("the stand-in cloud did not start");
-        cloud.State().SetBundleDir(ZOVE_BUILT_SHIPPED_DIR);
-        const std::string user = cloud.State().AddUser({.email = "bench@zove.test", .pin = "135790"});
-        cloud.State().AddDevice({ZoveCloud::DemoSeed::HOME_DEVICE_MAC, "Zove", user, false});
-        Platform::Preferences::Instance().SetSealedString("token", cloud.State().IssueToken(user));
-
-        auto loaded = Platform::InstallationSettings::LoadShipped();
-        if (!loaded)
-            return Fail(loaded.error);
-        Platform::InstallationSettings settings = *loaded.settings;
-        settings.serverBaseUrl = cloud.BaseUrl();
-        settings.serverBaseUrls = {cloud.BaseUrl(), cloud.BaseUrl()};
-        Runtime::FontLibrary::SetFontPath(settings.fontPath);
-        display = Runtime::Display::Create({.headless = true});
-        if (!display)
-            return Fail("no headless screen");
-        display->Attach(driver.App());
-        if (!Zove::AppScreen::Build(settings))
-            return Fail("the main screen was not built");
-        if (!Until([] { return Ready(); }))
-            return Fail("the home page did not link to the device");
-        if (auto* plane = HomePageCtrl::Instance()->LockButtonPlane.Get())
-            plane->SetActive(false);
-        for (int i = 0; i < 240; ++i)
-            Step();
-        return true;
-    }
-
-    static bool Ready() {
-        auto* page = HomePageCtrl::Instance();
-        return page && page->hasBluetooth && !page->isDeviceStateInitializing && !page->isQueryingStatus;
-    }
-
-    bool Fail(std::string why) {
-        error = std::move(why);
-        return false;
-    }
-
-    ~HomeApp() {
-        Zove::AppScreen::Unwire();
-        display.reset();
-        cloud.Stop();
-        Platform::Files::WaitForWorker(std::chrono::seconds(5));
-        Platform::Preferences::ReplaceInstance(nullptr);
-        Platform::Reachability::SetOverride(std::nullopt);
-    }
-};
 
 // The open page of a kind, or none (the hidden template does not count).
 template <typename P> P* Live() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/HomeRig.h"
+#include "App/TextOverflow.h"
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
 #include "Platform/Video/FfmpegVideoPlayer.h"
@@ -142,23 +143,3 @@ protected:
         }
     }
 };
-
-// Every active text under the object whose lines need more room than its rectangle gives.
-inline void OverflowingTexts(const Runtime::Object& object, const std::string& path,
-                             std::vector<std::string>& out) {
-    if (!object.ActiveSelf())
-        return;
-    const std::string here = path.empty() ? object.Name() : path + "/" + object.Name();
-    auto* text = object.GetComponent<Runtime::Text>();
-    auto* rect = object.GetComponent<Runtime::RectTransform>();
-    if (text && rect && !text->text.empty()) {
-        const auto height = text->PreferredSize(1);
-        const auto width = text->PreferredSize(0);
-        const bool wraps = text->horizontalOverflow == Runtime::Text::HorizontalOverflow::Wrap;
-        if ((height && *height > rect->Size().y + 0.5f) ||
-            (!wraps && width && *width > rect->Size().x + 0.5f))
-            out.push_back(here + " \"" + text->text + "\"");
-    }
-    for (size_t i = 0; i < object.ChildCount(); ++i)
-        OverflowingTexts(*object.Child(i), here, out);
-}

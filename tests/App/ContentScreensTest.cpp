@@ -24,7 +24,7 @@ protected:
         auto* ui = UIManager::Instance();
         ASSERT_TRUE(ui && ui->nowPage.Get());
         std::vector<std::string> overflowing;
-        OverflowingTexts(*ui->nowPage.Get(), "", overflowing);
+        Overflowing(*ui->nowPage.Get(), "", overflowing);
         EXPECT_TRUE(overflowing.empty()) << name << ": " << ::testing::PrintToString(overflowing);
         const auto folder = std::filesystem::path(ZOVE_BUILT_SHIPPED_DIR).parent_path() / "screenshots";
         std::filesystem::create_directories(folder);

@@ -26,8 +26,8 @@ protected:
         page.WaitFrames(2);
         Zove::UI::Components::ToastUI::Hide();
         page.WaitFrames(40); // the toast's fade
-        EXPECT_TRUE(page.OverflowingTexts().empty())
-            << state << ": " << ::testing::PrintToString(page.OverflowingTexts());
+        EXPECT_TRUE(page.Overflowing().empty())
+            << state << ": " << ::testing::PrintToString(page.Overflowing());
         page.Screenshot("signin", state);
     }
     void Field(const std::string& path, const std::string& text) {

@@ -220,7 +220,7 @@ void PageDriver::WaitSeconds(double seconds) {
     _driver->StepSeconds(seconds);
 }
 
-std::vector<std::string> PageDriver::OverflowingTexts() const {
+std::vector<std::string> PageDriver::Overflowing() const {
     std::vector<std::string> out;
     Runtime::Canvas::ForceUpdateCanvases();
     auto* app = Runtime::Application::Current();

@@ -87,7 +87,7 @@ public:
     void WaitSeconds(double seconds);
 
     // Paths of the shown texts whose text does not fit its rectangle.
-    std::vector<std::string> OverflowingTexts() const;
+    std::vector<std::string> Overflowing() const;
     // Draws the screen now and writes screens/<page>-<state>-<zh|en>.png in the build tree.
     std::filesystem::path Screenshot(std::string_view page, std::string_view state);
     static std::filesystem::path ScreensFolder();

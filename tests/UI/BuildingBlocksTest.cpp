@@ -134,7 +134,7 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             PageDriver page({.language = language});
             BuildGallery(page);
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Gallery");
         }
         {
@@ -146,7 +146,7 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             SetText(page, "Page/Content/EmptyState/Caption", "设备的提醒会显示在这里",
                     "Alerts from your device show up here");
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Empty");
         }
         {
@@ -160,7 +160,7 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             error->Find("Button")->SetActive(true);
             SetText(page, "Page/Content/ErrorState/Button/Label", "重试", "Try again");
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Error");
         }
         {
@@ -172,7 +172,7 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             SetText(page, "Dialog/Panel/Content", "确定要恢复出厂设置吗？设备上的记录将被清除。",
                     "Reset the device to its factory settings? Its records will be erased.");
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Dialog");
         }
         {
@@ -181,7 +181,7 @@ TEST(BuildingBlocks, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             page.Open("common", "BottomSheet");
             SetText(page, "BottomSheet/Sheet/Title", "视频时长", "Video length");
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Blocks", "Sheet");
         }
     }

@@ -77,11 +77,11 @@ TEST(PageDriver, SavesScreenshotsByPageStateAndLanguageAndListsTextsThatOverflow
     auto* field = MakeField(page.PageRoot());
     field->TextComponent()->text = "short";
     page.WaitFrames(1);
-    EXPECT_TRUE(page.OverflowingTexts().empty());
+    EXPECT_TRUE(page.Overflowing().empty());
     field->TextComponent()->text =
         "A sentence far too long for a rectangle six hundred pixels wide and one line high";
     if (Runtime::FontLibrary::IsAvailable()) {
-        const auto overflowing = page.OverflowingTexts();
+        const auto overflowing = page.Overflowing();
         ASSERT_EQ(overflowing.size(), 1u);
         EXPECT_NE(overflowing[0].find("Canvas/bg/Field/Text"), std::string::npos);
     }

@@ -42,8 +42,8 @@ protected:
     // Settles the frame, checks that every text fits and writes the screenshot.
     void Shoot(const char* name, const char* state) {
         page->WaitFrames(3);
-        EXPECT_TRUE(page->OverflowingTexts().empty())
-            << name << "/" << state << ": " << ::testing::PrintToString(page->OverflowingTexts());
+        EXPECT_TRUE(page->Overflowing().empty())
+            << name << "/" << state << ": " << ::testing::PrintToString(page->Overflowing());
         page->Screenshot(name, state);
     }
 

@@ -152,7 +152,7 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
     std::cout << table;
     EXPECT_EQ(rig.device->laserTests, 1);
     EXPECT_EQ(rig.device->factoryResets, 1);
-    EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+    EXPECT_TRUE(rig.page.Overflowing().empty());
 }
 
 TEST(ConsoleScreen, WithTheLinkDownEveryCommandRefusesAndSendsNothing) {
@@ -331,15 +331,15 @@ TEST(ConsoleScreen, Screenshots) {
         auto* scroll = rig.page.Get<Runtime::ScrollRect>("BluetoothDemo/Content/Body");
         scroll->Content()->anchoredPosition.y = 0;
         rig.page.WaitFrames(2);
-        EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+        EXPECT_TRUE(rig.page.Overflowing().empty());
         rig.page.Screenshot("console", "linked");
         rig.Reveal(rig.PathOf("PeripheralCard", "ReadRGBButton"));
-        EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+        EXPECT_TRUE(rig.page.Overflowing().empty());
         rig.page.Screenshot("console", "peripherals");
         rig.TypeInto("SettingsCard", "SettingsInputField", "");
         rig.Press("SettingsCard", "ReadScheduleButton");
         rig.Reveal(rig.PathOf("SettingsCard", "SettingsInputField"));
-        for (const auto& t : rig.page.OverflowingTexts())
+        for (const auto& t : rig.page.Overflowing())
             ADD_FAILURE() << t;
         rig.page.Screenshot("console", "schedules");
     }
@@ -361,6 +361,6 @@ TEST(ConsoleScreen, AllKillRecordsAreListedTenAtMost) {
     EXPECT_TRUE(lines[11].starts_with("10. ")) << lines[11];
     EXPECT_EQ(lines[12], "... 还有 15 条数据");
     rig.Reveal(rig.PathOf("StatusCard", "Records"));
-    EXPECT_TRUE(rig.page.OverflowingTexts().empty());
+    EXPECT_TRUE(rig.page.Overflowing().empty());
     rig.page.Screenshot("console", "records");
 }

@@ -176,7 +176,7 @@ TEST(CodeInputScreen, ScreenshotsInBothLanguages) {
         page.WaitFrames(1);
         page.Tap("Page/Content/VerificationCodeInput/Field");
         page.Type("2468");
-        EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
         page.Screenshot("CodeInput", "Partial");
     }
 }
@@ -260,7 +260,7 @@ TEST(LoaderScreen, AListOfRowsInBothLanguages) {
             row->Find("Value")->GetComponent<Runtime::Text>()->text = zh ? "30 秒" : "30 s";
         }
         page.WaitFrames(2);
-        EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
         page.Screenshot("ScrollList", "Rows");
     }
 }

@@ -160,7 +160,7 @@ TEST(CountryPicker, SearchFiltersByEitherNameOrCodeInAnyCase) {
         EXPECT_TRUE(s.SubmitShown()) << "a marked row filtered out stays chosen";
         EXPECT_EQ(s.sheet->GetSelectedCode(), "CN");
         s.page.WaitSeconds(0.5); // the shortened list springs back into view
-        EXPECT_EQ(s.page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(s.page.Overflowing(), std::vector<std::string>{});
         s.page.Screenshot("CountryPicker", "Search");
     }
 }
@@ -188,7 +188,7 @@ TEST(CountryPicker, ScreenshotsOfTheChosenRowInBothLanguages) {
     for (auto language : {Language::Chinese, Language::English}) {
         CountrySheet s(language);
         s.Init("DE", true);
-        EXPECT_EQ(s.page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(s.page.Overflowing(), std::vector<std::string>{});
         s.page.Screenshot("CountryPicker", "Chosen");
     }
 }

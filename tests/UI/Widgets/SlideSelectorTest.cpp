@@ -329,7 +329,7 @@ TEST(RulerOnScreen, DraggedByAFingerAndScreenshottedInBothLanguages) {
         EXPECT_NEAR(selected[0], 3.7f, 0.11f);
         EXPECT_NEAR(ruler->contentX, -(selected[0] - 2.f) * 200.f, 0.5f);
         page.WaitFrames(1);
-        EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
         page.Screenshot("Ruler", "Dragged");
     }
 }

@@ -182,7 +182,7 @@ TEST(RepeatDialog, ReadsOutTheChosenDaysAndHandsBackTheCallersOwnList) {
         for (int d : {5, 4, 3, 2})
             page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
         EXPECT_EQ(page.TextOf(summary), zh ? "每天" : "Every day");
-        EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+        EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
         page.Screenshot("Repeat", "EveryDay");
         for (int d = 0; d < 7; ++d)
             page.Tap("RepeatSelection/Sheet/Content/Days/Day" + std::to_string(d));
@@ -290,7 +290,7 @@ TEST(PickerSheets, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             time->Init(8, 5, nullptr);
             time->title->text = zh ? "开始时间" : "Start time";
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Time", "Open");
         }
         {
@@ -306,7 +306,7 @@ TEST(PickerSheets, ScreenshotsInBothLanguagesWithNoTextOverflowing) {
             page.Get<Runtime::Text>("MutiSelectPage/Sheet/Title")->text = zh ? "视频时长" : "Video length";
             sheet->GetComponent<MutiSelectPage>()->Init(1, nullptr, nullptr);
             page.WaitFrames(2);
-            EXPECT_EQ(page.OverflowingTexts(), std::vector<std::string>{});
+            EXPECT_EQ(page.Overflowing(), std::vector<std::string>{});
             page.Screenshot("Options", "Open");
         }
     }
