@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         end = end == std::string::npos ? text.size() : end + 1;
         const bool go = transfer.HeaderLine(std::string_view(text).substr(start, end - start));
         if (!go) {
-            Fuzz::Check(transfer.limitPassed);
+            Fuzz::Check(transfer.own.limitPassed);
             break;
         }
         start = end;
     }
-    Fuzz::Check(transfer.receivedStatus >= 0 && transfer.receivedStatus < 1000);
-    for (const auto& [name, value] : transfer.responseHeaders)
+    Fuzz::Check(transfer.own.receivedStatus >= 0 && transfer.own.receivedStatus < 1000);
+    for (const auto& [name, value] : transfer.own.responseHeaders)
         Fuzz::Check(name.find(':') == std::string::npos);
     return 0;
 }

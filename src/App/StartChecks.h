@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace Platform {
-struct InstallationSettings;
+class InstallationSettings;
 }
 namespace Runtime {
 class Object;

@@ -59,7 +59,10 @@ ApiReply SignIn(CloudData& d, const Account& account) {
 // The claims of a good ID token of the trusted provider, or none. The keys are fetched once
 // from the provider when they were not given.
 std::optional<nlohmann::json> VerifiedClaims(CloudState& state, const std::string& token) {
-    auto [issuer, audience, keys] =
+    // Plain variables, not a structured binding: the lambda below captures the keys.
+    std::string issuer, audience;
+    nlohmann::json keys;
+    std::tie(issuer, audience, keys) =
         state.With([](CloudData& d) { return std::tuple(d.idpIssuer, d.idpAudience, d.idpKeys); });
     if (issuer.empty() || token.empty())
         return std::nullopt;

@@ -3,7 +3,7 @@
 #include <string>
 
 namespace Platform {
-struct InstallationSettings;
+class InstallationSettings;
 }
 
 namespace Zove::UI::Pages {
