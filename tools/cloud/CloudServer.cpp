@@ -154,13 +154,16 @@ void CloudServer::Handle(Exchange& exchange) {
     if (logged.body.empty() && logged.parts.empty()) {
         logged.body = req.body;
     }
-    _requests.Add(logged);
-
     auto fault = _faults.Next(logged.method, logged.path);
     if (!fault) {
-        Respond(exchange, nullptr);
+        // Logged once its effect is in the state, so that a test which sees the request may read
+        // the state; a faulted one is logged at once, as it may be held back.
+        auto reply = Dispatch(exchange);
+        _requests.Add(logged);
+        Write(exchange, std::move(reply), nullptr);
         return;
     }
+    _requests.Add(logged);
     switch (fault->kind) {
     case FaultAction::Kind::Reply:
         Write(exchange, ApiReply::Raw(fault->status, fault->body, fault->contentType), nullptr);
@@ -188,7 +191,7 @@ void CloudServer::Handle(Exchange& exchange) {
     }
 }
 
-void CloudServer::Respond(Exchange& exchange, const FaultAction* fault) {
+ApiReply CloudServer::Dispatch(const Exchange& exchange) {
     auto reply = _router.Dispatch(exchange.logged, BaseUrl(), [this](const std::string& token) {
         return _state.With([&](CloudData& d) { return d.UserOfToken(token); });
     });
@@ -196,7 +199,11 @@ void CloudServer::Respond(Exchange& exchange, const FaultAction* fault) {
         reply = ApiReply::NotFound();
         reply->status = 404;
     }
-    Write(exchange, std::move(*reply), fault);
+    return std::move(*reply);
+}
+
+void CloudServer::Respond(Exchange& exchange, const FaultAction* fault) {
+    Write(exchange, Dispatch(exchange), fault);
 }
 
 void CloudServer::Write(Exchange& exchange, ApiReply reply, const FaultAction* fault) {

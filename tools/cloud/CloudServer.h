@@ -47,6 +47,7 @@ private:
     struct Exchange;
 
     void Handle(Exchange& exchange);
+    ApiReply Dispatch(const Exchange& exchange);
     void Respond(Exchange& exchange, const FaultAction* fault);
     void Write(Exchange& exchange, ApiReply reply, const FaultAction* fault);
     // Waits unless the server stops first; false when it stopped.
