@@ -2,17 +2,9 @@
 
 #include "Platform/Folders.h"
 #include "Platform/Http/UrlText.h"
+#include "Platform/Media/Ffmpeg.h"
 #include "Platform/Video/VideoSource.h"
 #include "Runtime/Log.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <SDL.h>
 
@@ -40,9 +32,9 @@ struct DecodedFrame {
     std::shared_ptr<const Pixels> pixels;
 };
 
-std::string AvError(int code) {
+std::string AvError(const Ffmpeg& av, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -84,21 +76,21 @@ namespace {
 // One open file and its decoders; lives on the worker thread only.
 class Decoder {
 public:
-    explicit Decoder(FfmpegVideoPlayer::Shared& shared) : _s(shared) {}
+    Decoder(FfmpegVideoPlayer::Shared& shared, const Ffmpeg& av) : _s(shared), _av(av) {}
     ~Decoder() {
-        sws_freeContext(_sws);
-        swr_free(&_swr);
-        av_frame_free(&_frame);
-        av_packet_free(&_packet);
-        avcodec_free_context(&_video);
-        avcodec_free_context(&_audio);
-        avformat_close_input(&_format);
+        _av.sws_freeContext(_sws);
+        _av.swr_free(&_swr);
+        _av.av_frame_free(&_frame);
+        _av.av_packet_free(&_packet);
+        _av.avcodec_free_context(&_video);
+        _av.avcodec_free_context(&_audio);
+        _av.avformat_close_input(&_format);
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
     bool Open(const VideoSource& source, bool sound, std::string& error) {
-        _format = avformat_alloc_context();
+        _format = _av.avformat_alloc_context();
         if (!_format)
             return Fail(error, "out of memory");
         _format->interrupt_callback.callback = [](void* s) -> int {
@@ -106,17 +98,17 @@ public:
         };
         _format->interrupt_callback.opaque = &_s;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", source.protocolWhitelist.c_str(), 0);
-        av_dict_set(&options, "format_whitelist", source.formatWhitelist.c_str(), 0);
-        av_dict_set(&options, "rw_timeout", "15000000", 0);
-        const int opened = avformat_open_input(&_format, source.address.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        _av.av_dict_set(&options, "protocol_whitelist", source.protocolWhitelist.c_str(), 0);
+        _av.av_dict_set(&options, "format_whitelist", source.formatWhitelist.c_str(), 0);
+        _av.av_dict_set(&options, "rw_timeout", "15000000", 0);
+        const int opened = _av.avformat_open_input(&_format, source.address.c_str(), nullptr, &options);
+        _av.av_dict_free(&options);
         if (opened < 0)
-            return Fail(error, AvError(opened));
-        if (int r = avformat_find_stream_info(_format, nullptr); r < 0)
-            return Fail(error, AvError(r));
+            return Fail(error, AvError(_av, opened));
+        if (int r = _av.avformat_find_stream_info(_format, nullptr); r < 0)
+            return Fail(error, AvError(_av, r));
 
-        _videoIndex = av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        _videoIndex = _av.av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (_videoIndex < 0)
             return Fail(error, "no video stream");
         if (!OpenCodec(_videoIndex, _video))
@@ -128,30 +120,30 @@ public:
         _stream = _format->streams[_videoIndex];
         _timeBase = av_q2d(_stream->time_base);
         _startTs = _stream->start_time == AV_NOPTS_VALUE ? 0 : _stream->start_time;
-        const AVRational rate = av_guess_frame_rate(_format, _stream, nullptr);
+        const AVRational rate = _av.av_guess_frame_rate(_format, _stream, nullptr);
         _fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
-        _sws = sws_getContext(_video->width, _video->height, _video->pix_fmt, _video->width, _video->height,
-                              AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        _sws = _av.sws_getContext(_video->width, _video->height, _video->pix_fmt, _video->width,
+                                  _video->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!_sws)
             return Fail(error, "no picture conversion");
 
         if (sound) {
             const int audioIndex =
-                av_find_best_stream(_format, AVMEDIA_TYPE_AUDIO, -1, _videoIndex, nullptr, 0);
+                _av.av_find_best_stream(_format, AVMEDIA_TYPE_AUDIO, -1, _videoIndex, nullptr, 0);
             if (audioIndex >= 0 && OpenCodec(audioIndex, _audio) && _audio->sample_rate > 0) {
                 AVChannelLayout stereo;
-                av_channel_layout_default(&stereo, 2);
-                if (swr_alloc_set_opts2(&_swr, &stereo, AV_SAMPLE_FMT_S16, _audio->sample_rate,
-                                        &_audio->ch_layout, _audio->sample_fmt, _audio->sample_rate, 0,
-                                        nullptr) == 0 &&
-                    swr_init(_swr) == 0)
+                _av.av_channel_layout_default(&stereo, 2);
+                if (_av.swr_alloc_set_opts2(&_swr, &stereo, AV_SAMPLE_FMT_S16, _audio->sample_rate,
+                                            &_audio->ch_layout, _audio->sample_fmt, _audio->sample_rate, 0,
+                                            nullptr) == 0 &&
+                    _av.swr_init(_swr) == 0)
                     _audioIndex = audioIndex;
                 else
-                    avcodec_free_context(&_audio);
+                    _av.avcodec_free_context(&_audio);
             }
         }
-        _frame = av_frame_alloc();
-        _packet = av_packet_alloc();
+        _frame = _av.av_frame_alloc();
+        _packet = _av.av_packet_alloc();
         if (!_frame || !_packet)
             return Fail(error, "out of memory");
 
@@ -173,11 +165,11 @@ public:
     void Seek(int64_t frame) {
         const int64_t ts =
             _startTs + static_cast<int64_t>(std::floor(static_cast<double>(frame) / _fps / _timeBase));
-        if (int r = av_seek_frame(_format, _videoIndex, ts, AVSEEK_FLAG_BACKWARD); r < 0)
-            kLog.Warning("seek to frame {} failed: {}", frame, AvError(r));
-        avcodec_flush_buffers(_video);
+        if (int r = _av.av_seek_frame(_format, _videoIndex, ts, AVSEEK_FLAG_BACKWARD); r < 0)
+            kLog.Warning("seek to frame {} failed: {}", frame, AvError(_av, r));
+        _av.avcodec_flush_buffers(_video);
         if (_audio)
-            avcodec_flush_buffers(_audio);
+            _av.avcodec_flush_buffers(_audio);
         _skipUntil = frame;
         _drained = false;
         if (auto device = _s.audioDevice.load())
@@ -186,23 +178,23 @@ public:
 
     // Reads one packet and decodes what it gives; false at the end of the file.
     bool Step(uint64_t generation) {
-        const int read = av_read_frame(_format, _packet);
+        const int read = _av.av_read_frame(_format, _packet);
         if (read < 0) {
             if (!_drained) {
-                avcodec_send_packet(_video, nullptr);
+                _av.avcodec_send_packet(_video, nullptr);
                 ReceiveVideo(generation);
                 _drained = true;
             }
             return false;
         }
         if (_packet->stream_index == _videoIndex) {
-            if (avcodec_send_packet(_video, _packet) >= 0)
+            if (_av.avcodec_send_packet(_video, _packet) >= 0)
                 ReceiveVideo(generation);
         } else if (_packet->stream_index == _audioIndex) {
-            if (avcodec_send_packet(_audio, _packet) >= 0)
+            if (_av.avcodec_send_packet(_audio, _packet) >= 0)
                 ReceiveAudio();
         }
-        av_packet_unref(_packet);
+        _av.av_packet_unref(_packet);
         return true;
     }
 
@@ -222,18 +214,18 @@ private:
 
     bool OpenCodec(int index, AVCodecContext*& context) {
         const AVCodecParameters* params = _format->streams[index]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(params->codec_id);
+        const AVCodec* codec = _av.avcodec_find_decoder(params->codec_id);
         if (!codec)
             return false;
-        context = avcodec_alloc_context3(codec);
-        if (!context || avcodec_parameters_to_context(context, params) < 0)
+        context = _av.avcodec_alloc_context3(codec);
+        if (!context || _av.avcodec_parameters_to_context(context, params) < 0)
             return false;
         context->thread_count = 0;
-        return avcodec_open2(context, codec, nullptr) == 0;
+        return _av.avcodec_open2(context, codec, nullptr) == 0;
     }
 
     void ReceiveVideo(uint64_t generation) {
-        while (avcodec_receive_frame(_video, _frame) == 0) {
+        while (_av.avcodec_receive_frame(_video, _frame) == 0) {
             const int64_t ts = _frame->best_effort_timestamp;
             const int64_t index = ts == AV_NOPTS_VALUE
                                       ? _nextIndex
@@ -245,34 +237,35 @@ private:
                 uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(
                     pixels->data() + static_cast<size_t>(_frame->height - 1) * _frame->width)};
                 const int dstStride[1] = {-_frame->width * 4};
-                sws_scale(_sws, _frame->data, _frame->linesize, 0, _frame->height, dst, dstStride);
+                _av.sws_scale(_sws, _frame->data, _frame->linesize, 0, _frame->height, dst, dstStride);
                 std::lock_guard lock(_s.mutex);
                 if (generation == _s.generation)
                     _s.frames.push_back({generation, index, std::move(pixels)});
                 _s.changed.notify_all();
             }
-            av_frame_unref(_frame);
+            _av.av_frame_unref(_frame);
         }
     }
 
     void ReceiveAudio() {
-        while (avcodec_receive_frame(_audio, _frame) == 0) {
+        while (_av.avcodec_receive_frame(_audio, _frame) == 0) {
             const auto device = _s.audioDevice.load();
             if (device && _swr) {
-                const int capacity = swr_get_out_samples(_swr, _frame->nb_samples);
+                const int capacity = _av.swr_get_out_samples(_swr, _frame->nb_samples);
                 _sound.resize(static_cast<size_t>(std::max(capacity, 0)) * 2);
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(_sound.data())};
                 const int samples =
-                    swr_convert(_swr, out, capacity, const_cast<const uint8_t**>(_frame->extended_data),
-                                _frame->nb_samples);
+                    _av.swr_convert(_swr, out, capacity, const_cast<const uint8_t**>(_frame->extended_data),
+                                    _frame->nb_samples);
                 if (samples > 0)
                     SDL_QueueAudio(device, _sound.data(), static_cast<uint32_t>(samples) * 4);
             }
-            av_frame_unref(_frame);
+            _av.av_frame_unref(_frame);
         }
     }
 
     FfmpegVideoPlayer::Shared& _s;
+    const Ffmpeg& _av;
     AVFormatContext* _format = nullptr;
     AVCodecContext* _video = nullptr;
     AVCodecContext* _audio = nullptr;
@@ -294,16 +287,21 @@ private:
 
 void RunWorker(const std::shared_ptr<FfmpegVideoPlayer::Shared>& s, VideoSource source, bool sound,
                std::string shownUrl) {
-    Decoder decoder(*s);
-    std::string error;
-    if (!decoder.Open(source, sound, error)) {
+    auto fail = [&](const std::string& why) {
         if (!s->abort)
-            kLog.Error("cannot open {}: {}", shownUrl, error);
+            kLog.Error("cannot open {}: {}", shownUrl, why);
         std::lock_guard lock(s->mutex);
         s->failed = true;
         s->changed.notify_all();
-        return;
-    }
+    };
+    // The libraries are opened here on first use, off the main thread.
+    const Ffmpeg* av = Ffmpeg::Decoding();
+    if (!av)
+        return fail("the media libraries are missing");
+    Decoder decoder(*s, *av);
+    std::string error;
+    if (!decoder.Open(source, sound, error))
+        return fail(error);
     uint64_t generation = 0;
     {
         std::lock_guard lock(s->mutex);
