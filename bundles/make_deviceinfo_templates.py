@@ -214,8 +214,22 @@ def share_page():
                                                   {"type": "Button", "onClick": binding("ShareDevicePage.BeginScan")}],
              [label("Label", full(), "devinfo_scan", "body", "primary", "MiddleRight")])]),
         button("Share", top(412, "buttonHeight", 48), "devinfo_share_button")]
-    scanner = node("Scanner", full(), [image("scrim", ray=True)], [
-        label("Hint", center(0, 0, 900, 120), "devinfo_scan", "heading", "onPrimary", "MiddleCenter")], active=False)
+    # The camera's layer: the scanner reads the other user's QR card (its text is the user's id).
+    scanner = node("Scanner", full(), [image("#000000FF", ray=True),
+                                       {"type": "ScanQRcode", "scanType": "Other",
+                                        "cameraPreview": {"ref": "Scanner/Preview"}}], [
+        node("Preview", full(), [{"type": "RawImage", "color": "#FFFFFFFF"},
+                                 {"type": "Button", "onClick": binding("ScanQRcode.TriggerRefocus", "Scanner")}]),
+        node("Frame", center(0, 80, 720, 720), [image("onPrimary", "connect:scan_frame", True)]),
+        # The hint sits on a dark plate: the camera's picture behind it may be light.
+        node("Hint", rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, -400], [-96, 110]),
+             [image("scrim", "common:pill", True)], [
+            label("Text", rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-48, 0]), "devinfo_scan_hint", "body",
+                  "onPrimary", "MiddleCenter")]),
+        node("Close", rect([0, 1], [0, 1], [0, 1], [0, -96], ["topBarHeight", "topBarHeight"]),
+             [image("#FFFFFF00", ray=True), {"type": "Button", "onClick": binding("ScanQRcode.Close", "Scanner")}], [
+            node("Icon", center(0, 0, "rowIcon", "rowIcon"), [image("onPrimary", "common:icon_close")])]),
+    ], active=False)
     return sub_page("ShareDevicePage", "devinfo_share",
                     {"type": "ShareDevicePage", "userIdInput": {"ref": "Content/Form/UserId"},
                      "shareButton": {"ref": "Content/Share"}, "scanQRcode": {"ref": "Scanner"}},

@@ -11,6 +11,7 @@
 #include "Platform/Ble/BleBackend.h"
 #include "Platform/Identity/OidcIdentityService.h"
 #include "Platform/InstallationSettings.h"
+#include "Platform/ScreenAwake.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Texture2D.h"
@@ -104,6 +105,8 @@ Runtime::Object* AppScreen::Build(const Platform::InstallationSettings& settings
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
         return nullptr;
+    // The screen may sleep unless a page holds it awake.
+    Platform::ScreenAwake::Install(Platform::ScreenAwake::SystemSwitch());
     AddManagers(*screen, settings);
     Wire();
     Core::AndroidStatusBar::statusBarState(Core::AndroidStatusBar::States::TranslucentOverContent);

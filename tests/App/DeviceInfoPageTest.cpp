@@ -1,6 +1,10 @@
 #include "App/DeviceInfoRig.h"
+#include "Platform/ScreenAwake.h"
+#include "Platform/Wifi/CurrentWifi.h"
 #include "Support/QrDecode.h"
+#include "Support/QrFrames.h"
 #include "UI/Components/QRCodeGenerator.h"
+#include "UI/Pages/ConnectDevice/ScanQRcode.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +120,22 @@ TEST_F(DeviceInfo, ShareByTheQrCardTextThenEndItFromTheListAlsoWhenTheLinkDrops)
     const auto read = QrDecode::Texture(*texture);
     ASSERT_EQ(read.size(), 1u);
 
+    ASSERT_EQ(read[0], bob);
+
+    // The card, its text with blanks around it, held before the camera: the scanner puts the
+    // text in the field as read and goes; the id is trimmed only when sent.
+    ScriptCamera().Show(1920, 1080, QrFrames::WithLabel(1920, 1080, " " + bob + " "));
     Tap("Content/Owner/Settings/Share");
     ASSERT_NE(Find("ShareDevicePage"), nullptr);
     Tap("ShareDevicePage/Content/Form/Scan");
     EXPECT_TRUE(Shown("ShareDevicePage/Scanner"));
-    Sub<Zove::UI::Pages::ShareDevicePage>("ShareDevicePage")->ScanOver(" " + read[0] + " ");
-    EXPECT_FALSE(Shown("ShareDevicePage/Scanner"));
+    auto* scanner = Sub<Zove::UI::Pages::ScanQRcode>("ShareDevicePage/Scanner");
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(scanner->scanType, Zove::UI::Pages::ScanQRcode::ScanType::Other);
+    ASSERT_TRUE(StepUntil([&] { return !Shown("ShareDevicePage/Scanner"); }));
+    EXPECT_EQ(Sub<Runtime::InputField>("ShareDevicePage/Content/Form/UserId")->GetText(), " " + bob + " ");
+    EXPECT_FALSE(scanner->cameraFeed) << "the camera stops with the scanner's layer";
+    EXPECT_FALSE(Platform::ScreenAwake::IsHeld());
     Tap("ShareDevicePage/Content/Share");
     ASSERT_TRUE(StepUntil([&] { return Find("ShareDevicePage") == nullptr; }, 100));
     EXPECT_EQ(Said("100205"), 1);
@@ -179,10 +193,10 @@ TEST_F(DeviceInfo, ASharedUserLeavesTheShareAndTheDeviceForgetsHim) {
 }
 
 TEST_F(DeviceInfo, WifiIsChangedFromTheAboutPage) {
-    Zove::UI::Pages::SetWifiPage::CurrentSsidSource() = [&] {
-        return std::optional<std::string>("\"HomeNet\"");
-    };
     ASSERT_TRUE(OpenDeviceInfo({.devicePresent = true}));
+    auto phoneWifi = std::make_unique<Platform::ScriptedWifi>();
+    phoneWifi->name = "\"HomeNet\"";
+    Platform::CurrentWifi::ReplaceInstance(std::move(phoneWifi));
     Tap(ABOUT);
     ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
     Tap("AboutDevicePage/Content/Info/Wifi");
@@ -199,7 +213,6 @@ TEST_F(DeviceInfo, WifiIsChangedFromTheAboutPage) {
     EXPECT_EQ(wifi.SSID, "Office-5G");
     EXPECT_EQ(wifi.Password, "  ");
     EXPECT_EQ(TextAt("AboutDevicePage/Content/Info/Wifi/Value"), "Office-5G");
-    Zove::UI::Pages::SetWifiPage::CurrentSsidSource() = nullptr;
 }
 
 TEST_F(DeviceInfo, AboutFieldsOverBleComeFromTheDeviceAndRenewTheKnownVersion) {

@@ -3,7 +3,9 @@
 #include "App/HomeRig.h"
 #include "Bluetooth/OTAManager.h"
 #include "Managers/LanguageManager.h"
+#include "Platform/Camera/ScriptedCamera.h"
 #include "Platform/Preferences.h"
+#include "Platform/Wifi/CurrentWifi.h"
 #include "Runtime/Input.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/InputField.h"
@@ -25,6 +27,20 @@ protected:
     using DeviceInfoPage = Zove::UI::Pages::DeviceInfoPage;
     using FirmwareUpdatePage = Zove::UI::Pages::FirmwareUpdatePage;
 
+    // From now on the phone's camera shows what the test puts before it (the app's start
+    // installs the camera of its installation).
+    Platform::ScriptedCamera& ScriptCamera() {
+        auto scripted = std::make_unique<Platform::ScriptedCamera>();
+        auto& camera = *scripted;
+        Platform::CameraService::ReplaceInstance(std::move(scripted));
+        return camera;
+    }
+    void TearDown() override {
+        Platform::CurrentWifi::ReplaceInstance(nullptr);
+        Platform::CameraService::ReplaceInstance(nullptr);
+        HomeRig::TearDown();
+    }
+
     // Signed in, the home page ready on its link, then its "more settings" opens this page.
     bool OpenDeviceInfo(Options options) {
         if (!OpenHome(options))
@@ -34,6 +50,11 @@ protected:
                 return false;
         } else if (options.online) {
             if (!StepUntil([&] { return Controls() && Controls()->controlsEnabled; }, 3000))
+                return false;
+        } else if (options.withDevice) {
+            // Nothing to wait for but the home page's pick of the account's device: before it the
+            // session has no selected device and the page would open as for somebody else's.
+            if (!StepUntil([&] { return Page()->selectedDevice.has_value(); }, 300))
                 return false;
         }
         if (!Zove::Bluetooth::OTAManager::Instance())

@@ -1,5 +1,7 @@
 #include "App/DeviceInfoRig.h"
 #include "App/TextOverflow.h"
+#include "Support/QrFrames.h"
+#include "UI/Pages/ConnectDevice/ScanQRcode.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,16 @@ TEST_P(DeviceInfoScreens, EveryPageInBothLanguagesWithoutOverflow) {
 
     Tap("Content/Owner/Settings/Share");
     Shoot("share");
+    // The camera's picture: a card that is not in the frame yet.
+    ScriptCamera().Show(1920, 1080, QrFrames::WithLabel(1920, 1080, ""));
+    Tap("ShareDevicePage/Content/Form/Scan");
+    ASSERT_TRUE(StepUntil([&] {
+        auto* scanner = Sub<Zove::UI::Pages::ScanQRcode>("ShareDevicePage/Scanner");
+        return scanner && scanner->isScanning;
+    }));
+    Shoot("share-scanner");
+    Tap("ShareDevicePage/Scanner/Close");
+    EXPECT_FALSE(Shown("ShareDevicePage/Scanner"));
     Close("ShareDevicePage");
 
     Tap("Content/Owner/Settings/SharedUsers");

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +207,126 @@ TEST_F(FirmwareUpdate, TheReleaseDigestInCapitalsStillMatches) {
     ASSERT_TRUE(StepUntil([&] { return device->transferEnded; }));
     EXPECT_EQ(std::string(device->firmwareImage.begin(), device->firmwareImage.end()), image);
     ASSERT_TRUE(StepUntil([&] { return Said("100226") > 0; }));
+}
+
+TEST_F(FirmwareUpdate, WithNeitherLinkTheUpdateIsRefusedAndNothingIsDownloaded) {
+    ASSERT_TRUE(OpenDeviceInfo({.devicePresent = false, .online = false}));
+    // The refused first read's toast covers the lower rows for its 2 s.
+    StepSeconds(2.5);
+    Tap(ABOUT);
+    ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
+    Tap(FIRMWARE_ROW);
+    ASSERT_TRUE(StepUntil([&] { return Firmware() && Firmware()->otaData && !Busy(); }, 100));
+    ASSERT_TRUE(UpdateShown());
+    Tap(Path("Update"));
+    StepSeconds(0.5);
+    EXPECT_EQ(Said("100333"), 1);
+    EXPECT_TRUE(UpdateShown());
+    EXPECT_FALSE(Firmware()->isUpdating);
+    EXPECT_EQ(Said("100294"), 0) << "the download never began";
+    EXPECT_EQ(server.Requests().Count("GET", "/files/" + server.State().With([](ZoveCloud::CloudData& d) {
+        return d.firmware->filePath;
+    })),
+              0u);
+    EXPECT_EQ(Requests("POST", "/api/v1/ota/push"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / FirmwareUpdatePage::IMAGE_FILE));
+}
+
+namespace {
+
+Runtime::Task<> Follow(FirmwareUpdatePage* page, std::string transferId, std::vector<int>* seen,
+                       std::optional<bool>* finished) {
+    std::function<void(int)> onProgress = [seen](int percent) { seen->push_back(percent); };
+    const bool done = co_await page->SubscribeOtaProgress(std::move(transferId), std::move(onProgress));
+    *finished = done;
+}
+
+} // namespace
+
+TEST_F(FirmwareUpdate, TheProgressSubscriptionReportsEachEventAndJudgesTheEnd) {
+    using Piece = ZoveCloud::StreamPiece;
+    struct Case {
+        const char* name;
+        std::vector<Piece> events; // none: the stand-in's own transfer
+        std::vector<int> seen;
+        bool finished;
+    };
+    const std::vector<Case> cases = {
+        {"the stand-in's transfer", {}, {0, 40, 80, 100}, true},
+        {"a capital status marks it, a later event takes nothing back",
+         {{{}, "data: {\"percentage\": 40, \"status\": \"COMPLETED\"}\n\n"},
+          {{}, "data: not json\n\n"},
+          {{}, "data: {\"percentage\": 10, \"status\": \"failed\"}\n\n"}},
+         {40, 10},
+         true},
+        {"the stream ends short of the end", {{{}, "data: {\"percentage\": 40}\n\n"}}, {40}, false},
+    };
+    ASSERT_TRUE(OpenFirmwarePage({.devicePresent = false, .online = true}));
+    for (const auto& c : cases) {
+        const std::string id = RunningTransfer();
+        if (!c.events.empty())
+            server.Faults().Add("GET", "/api/v1/ota/transfer/" + id + "/progress",
+                                ZoveCloud::FaultAction::Stream(c.events));
+        std::vector<int> seen;
+        std::optional<bool> finished;
+        Firmware()->StartRoutine(Follow(Firmware(), id, &seen, &finished));
+        ASSERT_TRUE(StepUntil([&] { return finished.has_value(); })) << c.name;
+        EXPECT_EQ(seen, c.seen) << c.name;
+        EXPECT_EQ(*finished, c.finished) << c.name;
+        server.State().With([](ZoveCloud::CloudData& d) { d.transfers.clear(); });
+    }
+    // Only what it was asked: no keys, no panel.
+    EXPECT_FALSE(Platform::Preferences::Instance().HasKey(IdKey()));
+    EXPECT_FALSE(Shown(Path("Progress")));
+}
+
+TEST_F(FirmwareUpdate, TheCloudsFirmwareVersionOfTheSelectedDeviceFromTheAccountsList) {
+    ASSERT_TRUE(OpenFirmwarePage({.devicePresent = false, .online = true}));
+    // A friend's device shared with the account, on firmware of its own.
+    ZoveCloud::UserSeed friendSeed;
+    friendSeed.email = "lin@zove.test";
+    friendSeed.pin = "135790";
+    ZoveCloud::DeviceSeed shared;
+    shared.bleMac = "A4:C1:38:0F:22:B7";
+    shared.ownerId = server.State().AddUser(friendSeed);
+    shared.firmwareVersion = "02.01.00.00";
+    server.State().AddDevice(shared);
+    server.State().ShareDevice(shared.bleMac, userId);
+
+    auto& session = *Zove::Managers::DataManager::Instance();
+    const auto selected = session.selectedDevice;
+    const auto user = session.userInfo;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::optional<std::string> version;
+    };
+    const std::vector<Case> cases = {
+        {"owned", [] {}, "01.00.00.01"},
+        {"shared", [&] { session.selectedDevice.ble_mac = shared.bleMac; }, "02.01.00.00"},
+        {"not listed", [&] { session.selectedDevice.ble_mac = "0A:0B:0C:0D:0E:0F"; }, std::nullopt},
+        {"no user id", [&] { session.userInfo.id.reset(); }, std::nullopt},
+        {"a failed call",
+         [&] {
+             server.Faults().Add("GET", "/api/v1/device/user/list",
+                                 std::vector<ZoveCloud::FaultAction>(6, ZoveCloud::FaultAction::Reply(500)));
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        const size_t asked = Requests("GET", "/api/v1/device/user/list");
+        std::optional<std::optional<std::string>> answer;
+        Firmware()->FetchDeviceFirmwareVersion([&](std::optional<std::string> v) { answer = std::move(v); });
+        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); })) << c.name;
+        EXPECT_EQ(*answer, c.version) << c.name;
+        if (std::string(c.name) == "no user id") {
+            EXPECT_EQ(Requests("GET", "/api/v1/device/user/list"), asked) << "nothing to ask without a user";
+        }
+        session.selectedDevice = selected;
+        session.userInfo = user;
+        server.Faults().Clear();
+    }
 }
 
 TEST(FirmwareVersions, OrderAndWireNumbers) {

@@ -75,14 +75,32 @@ TEST(CurrentWifi, NamesFailuresAndTheSystemsAnswer) {
     EXPECT_NO_THROW(Platform::CurrentWifi::Instance().RawName());
 }
 
-TEST(ScreenAwake, IsHeldUntilTheLastHolderLetsGo) {
+TEST(ScreenAwake, TheSwitchTurnsWithTheFirstHolderAndTheLast) {
+    std::vector<bool> turns;
+    Platform::ScreenAwake::Install([&](bool keepAwake) { turns.push_back(keepAwake); });
+    EXPECT_EQ(turns, std::vector<bool>{false}) << "installing applies the state at once";
+    const int update = 0, scan = 0;
+    Platform::ScreenAwake::Hold(&update);
+    Platform::ScreenAwake::Hold(&update); // a holder counts once
+    Platform::ScreenAwake::Hold(&scan);
+    EXPECT_EQ(Platform::ScreenAwake::Holders(), 2);
+    Platform::ScreenAwake::Release(&update);
+    EXPECT_TRUE(Platform::ScreenAwake::IsHeld());
+    Platform::ScreenAwake::Release(&update); // letting go twice takes nothing from the others
+    EXPECT_TRUE(Platform::ScreenAwake::IsHeld());
+    Platform::ScreenAwake::Release(&scan);
     EXPECT_EQ(Platform::ScreenAwake::Holders(), 0);
-    Platform::ScreenAwake::Hold();
-    Platform::ScreenAwake::Hold();
-    Platform::ScreenAwake::Release();
-    EXPECT_EQ(Platform::ScreenAwake::Holders(), 1);
-    Platform::ScreenAwake::Release();
-    Platform::ScreenAwake::Release();
-    EXPECT_EQ(Platform::ScreenAwake::Holders(), 0);
+    EXPECT_EQ(turns, (std::vector<bool>{false, true, false}));
+
+    // A switch installed while held keeps the screen awake at once.
+    Platform::ScreenAwake::Hold(&scan);
+    turns.clear();
+    Platform::ScreenAwake::Install([&](bool keepAwake) { turns.push_back(keepAwake); });
+    EXPECT_EQ(turns, std::vector<bool>{true});
+    Platform::ScreenAwake::Release(&scan);
+    Platform::ScreenAwake::Install(nullptr);
+}
+
+TEST(ExternalScanner, IsInertOnLinux) {
     Platform::ExternalScanner::Instance().StartScan({{"SCAN_MODE", "QR_CODE_MODE"}}, 0);
 }

@@ -258,7 +258,7 @@ void ScanQRcode::StopScan() {
     _shownSequence = 0;
     if (_holdsScreen) {
         _holdsScreen = false;
-        Platform::ScreenAwake::Release();
+        Platform::ScreenAwake::Release(this);
     }
 }
 
@@ -310,7 +310,7 @@ Runtime::Task<> ScanQRcode::SetUpCamera() {
     _settingUp = false;
     if (!_holdsScreen) {
         _holdsScreen = true;
-        Platform::ScreenAwake::Hold();
+        Platform::ScreenAwake::Hold(this);
     }
     _routines.push_back(StartRoutine(PreviewLoop()));
     _routines.push_back(StartRoutine(ScanLoop()));

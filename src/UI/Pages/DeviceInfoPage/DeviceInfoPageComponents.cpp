@@ -8,6 +8,7 @@
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/Switch.h"
+#include "UI/Pages/ConnectDevice/ScanQRcode.h"
 #include "UI/Pages/DeviceInfoPage/DeviceDetailPages.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
 #include "UI/Pages/DeviceInfoPage/DeviceManagePages.h"

@@ -17,6 +17,8 @@
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
+#include "UI/Pages/ConnectDevice/ConnectDevicePageCtrl.h"
+#include "UI/Pages/ConnectDevice/ScanQRcode.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
 #include "UI/Pages/DeviceInfoPage/PageSteps.h"
 
@@ -70,25 +72,9 @@ UIManager::BackAction CurrentSlot() {
 
 // ---- WiFi ----
 
-std::function<std::optional<std::string>()>& SetWifiPage::CurrentSsidSource() {
-    static std::function<std::optional<std::string>()> source;
-    return source;
-}
-
 std::optional<std::string> SetWifiPage::GetCurrentWiFiName() {
-    try {
-        auto& source = CurrentSsidSource();
-        std::optional<std::string> raw = source ? source() : std::nullopt;
-        if (!raw || raw->empty() || *raw == "<unknown ssid>")
-            return std::nullopt;
-        std::string name = *raw;
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-            name = name.substr(1, name.size() - 2);
-        return name;
-    } catch (const std::exception& e) {
-        Runtime::Log::Warning(std::string("[SetWifiPage] 获取WiFi名称失败: ") + e.what());
-        return std::nullopt;
-    }
+    // The same reading as the add-device flow's (the phone's WiFi, cleaned of quotes and placeholders).
+    return ConnectDevicePageCtrl::GetCurrentWiFiName();
 }
 
 void SetWifiPage::Init(std::function<void(const std::string&)> wifiInfoCallback, int origin) {
@@ -181,18 +167,24 @@ void ShareDevicePage::Start() {
     if (auto* f = userIdInput.Get())
         f->SetText("");
     Rebind(shareButton, Guard([this] { StartRoutine(Share()); }));
+    // Once for the page's life: in Other mode the scanner keeps its subscribers.
+    if (auto* scanner = scanQRcode.Get())
+        Listen(scanner->OnQRCodeScanned(), [this](const std::string& text) { ScanOver(text); });
 }
 
 void ShareDevicePage::BeginScan() {
-    if (auto* scanner = scanQRcode.Get())
-        scanner->SetActive(true);
+    auto* scanner = scanQRcode.Get();
+    if (!scanner)
+        return;
+    scanner->scanType = ScanQRcode::ScanType::Other;
+    scanner->GetObject().SetActive(true); // starts the camera
 }
 
 void ShareDevicePage::ScanOver(const std::string& scannedData) {
     if (auto* f = userIdInput.Get())
         f->SetText(scannedData);
     if (auto* scanner = scanQRcode.Get())
-        scanner->SetActive(false);
+        scanner->GetObject().SetActive(false); // stops the camera
 }
 
 Runtime::Task<> ShareDevicePage::Share() {

@@ -18,6 +18,8 @@ class Object;
 
 namespace Zove::UI::Pages {
 
+class ScanQRcode;
+
 // Moves an added device to another WiFi network over BLE (0x23). Origin 0: opened from the
 // about page; otherwise from the home page.
 class SetWifiPage : public Runtime::Component {
@@ -34,10 +36,8 @@ public:
     void OnWifiConfirmClick();
     void CheckWifiNameAndPassword();
     void Back();
-    // The phone's WiFi name: none for an unknown one, surrounding quotes removed.
+    // The phone's WiFi name (Platform::CurrentWifi): none for an unknown one, surrounding quotes removed.
     static std::optional<std::string> GetCurrentWiFiName();
-    // What the platform reports as the current WiFi name (tests and the platform set it).
-    static std::function<std::optional<std::string>()>& CurrentSsidSource();
 
 private:
     Runtime::Logger _log{"SetWifiPage"};
@@ -49,7 +49,8 @@ class ShareDevicePage : public Runtime::Component {
 public:
     Runtime::WeakRef<Runtime::InputField> userIdInput;
     Runtime::WeakRef<Runtime::Button> shareButton;
-    Runtime::WeakRef<Runtime::Object> scanQRcode;
+    // The scanner on its own layer of the page, in Other mode: it hands over every code's text.
+    Runtime::WeakRef<ScanQRcode> scanQRcode;
     Runtime::WeakRef<Runtime::Button> backButton;
     std::string deviceMac;
     UIManager::BackAction closeCallback;

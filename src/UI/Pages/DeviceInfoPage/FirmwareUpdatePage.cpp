@@ -3,6 +3,7 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Bluetooth/OTAManager.h"
 #include "Core/Loom.h"
+#include "Managers/DataBase/DeviceRecords.h"
 #include "Managers/DataBase/JsonRecord.h"
 #include "Managers/LanguageManager.h"
 #include "Network/CloudApi.h"
@@ -10,7 +11,9 @@
 #include "Network/JsonCodec.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
+#include "Platform/Http/UrlText.h"
 #include "Platform/Preferences.h"
+#include "Platform/ScreenAwake.h"
 #include "Runtime/Object.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/UI/Button.h"
@@ -22,7 +25,6 @@
 #include "UI/Components/UpdateLoadingUI.h"
 #include "UI/Pages/DeviceInfoPage/DeviceInfoPage.h"
 #include "UI/Pages/DeviceInfoPage/PageSteps.h"
-#include "UI/Pages/DeviceInfoPage/ScreenAwake.h"
 #include "UI/UIManager.h"
 
 #include <algorithm>
@@ -76,6 +78,21 @@ template <typename N> std::optional<N> Number(std::string_view part) {
     if (error != std::errc() || end != part.data() + part.size() || part.empty())
         return std::nullopt;
     return value;
+}
+
+// The firmware version of the device with this MAC among the owned devices, then the shared ones.
+std::optional<std::string> ListedFirmwareVersion(const Managers::DeviceListData& lists,
+                                                 const std::string& mac) {
+    if (mac.empty())
+        return std::nullopt;
+    for (const auto* list : {&lists.owned_devices, &lists.shared_devices}) {
+        if (!*list)
+            continue;
+        for (const auto& device : **list)
+            if (device.ble_mac.value_or("") == mac)
+                return device.firmware_version;
+    }
+    return std::nullopt;
 }
 
 Platform::Preferences& Prefs() {
@@ -160,7 +177,7 @@ void FirmwareUpdatePage::Start() {
 
 void FirmwareUpdatePage::OnDestroy() {
     // The screen may sleep again once the page is gone, however it went.
-    ScreenAwake::Release(this);
+    Platform::ScreenAwake::Release(this);
 }
 
 void FirmwareUpdatePage::Back() {
@@ -250,7 +267,7 @@ void FirmwareUpdatePage::OnUpdateButtonClick() {
         return;
     isUpdating = true;
     ShowUpdateButton(false);
-    ScreenAwake::Hold(this);
+    Platform::ScreenAwake::Hold(this);
     StartRoutine(OnUpdateButtonClickAsync());
 }
 
@@ -304,33 +321,40 @@ void FirmwareUpdatePage::StartWifiOtaSubscription(const std::string& transferId)
     _subscription = StartRoutine(SubscribeAndHandle(transferId));
 }
 
-Runtime::Task<> FirmwareUpdatePage::SubscribeAndHandle(std::string transferId) {
+Runtime::Task<bool> FirmwareUpdatePage::SubscribeOtaProgress(std::string transferId,
+                                                             std::function<void(int percent)> onProgress) {
     auto* http = Network::HttpRequestManager::Instance();
     auto* data = DataManager::Instance();
+    if (!http || !data)
+        co_return false;
     bool finished = false;
-    if (http && data) {
-        auto onEvent = Guard([this, &finished](const std::string& text) {
-            auto json = nlohmann::json::parse(text, nullptr, false);
-            Managers::OTATransferInfo info;
-            std::string error;
-            if (json.is_discarded() ||
-                !Network::JsonCodec<Managers::OTATransferInfo>::Read(json, info, error)) {
-                _log.Warning("OTA 进度解析失败: {}", json.is_discarded() ? "not JSON" : error);
-                return;
-            }
-            ShowProgressPanel(info.percentage);
-            if (info.percentage >= 100 ||
-                LowerAscii(info.status.value_or("")).find("completed") != std::string::npos)
-                finished = true;
-        });
-        // The error text names neither the address nor its query, which carries the session.
-        auto onError =
-            Guard([this](const std::string& error) { _log.Warning("OTA 进度连接错误: {}", error); });
-        Platform::HttpFields query;
-        query.emplace_back(Network::CloudApi::OTA_PROGRESS_TOKEN_KEY, data->token);
-        co_await http->StartSSE(Network::CloudApi::OtaTransferProgress(transferId), std::move(query),
-                                std::nullopt, onEvent, onError);
-    }
+    auto onEvent = Guard([this, &finished, onProgress = std::move(onProgress)](const std::string& text) {
+        auto json = nlohmann::json::parse(text, nullptr, false);
+        Managers::OTATransferInfo info;
+        std::string error;
+        if (json.is_discarded() || !Network::JsonCodec<Managers::OTATransferInfo>::Read(json, info, error)) {
+            _log.Warning("OTA 进度解析失败: {}", json.is_discarded() ? "not JSON" : error);
+            return;
+        }
+        if (onProgress)
+            onProgress(info.percentage);
+        // Once finished, a later event never takes it back.
+        if (info.percentage >= 100 ||
+            LowerAscii(info.status.value_or("")).find("completed") != std::string::npos)
+            finished = true;
+    });
+    // The error text names neither the address nor its query, which carries the session.
+    auto onError = Guard([this](const std::string& error) { _log.Warning("OTA 进度连接错误: {}", error); });
+    Platform::HttpFields query;
+    query.emplace_back(Network::CloudApi::OTA_PROGRESS_TOKEN_KEY, data->token);
+    const std::string path = Network::CloudApi::OtaTransferProgress(transferId);
+    co_await http->StartSSE(path, std::move(query), std::nullopt, onEvent, onError);
+    co_return finished;
+}
+
+Runtime::Task<> FirmwareUpdatePage::SubscribeAndHandle(std::string transferId) {
+    std::function<void(int)> onProgress = [this](int percent) { ShowProgressPanel(percent); };
+    const bool finished = co_await SubscribeOtaProgress(transferId, std::move(onProgress));
     if (!finished) {
         Toast("100227");
         ClearTransferId();
@@ -539,6 +563,38 @@ void FirmwareUpdatePage::ClearTransferId() {
     Prefs().Save();
     currentTransferId.clear();
     currentTransferStatus.clear();
+}
+
+void FirmwareUpdatePage::FetchDeviceFirmwareVersion(
+    std::function<void(std::optional<std::string>)> onResult) {
+    StartRoutine(ReportFirmwareVersion(std::move(onResult)));
+}
+
+Runtime::Task<>
+FirmwareUpdatePage::ReportFirmwareVersion(std::function<void(std::optional<std::string>)> onResult) {
+    auto version = co_await FetchDeviceFirmwareVersionAsync();
+    if (onResult)
+        onResult(std::move(version));
+}
+
+Runtime::Task<std::optional<std::string>> FirmwareUpdatePage::FetchDeviceFirmwareVersionAsync() {
+    auto* network = Network::NetworkCtrl::Instance();
+    auto* data = DataManager::Instance();
+    const std::string userId = data ? data->UserId() : std::string();
+    if (!network || userId.empty()) {
+        _log.Warning("获取设备固件版本失败: 用户未登录");
+        co_return std::nullopt;
+    }
+    const std::string mac = Mac();
+    // The id goes into the path escaped, so it can never add or change a query parameter.
+    const std::string path = Network::CloudApi::DeviceUserList(Platform::UrlText::EscapeComponent(userId));
+    const auto response = co_await network->Get<Managers::ResponseModels::DeviceListResponse>(path);
+    if (!response.IsSuccess || !response.Data || !response.Data->data ||
+        Network::ReplyEnvelope::Code(response.Data) != Network::ReplyEnvelope::SUCCESS_CODE) {
+        _log.Warning("获取设备固件版本失败");
+        co_return std::nullopt;
+    }
+    co_return ListedFirmwareVersion(*response.Data->data, mac);
 }
 
 } // namespace Zove::UI::Pages

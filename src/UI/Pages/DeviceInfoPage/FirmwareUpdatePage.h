@@ -7,6 +7,7 @@
 #include "Runtime/Task.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ public:
     Runtime::Task<> SendFirmwareOverBle();
     void ShowProgressPanel(int percent);
     void ShowProgressPanelWaitingForDevice();
+
+    // Follows a cloud transfer's progress stream until the stream ends, reporting each event's
+    // percentage; completes with whether the transfer finished (100 % or a "completed" status).
+    Runtime::Task<bool> SubscribeOtaProgress(std::string transferId,
+                                             std::function<void(int percent)> onProgress);
+    // The selected device's firmware version in the account's device list (owned devices, then
+    // shared ones); none without a signed-in user, when the call fails or the device is not listed.
+    void FetchDeviceFirmwareVersion(std::function<void(std::optional<std::string>)> onResult);
+    Runtime::Task<std::optional<std::string>> FetchDeviceFirmwareVersionAsync();
     void HideProgressPanel();
 
     // Transfer keys of the selected device.
@@ -100,6 +110,7 @@ private:
     Runtime::Task<> WaitDeviceRebootAndFinish(std::string transferId);
     Runtime::Task<> UpdateOverBle();
     Runtime::Task<> DelayedGoHome(double delay);
+    Runtime::Task<> ReportFirmwareVersion(std::function<void(std::optional<std::string>)> onResult);
     bool LoadFirmwareFile(const std::string& filePath);
     void OnOTATransferProgress(int current, int total, int retryCount, int maxRetries);
     void OnUpgradeResult(bool success);
