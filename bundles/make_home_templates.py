@@ -382,7 +382,8 @@ with open(os.path.join(out, "home", "templates", "homePage.json"), "w") as f:
     f.write("\n")
 
 # safety, video and rank: make_content_templates.py
-for bundle, page, title in [("connect", "connectDevicePage", "page_connect"), ("self", "selfPage", "page_self")]:
+# self: make_self_templates.py
+for bundle, page, title in [("connect", "connectDevicePage", "page_connect")]:
     os.makedirs(os.path.join(out, bundle, "templates"), exist_ok=True)
     path = os.path.join(out, bundle, "templates", page + ".json")
     # Written once: a stand-in already there, or the page of its own that replaced it, stays.

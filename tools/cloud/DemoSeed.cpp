@@ -1,5 +1,6 @@
 #include "cloud/DemoSeed.h"
 
+#include "cloud/DemoAvatar.h"
 #include "cloud/TimeText.h"
 
 namespace ZoveCloud {
@@ -7,10 +8,17 @@ namespace ZoveCloud {
 std::string DemoSeed::Apply(CloudState& state) const {
     UserSeed user;
     user.email = EMAIL;
-    user.username = "demo";
+    user.username = "Alex";
     user.pin = pin;
     user.password = password;
     std::string userId = state.AddUser(user);
+    // A picture for the user centre and the leaderboard; the country stays the seed's.
+    const std::string avatar = state.PutFile("avatars/demo.bmp", DemoAvatarBmp(), "image/bmp");
+    state.With([&](CloudData& d) {
+        if (Account* a = d.FindAccount(userId)) {
+            a->avatar = avatar;
+        }
+    });
 
     DeviceSeed device;
     device.bleMac = DEVICE_MAC;
