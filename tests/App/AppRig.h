@@ -12,6 +12,7 @@
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/ScopedEnv.h"
 #include "Platform/TempFolder.h"
+#include "Runtime/Bundles/BundleWorker.h"
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Display.h"
@@ -75,7 +76,12 @@ protected:
     // Builds the screen.
     void Launch() { ASSERT_NE(Zove::AppScreen::Build(settings), nullptr); }
 
-    void Step() { driver.Step(1, Platform::HttpClient::Main().ActiveCount() > 0 ? 0.0 : 0.1); }
+    // The manual clock stands still while a request is in flight or a bundle opens on its worker:
+    // how long those take in real time must not count as time on the page.
+    void Step() {
+        const bool waiting = Platform::HttpClient::Main().ActiveCount() > 0 || !Runtime::BundleWorker::IsIdle();
+        driver.Step(1, waiting ? 0.0 : 0.1);
+    }
     // Bounded by real time: what it waits for may hang on loopback I/O.
     bool StepUntil(const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + Runtime::HeadlessDriver::DEFAULT_WAIT;

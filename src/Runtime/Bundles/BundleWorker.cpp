@@ -40,6 +40,12 @@ void BundleWorker::WaitUntilIdle() {
     w._idle.wait(lock, [&] { return w._jobs.empty() && !w._busy; });
 }
 
+bool BundleWorker::IsIdle() {
+    auto& w = Instance();
+    std::lock_guard lock(w._mutex);
+    return w._jobs.empty() && !w._busy;
+}
+
 void BundleWorker::Loop() {
     std::unique_lock lock(_mutex);
     for (;;) {

@@ -15,6 +15,8 @@ public:
     static void Run(std::function<void()> job);
     // Blocks until every job queued so far has finished (tests, shutdown).
     static void WaitUntilIdle();
+    // No job queued or running (tests hold their manual clock while a bundle opens).
+    static bool IsIdle();
 
     BundleWorker(const BundleWorker&) = delete;
     BundleWorker& operator=(const BundleWorker&) = delete;

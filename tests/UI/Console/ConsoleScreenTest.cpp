@@ -283,9 +283,12 @@ TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
              std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())});
         rig.page.WaitFrames(3);
     }
-    const std::string log = rig.Log();
-    EXPECT_EQ(log.find("51"), std::string::npos);
-    EXPECT_EQ(log.find("7A"), std::string::npos);
+    // Each line starts with the wall clock ("[02:15:51] "), which may hold the same digits.
+    for (const auto& line : Lines(rig.Log())) {
+        const auto bytes = line.substr(std::min(line.size(), line.find("] ") + 2));
+        EXPECT_EQ(bytes.find("51"), std::string::npos) << line;
+        EXPECT_EQ(bytes.find("7A"), std::string::npos) << line;
+    }
     for (const auto& entry : rig.page.Logs().Entries())
         EXPECT_TRUE(entry.text.find("-51-") == std::string::npos &&
                     entry.text.find("-7A-") == std::string::npos)
