@@ -2,6 +2,7 @@
 #include "Platform/Files.h"
 #include "Platform/Gallery/PortalGallery.h"
 #include "Platform/Gallery/ScriptedGallery.h"
+#include "Platform/RunUntil.h"
 #include "Platform/ScopedEnv.h"
 #include "Platform/TempFolder.h"
 #include "Runtime/Dispatcher.h"
@@ -26,16 +27,6 @@ std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
             b.push_back(static_cast<uint8_t>(v >> s));
     b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
     return b;
-}
-
-// Runs the main thread's hand-over until `done` holds, for at most a few seconds of real time.
-template <typename F> bool RunUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-        Runtime::Dispatcher::RunPending();
-        std::this_thread::yield();
-    }
-    return done();
 }
 
 } // namespace

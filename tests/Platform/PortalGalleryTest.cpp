@@ -2,6 +2,7 @@
 // on a private session bus.
 #include "Platform/Gallery/PortalGallery.h"
 #include "Platform/Gallery/Gallery.h"
+#include "Platform/RunUntil.h"
 #include "Platform/ScopedEnv.h"
 #include "PrivateBluez.h"
 #include "Runtime/Dispatcher.h"
@@ -98,16 +99,6 @@ private:
     std::vector<Asked> _asked;
     std::vector<std::unique_ptr<sdbus::IObject>> _requests;
 };
-
-// Runs the main thread's hand-over until `done` holds, for at most a few seconds of real time.
-template <typename F> bool RunUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-        Runtime::Dispatcher::RunPending();
-        std::this_thread::yield();
-    }
-    return done();
-}
 
 } // namespace
 
