@@ -46,7 +46,8 @@ struct HomeApp {
         return true;
     }
 
-    bool Start() {
+    // `beforeScreen` runs just before the main screen is built (e.g. to wire a BLE stack of its own).
+    bool Start(const std::function<void()>& beforeScreen = {}) {
         Runtime::Log::SetConsoleLevel(Runtime::LogLevel::Error);
         ::setenv("ZOVE_DATA_DIR", data.path.c_str(), 1);
         ::setenv("ZOVE_SHIPPED_DIR", ZOVE_BUILT_SHIPPED_DIR, 0);
@@ -70,6 +71,8 @@ struct HomeApp {
         if (!display)
             return Fail("no headless screen");
         display->Attach(driver.App());
+        if (beforeScreen)
+            beforeScreen();
         if (!Zove::AppScreen::Build(settings))
             return Fail("the main screen was not built");
         if (!Until([] { return Ready(); }))

@@ -423,8 +423,16 @@ void BLECommunicationManager::OnNotificationReceived(const std::string& address,
         _receiveBuffer.insert(_receiveBuffer.end(), bytes.begin(), bytes.end());
         frames = TryParseFrameInternal();
     }
+    if (frames.empty())
+        return;
+    // One routine for a whole burst (a device sends thousands of records at once), not one a frame.
+    const bool waiting = _frameRoutine.IsRunning();
+    if (!waiting)
+        _framesForNextFrame.clear(); // left by a routine that was stopped
     for (auto& frame : frames)
-        StartRoutine(HandleFrameAsync(std::move(frame)));
+        _framesForNextFrame.push_back(std::move(frame));
+    if (!waiting)
+        _frameRoutine = StartRoutine(HandleFramesNextFrame());
 }
 
 std::vector<BLEFrame> BLECommunicationManager::TryParseFrameInternal() {
@@ -475,9 +483,15 @@ void BLECommunicationManager::TrimReceiveBuffer() {
     buf.erase(buf.begin(), buf.end() - static_cast<std::ptrdiff_t>(BUFFER_KEEP_ON_TRIM));
 }
 
-Runtime::Task<> BLECommunicationManager::HandleFrameAsync(BLEFrame frame) {
-    co_await Runtime::NextFrame();
-    HandleReceivedFrame(frame);
+Runtime::Task<> BLECommunicationManager::HandleFramesNextFrame() {
+    while (!_framesForNextFrame.empty()) {
+        co_await Runtime::NextFrame();
+        // Taken first: a frame that arrives while these are handled waits for the frame after.
+        const auto frames = std::move(_framesForNextFrame);
+        _framesForNextFrame.clear();
+        for (const auto& frame : frames)
+            HandleReceivedFrame(frame);
+    }
 }
 
 void BLECommunicationManager::HandleReceivedFrame(const BLEFrame& frame) {

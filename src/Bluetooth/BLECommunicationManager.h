@@ -245,7 +245,8 @@ private:
                                 const std::vector<uint8_t>& bytes);
     std::vector<Protocol::BLEFrame> TryParseFrameInternal();
     void TrimReceiveBuffer();
-    Runtime::Task<> HandleFrameAsync(Protocol::BLEFrame frame);
+    // Handles the frames received in one frame at the next, in order of arrival.
+    Runtime::Task<> HandleFramesNextFrame();
     void HandleReceivedFrame(const Protocol::BLEFrame& frame);
     void HandleNotification(const Protocol::Bytes& data);
     void OnResponseTimeout();
@@ -278,6 +279,9 @@ private:
     // The buffer and the queue need no lock: the central delivers every callback on the main
     // thread, and only the main thread sends.
     std::vector<uint8_t> _receiveBuffer;
+    // Parsed frames waiting for the next frame, and the one routine that will handle them.
+    std::vector<Protocol::BLEFrame> _framesForNextFrame;
+    Runtime::Task<> _frameRoutine;
     float _responseTimer = 0.0f;
     ResponseCallback _pendingCallback;
     std::deque<CommandTask> _commandQueue;

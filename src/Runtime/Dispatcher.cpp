@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <limits>
 
@@ -22,7 +23,8 @@ struct Delivery {
 std::mutex g_mutex;
 std::condition_variable g_arrived;
 std::vector<std::function<void()>> g_pending;
-std::vector<Delivery> g_deliveries; // sorted by (due, seq)
+// Sorted by (due, seq); a deque, as a burst of thousands is taken from the front one by one.
+std::deque<Delivery> g_deliveries;
 uint64_t g_seq = 0;
 std::optional<double> g_deliveryTime;
 
@@ -53,7 +55,7 @@ std::optional<Delivery> TakeDue(double now) {
     if (g_deliveries.empty() || g_deliveries.front().due > now)
         return std::nullopt;
     Delivery d = std::move(g_deliveries.front());
-    g_deliveries.erase(g_deliveries.begin());
+    g_deliveries.pop_front();
     return d;
 }
 
@@ -153,7 +155,7 @@ size_t Dispatcher::DeliveryCount() {
 
 void Dispatcher::Clear() {
     std::vector<std::function<void()>> dropped;
-    std::vector<Delivery> undelivered;
+    std::deque<Delivery> undelivered;
     {
         std::lock_guard lock(g_mutex);
         dropped.swap(g_pending);

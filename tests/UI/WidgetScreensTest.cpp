@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -153,6 +154,76 @@ TEST_P(WidgetScreens, ChartAndHeatMapCards) {
     EXPECT_EQ(chart->Find("Axis/Y2")->GetComponent<Runtime::Text>()->text, "12");
     EXPECT_EQ(heat->Find("Radar/Points")->ChildCount(), 10u);
     Shoot("charts", *page);
+}
+
+namespace {
+
+// Clearly different: a redrawn region blends its edges a level or two apart from a full redraw.
+bool Apart(Runtime::Color32 a, Runtime::Color32 b) {
+    auto far = [](uint8_t x, uint8_t y) { return std::abs(static_cast<int>(x) - static_cast<int>(y)) > 8; };
+    return far(a.r, b.r) || far(a.g, b.g) || far(a.b, b.b) || far(a.a, b.a);
+}
+
+} // namespace
+
+TEST_P(WidgetScreens, ChartsGivenNewDataDrawAsAFullRedrawWould) {
+    Object* chart = Place("BarChartCard");
+    Object* heat = Place("HeatmapCard");
+    ASSERT_TRUE(chart && heat);
+    chart->GetComponent<Runtime::RectTransform>()->anchoredPosition = {0, 420};
+    heat->GetComponent<Runtime::RectTransform>()->anchoredPosition = {0, -320};
+    auto* bars = chart->GetComponent<Barchart>();
+    auto* map = heat->GetComponent<RadarHeatmap>();
+    bars->dataCount = 7;
+    auto points = [](int count, float turn) {
+        auto list = std::make_shared<std::vector<RadarHeatmap::HeatmapData>>();
+        for (int i = 0; i < count; ++i)
+            list->emplace_back(static_cast<float>((i * 37) % 180) + turn, static_cast<float>(i % 10) / 10.f);
+        return list;
+    };
+    bars->Init({3, 5, 2, 9, 12, 4, 7});
+    map->SetData(points(40, 0));
+    driver.Step(1);
+
+    // Same counts (bars and markers reused), fewer markers, more markers, fewer bars.
+    struct Change {
+        const char* what;
+        std::vector<int32_t> values;
+        int dataCount, markers;
+        float turn;
+    };
+    const Change changes[] = {
+        {"same counts", {12, 1, 7, 0, 3, 9, 6}, 7, 40, 20},
+        {"fewer markers", {2, 2, 2, 2, 2, 2, 2}, 7, 12, 5},
+        {"more markers", {0, 0, 30, 0, 0, 0, 1}, 7, 60, 9},
+        {"fewer bars", {5, 4, 3}, 3, 60, 11},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = display->ReadPixels();
+        bars->dataCount = c.dataCount;
+        bars->Init(c.values);
+        map->SetData(points(c.markers, c.turn));
+        driver.Step(1);
+        const auto partial = display->ReadPixels();
+        display->Invalidate();
+        driver.Step(1);
+        const auto full = display->ReadPixels();
+        ASSERT_TRUE(before && partial && full);
+        int changed = 0, stale = 0;
+        for (int y = 0; y < full->Height(); ++y)
+            for (int x = 0; x < full->Width(); ++x) {
+                changed += Apart(before->GetPixel32(x, y), full->GetPixel32(x, y));
+                stale += Apart(partial->GetPixel32(x, y), full->GetPixel32(x, y));
+            }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(stale, 0);
+        int shownBars = 0;
+        for (size_t i = 0; i < bars->parent->ChildCount(); ++i)
+            if (Object* b = bars->parent->Child(i); b->ActiveSelf() && !b->IsDestroying())
+                ++shownBars;
+        EXPECT_EQ(shownBars, c.dataCount);
+    }
 }
 
 TEST_P(WidgetScreens, QrCard) {

@@ -24,11 +24,40 @@ void Barchart::Start() {
     Init({});
 }
 
+namespace {
+
+// The bars this chart made, in order: the children of `bars` but the template, when all of them
+// are its own bars (named Bar0, Bar1, ...). Empty when anything else sits among them.
+std::vector<Runtime::Object*> OwnBars(Runtime::Object& bars, const Runtime::Object* tmpl) {
+    std::vector<Runtime::Object*> found;
+    for (size_t i = 0; i < bars.ChildCount(); ++i) {
+        Runtime::Object* child = bars.Child(i);
+        if (child == tmpl || child->IsDestroying())
+            continue;
+        if (child->Name() != fmt::format("Bar{}", found.size()))
+            return {};
+        found.push_back(child);
+    }
+    return found;
+}
+
+} // namespace
+
 void Barchart::Init(const std::vector<int32_t>& values) {
-    if (Runtime::Object* bars = parent.Get()) {
+    Runtime::Object* bar = sonTemplate.Get();
+    Runtime::Object* bars = parent.Get();
+    // New values reuse the bars already made: a chart redrawn every few seconds rebuilds no tree.
+    std::vector<Runtime::Object*> kept;
+    if (bars && bar && !values.empty())
+        kept = OwnBars(*bars, bar);
+    if (const auto wanted = static_cast<size_t>(std::max<int32_t>(dataCount, 0)); kept.size() > wanted)
+        kept.resize(wanted);
+    if (bars) {
         // The template may sit among the bars: it is never removed.
         for (size_t i = 0; i < bars->ChildCount(); ++i)
-            if (Runtime::Object* child = bars->Child(i); child != sonTemplate.Get())
+            if (Runtime::Object* child = bars->Child(i);
+                child != bar && !child->IsDestroying() &&
+                std::find(kept.begin(), kept.end(), child) == kept.end())
                 Runtime::Object::Destroy(child);
     }
     if (values.empty())
@@ -41,17 +70,17 @@ void Barchart::Init(const std::vector<int32_t>& values) {
         if (auto* label = yAxisTexts[i].Get())
             label->text = fmt::format("{}", step * static_cast<float>(i + 1));
 
-    Runtime::Object* bar = sonTemplate.Get();
-    Runtime::Object* bars = parent.Get();
     if (!bar || !bars)
         return;
     for (int32_t i = 0; i < dataCount; ++i) {
-        Runtime::Object* copy = Runtime::ObjectCloner::Clone(*bar, bars);
+        const auto at = static_cast<size_t>(i);
+        Runtime::Object* copy = at < kept.size() ? kept[at] : Runtime::ObjectCloner::Clone(*bar, bars);
         if (!copy)
             continue;
-        copy->SetName(fmt::format("Bar{}", i));
+        if (at >= kept.size())
+            copy->SetName(fmt::format("Bar{}", i));
         copy->SetActive(true);
-        const int32_t value = i < static_cast<int32_t>(data.size()) ? data[static_cast<size_t>(i)] : 0;
+        const int32_t value = i < static_cast<int32_t>(data.size()) ? data[at] : 0;
         if (auto* image = copy->GetComponentInChildren<Runtime::Image>(true))
             image->fillAmount = std::clamp(static_cast<float>(value) / top, 0.f, 1.f);
     }

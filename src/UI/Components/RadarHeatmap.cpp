@@ -81,16 +81,17 @@ void RadarHeatmap::CreateMarker(const HeatmapData& point) {
 }
 
 void RadarHeatmap::RefreshHeatmap() {
-    for (auto& marker : heatPointPool)
-        if (auto* o = marker.Get())
-            o->SetActive(false);
     // Copied first: the caller's list may grow while markers are made.
     const auto points = *dataPoints;
+    // Markers already shown stay on (only moved), so new points of the same count change no tree.
+    for (size_t i = points.size(); i < heatPointPool.size(); ++i)
+        if (auto* o = heatPointPool[i].Get())
+            o->SetActive(false);
     for (size_t i = 0; i < points.size(); ++i) {
         if (i < heatPointPool.size()) {
             if (auto* o = heatPointPool[i].Get()) {
-                o->SetActive(true);
                 Place(*o, points[i]);
+                o->SetActive(true);
             }
         } else {
             CreateMarker(points[i]);

@@ -265,6 +265,10 @@ private:
     Runtime::Task<> _statusLoop;
     bool _subscribed = false;
     Runtime::Task<> _waitToPostMosquitoDatas;
+    // When the last kill record came in: the upload waits for a quiet spell after it.
+    double _lastMosquitoDataAt = 0.0;
+    // The latest progress line, shown once at the next frame however many records came in this one.
+    std::optional<std::string> _pendingPullProgress;
     bool _pullHoldsBusy = false;
     Runtime::WeakRef<Runtime::Object> _countryPicker;
     Runtime::WeakRef<Runtime::Object> _openSchedule;

@@ -9,6 +9,7 @@
 #include "Network/ResponseCodeHandler.h"
 #include "Platform/Http/UrlText.h"
 #include "Runtime/Scheduler.h"
+#include "Runtime/Time.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
@@ -132,21 +133,40 @@ void HomePageCtrl::OnMosquitoDataReceived(const MosquitoData& record) {
     if (!mosquitoDatas)
         return;
     mosquitoDatas->push_back(record);
-    _waitToPostMosquitoDatas.Stop();
+    _lastMosquitoDataAt = Runtime::Time::time();
     const size_t held = mosquitoDatas->size();
-    if (aimMosquitoDataCount >= 0 && static_cast<size_t>(aimMosquitoDataCount) >= held)
-        ToastUI::ShowText(fmt::format("{} {}/{}", Text("100309"), held, aimMosquitoDataCount));
     if (aimMosquitoDataCount > 0 && held == static_cast<size_t>(aimMosquitoDataCount)) {
+        _waitToPostMosquitoDatas.Stop();
+        _pendingPullProgress.reset();
+        ToastUI::ShowText(fmt::format("{} {}/{}", Text("100309"), held, aimMosquitoDataCount));
         EndRecordPull();
         PostMosquitoDatas();
         aimMosquitoDataCount = 0;
         return;
     }
-    _waitToPostMosquitoDatas = StartRoutine(WaitToPostMosquitoDatas());
+    if (aimMosquitoDataCount >= 0 && static_cast<size_t>(aimMosquitoDataCount) >= held) {
+        // A device sends its records in bursts: only the last count of a frame could be seen.
+        const bool queued = _pendingPullProgress.has_value();
+        _pendingPullProgress = fmt::format("{} {}/{}", Text("100309"), held, aimMosquitoDataCount);
+        if (!queued)
+            Core::Loom::QueueOnMainThread(Guard([this] {
+                if (_pendingPullProgress)
+                    ToastUI::ShowText(*_pendingPullProgress);
+                _pendingPullProgress.reset();
+            }));
+    }
+    // One wait for the whole pull: it moves its own end as records keep coming.
+    if (!_waitToPostMosquitoDatas.IsRunning())
+        _waitToPostMosquitoDatas = StartRoutine(WaitToPostMosquitoDatas());
 }
 
 Runtime::Task<> HomePageCtrl::WaitToPostMosquitoDatas() {
-    co_await Runtime::WaitSeconds(POST_DELAY_SECONDS);
+    for (;;) {
+        const double left = _lastMosquitoDataAt + POST_DELAY_SECONDS - Runtime::Time::time();
+        if (left <= Runtime::Time::EPSILON)
+            break;
+        co_await Runtime::WaitSeconds(left);
+    }
     EndRecordPull();
     PostMosquitoDatas();
 }
