@@ -11,6 +11,8 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 
+#include "RenderBox.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,14 +42,7 @@ struct RenderCover : ::testing::Test {
     }
 
     Image* Box(const char* name, Object* parent, Rect r, Color color) {
-        auto* o = Object::Create(name, parent);
-        auto* rt = o->AddComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = r.min();
-        rt->sizeDelta = r.size();
-        auto* image = o->AddComponent<Image>();
-        image->color = color;
-        return image;
+        return RenderBox(name, parent, r, color);
     }
 
     // What a page under another draws: a fill, a card whose child reaches out of it, a dot, a
