@@ -9,6 +9,8 @@
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 
+#include "RenderBox.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,14 +40,7 @@ struct RenderDisplay : ::testing::Test {
     }
 
     Image* Box(const char* name, Object* parent, Rect r, Color color) {
-        auto* o = Object::Create(name, parent);
-        auto* rt = o->AddComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = r.min();
-        rt->sizeDelta = r.size();
-        auto* image = o->AddComponent<Image>();
-        image->color = color;
-        return image;
+        return RenderBox(name, parent, r, color);
     }
     Color32 Pixel(int x, int y) { return display->ReadPixels()->GetPixel32(x, y); }
 };

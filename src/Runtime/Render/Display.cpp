@@ -118,7 +118,7 @@ bool Display::Start() {
         SDL_StartTextInput();
     }
     Input::SetScreenSize(w, h);
-    _draw = std::make_unique<Renderer>(_renderer, w, h);
+    _draw = std::make_unique<Renderer>(_renderer, w, h, _surface);
     log.Info("{} screen of {}x{} ({})", _options.headless ? "headless" : "windowed", w, h,
              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return true;
@@ -283,6 +283,14 @@ bool Display::Draw() {
     ++_framesDrawn;
     Present();
     return true;
+}
+
+void Display::SetSkipCovered(bool skip) {
+    _draw->SetSkipCovered(skip);
+}
+
+int Display::LastSkipped() const {
+    return _draw->LastSkipped();
 }
 
 void Display::Present() {

@@ -55,6 +55,11 @@ public:
     // Makes the next Draw draw even when nothing changed.
     void Invalidate() { _invalid = true; }
 
+    // Off, what an opaque quad covers wholly is drawn too (to check the skipping against).
+    void SetSkipCovered(bool skip);
+    // Draw commands left out of the last Draw as covered.
+    int LastSkipped() const;
+
     // Pixels redrawn by the last Draw (0 when it drew nothing).
     int64_t LastDrawnPixels() const { return _lastDrawnPixels; }
 

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Runtime {
@@ -14,31 +16,161 @@ Uint8 Byte(float v) {
     return Color32::ToByte(v);
 }
 
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+int64_t Area(const SDL_Rect& r) {
+    return static_cast<int64_t>(r.w) * r.h;
+}
+
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, int /*width*/, int height)
-    : _renderer(renderer), _height(height), _textures(renderer) {}
+Renderer::Renderer(SDL_Renderer* renderer, int width, int height, SDL_Surface* surface)
+    : _renderer(renderer), _surface(surface), _width(width), _height(height), _textures(renderer) {}
+
+void Renderer::BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    SDL_Rect area = rect, clip{};
+    SDL_RenderGetClipRect(_renderer, &clip);
+    if (!SDL_RenderIsClipEnabled(_renderer))
+        clip = {0, 0, _surface->w, _surface->h};
+    const SDL_Rect target{0, 0, _surface->w, _surface->h};
+    if (!SDL_IntersectRect(&area, &clip, &area) || !SDL_IntersectRect(&area, &target, &area))
+        return;
+    SDL_RenderFlush(_renderer);
+    if (SDL_MUSTLOCK(_surface) && SDL_LockSurface(_surface) != 0)
+        return;
+    // SDL's blend of a fill: the colour premultiplied, what is below scaled by 255 - a.
+    const uint32_t inv = 255u - a;
+    const uint32_t pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(_surface->pixels) +
+                                                static_cast<ptrdiff_t>(y) * _surface->pitch) +
+                    area.x;
+        for (int x = 0; x < area.w; ++x) {
+            const uint32_t d = row[x];
+            const uint32_t da = (d >> 24) * inv / 255u + a, dr = ((d >> 16) & 0xFFu) * inv / 255u + pr;
+            const uint32_t dg = ((d >> 8) & 0xFFu) * inv / 255u + pg, db = (d & 0xFFu) * inv / 255u + pb;
+            row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+        }
+    }
+    if (SDL_MUSTLOCK(_surface))
+        SDL_UnlockSurface(_surface);
+}
+
+SDL_Rect Renderer::Pixels(const Rect& rect) const {
+    const int x0 = static_cast<int>(std::floor(rect.xMin())), x1 = static_cast<int>(std::ceil(rect.xMax()));
+    const int y0 = static_cast<int>(std::floor(rect.yMin())), y1 = static_cast<int>(std::ceil(rect.yMax()));
+    return {x0, _height - y1, x1 - x0, y1 - y0};
+}
+
+SDL_Rect Renderer::QuadPixels(const DrawCommand& cmd) const {
+    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width,
+                        cmd.dst.height};
+    // Every edge rounded to its nearest pixel, whichever way the quad is drawn, so that
+    // neighbours meet without a gap or an overlap.
+    return {static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+            static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
+            static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+}
 
 void Renderer::SetClip(const std::optional<Rect>& clip) {
     if (!clip) {
         SDL_RenderSetClipRect(_renderer, nullptr);
         return;
     }
-    const int x0 = static_cast<int>(std::floor(clip->xMin())), x1 = static_cast<int>(std::ceil(clip->xMax()));
-    const int y0 = static_cast<int>(std::floor(clip->yMin())), y1 = static_cast<int>(std::ceil(clip->yMax()));
-    const SDL_Rect r{x0, _height - y1, x1 - x0, y1 - y0};
+    const SDL_Rect r = Pixels(*clip);
     SDL_RenderSetClipRect(_renderer, &r);
+}
+
+std::optional<SDL_Rect> Renderer::Cover(const DrawCommand& cmd, int64_t frame) {
+    if (cmd.kind != DrawCommand::Kind::Quad)
+        return std::nullopt;
+    SDL_Rect painted = QuadPixels(cmd);
+    if (painted.w <= 0 || painted.h <= 0 || Area(painted) < MIN_COVER_PIXELS)
+        return std::nullopt;
+    // Opaque exactly when DrawQuad writes every pixel without letting what is below show.
+    const Uint8 alpha = Byte(cmd.color.a);
+    if (cmd.texture) {
+        const float tw = static_cast<float>(cmd.texture->Width()),
+                    th = static_cast<float>(cmd.texture->Height());
+        const SDL_Rect src{static_cast<int>(std::lround(cmd.uv.x * tw)),
+                           static_cast<int>(std::lround((1.f - cmd.uv.yMax()) * th)),
+                           static_cast<int>(std::lround(cmd.uv.width * tw)),
+                           static_cast<int>(std::lround(cmd.uv.height * th))};
+        if (src.w <= 0 || src.h <= 0)
+            return std::nullopt;
+        if (const auto solid = _textures.Uniform(cmd.texture, src)) {
+            if ((solid->a * alpha + 127) / 255 != 255)
+                return std::nullopt;
+        } else if (alpha != 255 || !_textures.Opaque(cmd.texture, frame)) {
+            return std::nullopt;
+        }
+    } else if (alpha != 255) {
+        return std::nullopt;
+    }
+    if (cmd.clip) {
+        const SDL_Rect clip = Pixels(*cmd.clip);
+        if (!SDL_IntersectRect(&painted, &clip, &painted))
+            return std::nullopt;
+    }
+    return painted;
+}
+
+bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame) {
+    _draws.assign(commands.size(), 0);
+    std::array<SDL_Rect, MAX_COVERS> covers{};
+    size_t count = 0;
+    // From the top down: what is under a cover met so far is hidden by it.
+    for (size_t i = commands.size(); i-- > 0;) {
+        const Rect bounds = FrameBuilder::Bounds(commands[i]);
+        if (bounds.width <= 0.f)
+            continue;
+        SDL_Rect touched = Pixels(bounds);
+        if (!SDL_IntersectRect(&touched, &area, &touched))
+            continue;
+        if (_skipCovered && std::any_of(covers.begin(), covers.begin() + static_cast<std::ptrdiff_t>(count),
+                                        [&](const SDL_Rect& cover) { return Inside(touched, cover); })) {
+            ++_lastSkipped;
+            continue;
+        }
+        _draws[i] = 1;
+        if (!_skipCovered)
+            continue;
+        auto cover = Cover(commands[i], frame);
+        if (!cover || !SDL_IntersectRect(&*cover, &area, &*cover))
+            continue;
+        if (count < MAX_COVERS) {
+            covers[count++] = *cover;
+            continue;
+        }
+        auto smallest =
+            std::min_element(covers.begin(), covers.end(),
+                             [](const SDL_Rect& a, const SDL_Rect& b) { return Area(a) < Area(b); });
+        if (Area(*smallest) < Area(*cover))
+            *smallest = *cover;
+    }
+    return std::any_of(covers.begin(), covers.begin() + static_cast<std::ptrdiff_t>(count),
+                       [&](const SDL_Rect& cover) { return Inside(area, cover); });
 }
 
 int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
     int calls = 0;
+    _lastSkipped = 0;
+    const bool covered = Plan(commands, SDL_Rect{0, 0, _width, _height}, frame);
     SDL_RenderSetClipRect(_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(_renderer);
-    ++calls;
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(_renderer);
+        ++calls;
+    }
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
-    for (const auto& cmd : commands) {
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!_draws[i])
+            continue;
+        const auto& cmd = commands[i];
         SetClip(cmd.clip);
         calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
     }
@@ -50,17 +182,21 @@ int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
 int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions,
                           int64_t frame) {
     int calls = 0;
+    _lastSkipped = 0;
     for (const Rect& region : regions) {
+        const bool covered = Plan(commands, Pixels(region), frame);
         SetClip(region);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(_renderer, nullptr);
-        ++calls;
+        if (!covered) {
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+            SDL_RenderFillRect(_renderer, nullptr);
+            ++calls;
+        }
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
-        for (const auto& cmd : commands) {
-            const Rect bounds = FrameBuilder::Bounds(cmd);
-            if (bounds.width <= 0.f || Rect::Intersect(bounds, region).IsEmpty())
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (!_draws[i])
                 continue;
+            const auto& cmd = commands[i];
             SetClip(cmd.clip ? Rect::Intersect(*cmd.clip, region) : region);
             calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
         }
@@ -72,19 +208,18 @@ int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<co
 }
 
 int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
-    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width,
-                        cmd.dst.height};
-    // Every edge rounded to its nearest pixel, whichever way the quad is drawn, so that
-    // neighbours meet without a gap or an overlap.
-    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
-                         static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
-                         static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+    const SDL_Rect whole = QuadPixels(cmd);
     const bool hasPixels = whole.w > 0 && whole.h > 0;
     if (!cmd.texture) {
-        SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b),
-                               Byte(cmd.color.a));
-        if (hasPixels)
+        // An opaque fill is written, not blended: the same pixels, many times faster in software.
+        const Uint8 alpha = Byte(cmd.color.a);
+        SDL_SetRenderDrawBlendMode(_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(_renderer, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), alpha);
+        if (hasPixels && alpha < 255 && _surface && _surface->format->format == SDL_PIXELFORMAT_ARGB8888)
+            BlendFill(whole, Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), alpha);
+        else if (hasPixels)
             SDL_RenderFillRect(_renderer, &whole);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
         return 1;
     }
     const float tw = static_cast<float>(cmd.texture->Width()), th = static_cast<float>(cmd.texture->Height());

@@ -3,22 +3,33 @@
 #include "Runtime/Render/DrawCommand.h"
 #include "Runtime/Render/TextureCache.h"
 
+#include <SDL_rect.h>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace Runtime {
 
 // Turns draw commands into SDL render calls on a target of the logical size (y flipped to
-// SDL's top-left origin), and counts the calls.
+// SDL's top-left origin), and counts the calls. What a later opaque quad paints over wholly (the
+// page under a full-screen page) is not drawn: every pixel it would touch is overwritten anyway.
 class Renderer {
 public:
     // Largest quad (pixels) drawn through a pre-scaled copy.
     static constexpr int64_t BAKE_LIMIT = 1080 * 1920;
+    // Opaque quads of at least this many pixels are looked at as covers, at most MAX_COVERS of
+    // them (the largest) at a time: smaller ones hide too little to pay for the looking.
+    static constexpr int64_t MIN_COVER_PIXELS = 64 * 64;
+    static constexpr size_t MAX_COVERS = 4;
 
-    Renderer(SDL_Renderer* renderer, int width, int height);
+    // `surface`: the software renderer's own target, when it has one (translucent fills are
+    // blended straight into it: SDL's per-pixel blending is many times slower).
+    Renderer(SDL_Renderer* renderer, int width, int height, SDL_Surface* surface = nullptr);
 
     // Clears and draws the list; returns the number of SDL draw calls issued.
     int Draw(const std::vector<DrawCommand>& commands, int64_t frame);
@@ -26,15 +37,33 @@ public:
     // each and draws, in order, the commands that touch it. The rest of the target stays.
     int DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions, int64_t frame);
     TextureCache& Textures() { return _textures; }
+    // Off draws every command (what the skipping is checked against).
+    void SetSkipCovered(bool skip) { _skipCovered = skip; }
+    // Commands left out as covered by the last Draw or DrawRegions.
+    int LastSkipped() const { return _lastSkipped; }
 
 private:
+    // Marks in _draws which commands touch `area` (SDL pixels) and are not wholly under a later
+    // opaque quad; true when such a quad covers all of `area` (no clearing needed).
+    bool Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame);
+    // The pixels an opaque quad certainly paints over (its rounded rectangle within its clip).
+    std::optional<SDL_Rect> Cover(const DrawCommand& cmd, int64_t frame);
+    SDL_Rect Pixels(const Rect& rect) const;           // a y-up rectangle, rounded outwards
+    SDL_Rect QuadPixels(const DrawCommand& cmd) const; // where a quad lands, each edge rounded
     void SetClip(const std::optional<Rect>& clip);
+    // A translucent colour over `rect` within the clip, as SDL blends it.
+    void BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
     int DrawQuad(const DrawCommand& cmd, int64_t frame);
     int DrawTriangles(const DrawCommand& cmd, int64_t frame);
 
     SDL_Renderer* _renderer;
+    SDL_Surface* _surface;
+    int _width;
     int _height; // flips y: our origin is bottom-left
     TextureCache _textures;
+    std::vector<char> _draws; // per command of the list being drawn
+    bool _skipCovered = true;
+    int _lastSkipped = 0;
 };
 
 } // namespace Runtime

@@ -190,6 +190,12 @@ std::optional<Color32> TextureCache::Uniform(const std::shared_ptr<const Texture
     return result;
 }
 
+bool TextureCache::Opaque(const std::shared_ptr<const Texture2D>& texture, int64_t frame) {
+    if (!Get(texture, frame, 0xFF))
+        return false;
+    return _entries[texture.get()].opaque;
+}
+
 void TextureCache::Trim(int64_t frame) {
     std::erase_if(_seen, [frame](const auto& seen) { return frame - seen.second > IDLE_FRAMES; });
     for (auto it = _baked.begin(); it != _baked.end();) {

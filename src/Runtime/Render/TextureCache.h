@@ -40,6 +40,8 @@ public:
     // The colour of a small cut whose pixels are all the same (a sliced plate's middle), which
     // is then filled instead of scaled; none for larger cuts or mixed pixels.
     std::optional<Color32> Uniform(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src);
+    // Whether every pixel of the picture is opaque (uploaded for drawing if it was not yet).
+    bool Opaque(const std::shared_ptr<const Texture2D>& texture, int64_t frame);
     void Trim(int64_t frame);
     // Drops only the copies of textures that are gone.
     void TrimGone();
