@@ -2,6 +2,7 @@
 
 #include "UI/Pages/Ranking/RankingComponents.h"
 #include "UI/Pages/Safetylearning/SafetylearningComponents.h"
+#include "UI/Pages/SelfPage/HelpPageComponents.h"
 #include "UI/Pages/VideoPage/VideoPageComponents.h"
 
 namespace Zove::UI::Pages {
@@ -10,6 +11,7 @@ void ContentPageComponents::RegisterAll(Runtime::ComponentRegistry& registry) {
     SafetylearningComponents::RegisterAll(registry);
     RankingComponents::RegisterAll(registry);
     VideoPageComponents::RegisterAll(registry);
+    HelpPageComponents::RegisterAll(registry);
 }
 
 } // namespace Zove::UI::Pages
