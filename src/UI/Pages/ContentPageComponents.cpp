@@ -2,6 +2,7 @@
 
 #include "UI/Pages/Ranking/RankingComponents.h"
 #include "UI/Pages/Safetylearning/SafetylearningComponents.h"
+#include "UI/Pages/SelfPage/HelpPageComponents.h"
 #include "UI/Pages/SelfPage/SelfPageComponents.h"
 #include "UI/Pages/VideoPage/VideoPageComponents.h"
 
@@ -12,6 +13,7 @@ void ContentPageComponents::RegisterAll(Runtime::ComponentRegistry& registry) {
     RankingComponents::RegisterAll(registry);
     VideoPageComponents::RegisterAll(registry);
     SelfPageComponents::RegisterAll(registry);
+    HelpPageComponents::RegisterAll(registry);
 }
 
 } // namespace Zove::UI::Pages
