@@ -1,5 +1,6 @@
 #include "App/DeviceInfoRig.h"
 #include "Bluetooth/OTAManager.h"
+#include "Platform/ScreenAwake.h"
 #include "cloud/Records.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ TEST_F(FirmwareUpdate, CloudPushIsFollowedOnItsStreamUntilTheDeviceRestarts) {
     std::vector<std::string> shown;
     std::string statusWhileStreaming;
     Tap(Path("Update"));
+    EXPECT_TRUE(Platform::ScreenAwake::IsHeld()) << "the screen stays awake from the tap";
     ASSERT_TRUE(StepUntil([&] {
         const std::string t = ProgressText();
         if (shown.empty() || shown.back() != t)
@@ -125,6 +127,7 @@ TEST_F(FirmwareUpdate, CloudPushIsFollowedOnItsStreamUntilTheDeviceRestarts) {
     ASSERT_TRUE(StepUntil([&] { return Page() != nullptr; }, 60));
     EXPECT_EQ(Said("100226"), 1);
     EXPECT_EQ(Pref(StatusKey()), FirmwareUpdatePage::STATUS_WAITING_REBOOT);
+    EXPECT_FALSE(Platform::ScreenAwake::IsHeld()) << "until the page is gone";
 }
 
 TEST_F(FirmwareUpdate, ARestartedAppFollowsTheStoredTransferAgainWithoutAPush) {

@@ -10,6 +10,8 @@ namespace ZoveCloud {
 // machine can sign in, add the device and open every page.
 struct DemoSeed {
     static constexpr const char* EMAIL = "demo@zove.test";
+    // Known to the cloud and bound to nobody (unless bindDevice): the simulated BLE backend's second
+    // device answers for it, so the add-device flow can be walked.
     static constexpr const char* DEVICE_MAC = "AA:BB:CC:DD:EE:01";
     // Bound to the demo account and online: the device the simulated BLE device answers for.
     static constexpr const char* HOME_DEVICE_MAC = "A4:C1:38:0F:22:9B";
