@@ -297,27 +297,25 @@ TEST_F(UserCentre, PasswordChangeChecksTheCodeThenSignsOut) {
 TEST_F(UserCentre, PicturePagesAndHelpRowsHandTheBackKeyBack) {
     struct Case {
         const char* row;
-        const char* shown; // the picture page's object, or none for a help row
-        const char* log;
+        const char* shown; // the picture page's object, or none for a help page
+        const char* slot;  // the back slot of the page the row opens
     };
     ASSERT_NE(OpenCentre(0), nullptr);
-    for (const auto& c : {Case{"Content/Help/SafeRow", "SafeHighlightPage", nullptr},
-                          Case{"Content/Help/StatusRow", "StatusPage", nullptr},
-                          Case{"Content/Help/FaqRow", nullptr, "FAQ page not available"},
-                          Case{"Content/Help/TeachingRow", nullptr, "teaching page not available"}}) {
+    for (const auto& c : {Case{"Content/Help/SafeRow", "SafeHighlightPage", "ShowImageText.Back"},
+                          Case{"Content/Help/StatusRow", "StatusPage", "ShowImageText.Back"},
+                          Case{"Content/Help/FaqRow", nullptr, "FAQPage.Back"},
+                          Case{"Content/Help/TeachingRow", nullptr, "DeviceTeachingPage.Back"}}) {
         SCOPED_TRACE(c.row);
         TapAt(c.row);
+        EXPECT_EQ(Slot(), c.slot);
         if (c.shown) {
             auto* picture = Shown<Zove::UI::Components::ShowImageText>();
             ASSERT_NE(picture, nullptr);
             EXPECT_EQ(picture->GetObject().Name(), c.shown);
-            EXPECT_EQ(Slot(), "ShowImageText.Back");
             EXPECT_EQ(picture->image->sprite, picture->sprites[0]);
-            Back();
-            EXPECT_EQ(Shown<Zove::UI::Components::ShowImageText>(), nullptr);
-        } else {
-            EXPECT_GE(LogLine(c.log), 0);
         }
+        Back();
+        EXPECT_EQ(Shown<Zove::UI::Components::ShowImageText>(), nullptr);
         EXPECT_EQ(Slot(), "SelfPage.OnBack");
     }
     // The exam opens over the centre, not as the main page.
