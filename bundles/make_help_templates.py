@@ -6,47 +6,19 @@ common bundle's blocks and name the style tokens of common/style.json. Run from 
 next to this script (or under the folder given)."""
 import json, os, sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from template_blocks import rect, full, top, bottom, right, center, top_left, band, node, image, key  # noqa: E402
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 BUNDLE = "self"
 
 # ---------------------------------------------------------------- helpers
 
-def rect(amin, amax, pivot=None, pos=None, size=None):
-    r = {"anchorMin": amin, "anchorMax": amax}
-    if pivot is not None: r["pivot"] = pivot
-    if pos is not None: r["anchoredPosition"] = pos
-    if size is not None: r["sizeDelta"] = size
-    return r
-
-def full(inset=0): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-2 * inset, -2 * inset])
-def top(y, h, margin=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * margin, h])
-def bottom(y, h, margin=0): return rect([0, 0], [1, 0], [0.5, 0], [0, y], [-2 * margin, h])
-def right(x, w, h, y=0): return rect([1, 0.5], [1, 0.5], [1, 0.5], [-x, y], [w, h])
-def center(x, y, w, h): return rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [x, y], [w, h])
-def top_left(x, y, w, h): return rect([0, 1], [0, 1], [0, 1], [x, -y], [w, h])
-def band(y_top, y_bottom, margin=0):
-    """Fills the parent between y_top from its top and y_bottom from its bottom."""
-    return rect([0, 0], [1, 1], [0.5, 1], [0, -y_top], [-2 * margin, -(y_top + y_bottom)])
-
-def node(name, r=None, comps=(), children=(), active=True):
-    n = {"name": name}
-    if r is not None: n["rect"] = r
-    if not active: n["active"] = False
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
-
-def image(color, sprite=None, sliced=False, ray=False):
-    c = {"type": "Image", "color": color, "raycastTarget": ray}
-    if sprite: c["sprite"] = {"sprite": sprite}
-    if sliced: c["imageType"] = "Sliced"
-    return c
 
 def text(style, color, align="MiddleLeft", value=""):
     return {"type": "Text", "text": value, "textStyle": style, "color": color, "alignment": align,
             "raycastTarget": False}
 
-def key(k): return {"type": "MultiLanguageText", "textKey": k}
 
 def button(call=None, arg=None):
     b = {"type": "Button"}

@@ -7,6 +7,7 @@ anywhere; writes next to this script (or under the folder given)."""
 import json, os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from template_blocks import rect, full, top, bottom, left, right, center_top, node, image, key  # noqa: E402
 import make_login_templates as login  # noqa: E402
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
@@ -15,34 +16,10 @@ T = "Templates/"  # where the sub-page prototypes live, from the template's root
 
 # ---------------------------------------------------------------- helpers
 
-def rect(amin, amax, pivot, pos, size):
-    return {"anchorMin": amin, "anchorMax": amax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
-
-def full(): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
-def top(y, h, margin=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * margin, h])
-def bottom(y, h, margin=0): return rect([0, 0], [1, 0], [0.5, 0], [0, y], [-2 * margin, h])
-def left(x, w, h, y=0): return rect([0, 0.5], [0, 0.5], [0, 0.5], [x, y], [w, h])
-def right(x, w, h, y=0): return rect([1, 0.5], [1, 0.5], [1, 0.5], [-x, y], [w, h])
-def center_top(y, w, h): return rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -y], [w, h])
-
-def node(name, r=None, comps=(), children=(), active=True):
-    n = {"name": name}
-    if r is not None: n["rect"] = r
-    if not active: n["active"] = False
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
-
-def image(color, sprite=None, sliced=False, ray=False):
-    c = {"type": "Image", "color": color, "raycastTarget": ray}
-    if sprite: c["sprite"] = {"sprite": sprite}
-    if sliced: c["imageType"] = "Sliced"
-    return c
 
 def text(style, color, align="MiddleLeft", value=""):
     return {"type": "Text", "text": value, "textStyle": style, "color": color, "alignment": align, "raycastTarget": False}
 
-def key(k): return {"type": "MultiLanguageText", "textKey": k}
 def ref(path): return {"ref": path}
 def label(name, r, k, style="body", color="textPrimary", align="MiddleLeft"):
     return node(name, r, [text(style, color, align), key(k)])

@@ -3,44 +3,18 @@
 deviceinfo/templates/ and of the schedule pages into home/templates/ (run from anywhere; writes
 next to this script). Colours, type and sizes are the common bundle's style tokens; the page,
 rows, switches, sheets and dialogs are the common bundle's building blocks."""
-import json, os
+import json, os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from template_blocks import rect, full, top, bottom, left, right, node, image, key  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def rect(anchor_min, anchor_max, pivot, pos, size):
-    return {"anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot, "anchoredPosition": pos,
-            "sizeDelta": size}
-
-
-def full(): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
-def top(y, h, inset=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * inset, h])
-def left(x, w, h, y=0): return rect([0, 0.5], [0, 0.5], [0, 0.5], [x, y], [w, h])
-def right(x, w, h, y=0): return rect([1, 0.5], [1, 0.5], [1, 0.5], [-x, y], [w, h])
-def bottom(y, h, inset=0): return rect([0, 0], [1, 0], [0.5, 0], [0, y], [-2 * inset, h])
-
-
-def node(name, r=None, comps=(), children=(), active=True):
-    n = {"name": name}
-    if r is not None: n["rect"] = r
-    if not active: n["active"] = False
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
 
 
 def text(style, color, align="MiddleLeft", value="", wrap=False):
     c = {"type": "Text", "textStyle": style, "color": color, "alignment": align, "raycastTarget": False,
          "text": value}
     if not wrap: c["horizontalOverflow"] = "Overflow"
-    return c
-
-
-def key(k): return {"type": "MultiLanguageText", "textKey": k}
-def image(color, sprite=None, sliced=False, ray=False):
-    c = {"type": "Image", "color": color, "raycastTarget": ray}
-    if sprite: c["sprite"] = {"sprite": sprite}
-    if sliced: c["imageType"] = "Sliced"
     return c
 
 
