@@ -46,4 +46,22 @@ private:
     void SetPanelActive(bool active);
 };
 
+// One holder of the busy overlay for one request: hidden exactly once, also when the request's page
+// goes mid-request.
+class LoadingScope {
+public:
+    LoadingScope() { LoadingUI::Show(); }
+    ~LoadingScope() { End(); }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+    void End() {
+        if (!_ended)
+            LoadingUI::Hide();
+        _ended = true;
+    }
+
+private:
+    bool _ended = false;
+};
+
 } // namespace Zove::UI::Components

@@ -24,22 +24,7 @@ namespace Models = Managers::ResponseModels;
 
 LoginPageCtrl* g_instance = nullptr;
 
-// The busy overlay of one request: hidden exactly once, also when the page goes mid-request.
-class Busy {
-public:
-    Busy() { Components::LoadingUI::Show(); }
-    ~Busy() { End(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-    void End() {
-        if (!_ended)
-            Components::LoadingUI::Hide();
-        _ended = true;
-    }
-
-private:
-    bool _ended = false;
-};
+using Busy = Components::LoadingScope;
 
 template <typename Reply, typename Body>
 Runtime::Task<std::optional<Network::HttpResponse<Reply>>> PostReply(std::string_view path,

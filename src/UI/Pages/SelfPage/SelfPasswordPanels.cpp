@@ -28,22 +28,7 @@ namespace {
 
 constexpr const char* PASSWORD_CHANGED = "100319";
 
-// The busy overlay of one request, hidden once however the request ends.
-class Busy {
-public:
-    Busy() { Components::LoadingUI::Show(); }
-    ~Busy() { End(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-    void End() {
-        if (!_ended)
-            Components::LoadingUI::Hide();
-        _ended = true;
-    }
-
-private:
-    bool _ended = false;
-};
+using Busy = Components::LoadingScope;
 
 template <typename Body>
 Runtime::Task<std::optional<Network::HttpResponse<Models::NoDataResponse>>> Post(std::string_view path,
