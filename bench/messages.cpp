@@ -5,6 +5,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
+#include "UI/Components/VerticalScrollLoader.h"
 #include "UI/Pages/HomePage/MessageListPage.h"
 #include "UI/Pages/HomePage/MessageTypeListPage.h"
 
