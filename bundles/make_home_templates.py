@@ -267,7 +267,7 @@ templates = node("Templates", full(), [], [
     # The setting pages of their own (make_settings_templates.py).
     {"place": "FovSettingPage", "name": "Fov"}, {"place": "LensSettingPage", "name": "Lens"},
     {"place": "LightSettingPage", "name": "Light"}, {"place": "SafetySettingPage", "name": "Safety"},
-    sub_page("Schedule", "home_schedule"), sub_page("Messages", "page_messages"),
+    sub_page("Schedule", "home_schedule"), {"place": "MessageTypeListPage", "name": "Messages"},
     sub_page("Wifi", "page_wifi"),
     {"name": "Country", "place": "common:SelectCountry"}], active=False)
 

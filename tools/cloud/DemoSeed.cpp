@@ -5,6 +5,46 @@
 
 namespace ZoveCloud {
 
+namespace {
+
+// Earlier messages of the last days (times without zone, as the cloud keeps them: UTC), older
+// ones already read, and a second announcement, so the message centre has something to page.
+void AddDemoMessages(CloudState& state, const std::string& userId, long today) {
+    struct Seeded {
+        const char* type;
+        const char* title;
+        const char* content;
+        int daysAgo, hour, minute;
+        bool read;
+    };
+    const Seeded seeded[] = {
+        {"device", "固件已更新", "客厅 Zove 已更新到 01.00.00.02。", 1, 20, 15, false},
+        {"device", "定时任务已开始", "客厅 Zove 按计划在 19:00 进入扫描模式。", 2, 11, 0, true},
+        {"device", "设备已离线", "Lin 的书房 已离线超过 30 分钟。", 3, 6, 42, true},
+        {"warning", "激光已暂停", "检测到有人靠近，客厅 Zove 暂停了激光。", 1, 13, 5, false},
+        {"warning", "摄像头被遮挡", "请擦拭客厅 Zove 的镜头。", 4, 9, 30, true},
+    };
+    state.With([&](CloudData& d) {
+        for (const auto& m : seeded) {
+            DateTime at = TimeText::FromDayNumber(today - m.daysAgo);
+            at.hour = m.hour;
+            at.minute = m.minute;
+            // Listed newest first: the older ones go in ahead of those added at the present time.
+            d.messages.insert(d.messages.begin(), {d.NewId("M"), userId, m.type, m.title, m.content,
+                                                   TimeText::Format(at), m.read});
+        }
+        DateTime at = TimeText::FromDayNumber(today - 6);
+        at.hour = 2;
+        d.announcements.insert(d.announcements.begin(), {d.NewId("A"),
+                                                         "春季灭蚊指南",
+                                                         "天气转暖，建议把定时任务设在傍晚 18:00 到 23:00。",
+                                                         TimeText::Format(at),
+                                                         {}});
+    });
+}
+
+} // namespace
+
 std::string DemoSeed::Apply(CloudState& state) const {
     UserSeed user;
     user.email = EMAIL;
@@ -89,6 +129,7 @@ std::string DemoSeed::Apply(CloudState& state) const {
     state.AddAnnouncement("欢迎使用 Zove", "Welcome to Zove.");
     state.AddMessage(userId, "device", "设备已上线", "Your device is online.");
     state.AddMessage(userId, "warning", "补光灯未连接", "The fill light of 客厅 Zove is not connected.");
+    AddDemoMessages(state, userId, today);
     state.SetFirmwareRelease("01.00.00.02", std::string(4096, '\x5A'), "Stand-in release");
     return userId;
 }

@@ -18,6 +18,7 @@
 #include "UI/Pages/HomePage/HomePageDevicePage.h"
 #include "UI/Pages/HomePage/HomePagePanels.h"
 #include "UI/Pages/HomePage/HomePagePullRefreshTrigger.h"
+#include "UI/Pages/HomePage/MessagePageComponents.h"
 #include "UI/UIManager.h"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,7 @@ template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name,
 void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (r.Find("HomePageCtrl"))
         return;
+    MessagePageComponents::RegisterAll(r);
     Runtime::ComponentFields<HomePageCtrl>()
         .Field("noDevicePage", &HomePageCtrl::noDevicePage)
         .Field("normalPage", &HomePageCtrl::normalPage)
