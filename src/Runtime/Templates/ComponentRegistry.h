@@ -49,6 +49,14 @@ public:
     }
     // "Type.Method", or a plain name for calls on the object itself.
     void RegisterMethod(std::string name, Method method);
+    // A binding that calls `method` on the target's component C, and does nothing on a target
+    // without one.
+    template <typename C> void RegisterCall(std::string name, void (C::*method)()) {
+        RegisterMethod(std::move(name), [method](Object& target, const nlohmann::json&) {
+            if (auto* c = target.GetComponent<C>())
+                (c->*method)();
+        });
+    }
 
     const Type* Find(std::string_view name) const;
     const Type* TypeOf(const Component& component) const;

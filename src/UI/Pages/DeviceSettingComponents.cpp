@@ -20,18 +20,6 @@
 
 namespace Zove::UI::Pages {
 
-namespace {
-
-// A template binding "Class.Method" calling the component on the binding's target.
-template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
-    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<C>())
-            (c->*method)();
-    });
-}
-
-} // namespace
-
 void DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (r.Find("LCDSetting"))
         return;
@@ -88,18 +76,19 @@ void DeviceSettingComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("deleteTip", &ScheduleEditPage::deleteTip)
         .RegisterIn(r, "ScheduleEditPage");
 
-    Call(r, "LCDSetting.ClickDormancy", &LCDSetting::ClickDormancy);
-    Call(r, "LCDSetting.OnBrightnessSliderEndDrag", &LCDSetting::OnBrightnessSliderEndDrag);
-    Call(r, "LCDSetting.Back", &LCDSetting::Back);
-    Call(r, "RGBlightSetting.ClickColor", &RGBlightSetting::ClickColor);
-    Call(r, "RGBlightSetting.ClickMode", &RGBlightSetting::ClickMode);
-    Call(r, "RGBlightSetting.Back", &RGBlightSetting::Back);
-    Call(r, "VideoAndSoundSetting.ClickVideoLength", &VideoAndSoundSetting::ClickVideoLength);
-    Call(r, "VideoAndSoundSetting.ClickSoundEffect", &VideoAndSoundSetting::ClickSoundEffect);
-    Call(r, "VideoAndSoundSetting.OnVolumeSliderEndDrag", &VideoAndSoundSetting::OnVolumeSliderEndDrag);
-    Call(r, "VideoAndSoundSetting.Back", &VideoAndSoundSetting::Back);
-    Call(r, "ScheduleSettingPage.ClosePage", &ScheduleSettingPage::ClosePage);
-    Call(r, "ScheduleSettingPage.OnAddButtonClick", &ScheduleSettingPage::OnAddButtonClick);
+    r.RegisterCall("LCDSetting.ClickDormancy", &LCDSetting::ClickDormancy);
+    r.RegisterCall("LCDSetting.OnBrightnessSliderEndDrag", &LCDSetting::OnBrightnessSliderEndDrag);
+    r.RegisterCall("LCDSetting.Back", &LCDSetting::Back);
+    r.RegisterCall("RGBlightSetting.ClickColor", &RGBlightSetting::ClickColor);
+    r.RegisterCall("RGBlightSetting.ClickMode", &RGBlightSetting::ClickMode);
+    r.RegisterCall("RGBlightSetting.Back", &RGBlightSetting::Back);
+    r.RegisterCall("VideoAndSoundSetting.ClickVideoLength", &VideoAndSoundSetting::ClickVideoLength);
+    r.RegisterCall("VideoAndSoundSetting.ClickSoundEffect", &VideoAndSoundSetting::ClickSoundEffect);
+    r.RegisterCall("VideoAndSoundSetting.OnVolumeSliderEndDrag",
+                   &VideoAndSoundSetting::OnVolumeSliderEndDrag);
+    r.RegisterCall("VideoAndSoundSetting.Back", &VideoAndSoundSetting::Back);
+    r.RegisterCall("ScheduleSettingPage.ClosePage", &ScheduleSettingPage::ClosePage);
+    r.RegisterCall("ScheduleSettingPage.OnAddButtonClick", &ScheduleSettingPage::OnAddButtonClick);
 }
 
 } // namespace Zove::UI::Pages

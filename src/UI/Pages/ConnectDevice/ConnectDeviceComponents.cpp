@@ -18,13 +18,6 @@ namespace Zove::UI::Pages {
 
 namespace {
 
-template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
-    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<C>())
-            (c->*method)();
-    });
-}
-
 ConnectDeviceSettings& Settings() {
     static ConnectDeviceSettings settings;
     return settings;
@@ -70,18 +63,18 @@ void ConnectDeviceComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .RegisterIn(r, "ScanQRcode");
     Runtime::ComponentFields<NativeQRScanner>().RegisterIn(r, "NativeQRScanner");
 
-    Call(r, "ConnectDevicePageCtrl.EnterConnectPage", &ConnectDevicePageCtrl::EnterConnectPage);
-    Call(r, "ConnectDevicePageCtrl.OnScanClick", &ConnectDevicePageCtrl::OnScanClick);
-    Call(r, "ConnectDevicePageCtrl.OnStopScanClick", &ConnectDevicePageCtrl::OnStopScanClick);
-    Call(r, "ConnectDevicePageCtrl.ScanQrCode", &ConnectDevicePageCtrl::ScanQrCode);
-    Call(r, "ConnectDevicePageCtrl.OnWifiConfirmClick", &ConnectDevicePageCtrl::OnWifiConfirmClick);
-    Call(r, "ConnectDevicePageCtrl.CheckWifiNameAndPassword",
-         &ConnectDevicePageCtrl::CheckWifiNameAndPassword);
-    Call(r, "ConnectDevicePageCtrl.ConnectError", &ConnectDevicePageCtrl::ConnectError);
-    Call(r, "ConnectDevicePageCtrl.BackToHomePage", &ConnectDevicePageCtrl::BackToHomePage);
-    Call(r, "ScanQRcode.TriggerRefocus", &ScanQRcode::TriggerRefocus);
-    Call(r, "ScanQRcode.Close", &ScanQRcode::Close);
-    Call(r, "NativeQRScanner.StartScan", &NativeQRScanner::StartScan);
+    r.RegisterCall("ConnectDevicePageCtrl.EnterConnectPage", &ConnectDevicePageCtrl::EnterConnectPage);
+    r.RegisterCall("ConnectDevicePageCtrl.OnScanClick", &ConnectDevicePageCtrl::OnScanClick);
+    r.RegisterCall("ConnectDevicePageCtrl.OnStopScanClick", &ConnectDevicePageCtrl::OnStopScanClick);
+    r.RegisterCall("ConnectDevicePageCtrl.ScanQrCode", &ConnectDevicePageCtrl::ScanQrCode);
+    r.RegisterCall("ConnectDevicePageCtrl.OnWifiConfirmClick", &ConnectDevicePageCtrl::OnWifiConfirmClick);
+    r.RegisterCall("ConnectDevicePageCtrl.CheckWifiNameAndPassword",
+                   &ConnectDevicePageCtrl::CheckWifiNameAndPassword);
+    r.RegisterCall("ConnectDevicePageCtrl.ConnectError", &ConnectDevicePageCtrl::ConnectError);
+    r.RegisterCall("ConnectDevicePageCtrl.BackToHomePage", &ConnectDevicePageCtrl::BackToHomePage);
+    r.RegisterCall("ScanQRcode.TriggerRefocus", &ScanQRcode::TriggerRefocus);
+    r.RegisterCall("ScanQRcode.Close", &ScanQRcode::Close);
+    r.RegisterCall("NativeQRScanner.StartScan", &NativeQRScanner::StartScan);
 }
 
 } // namespace Zove::UI::Pages

@@ -15,17 +15,6 @@
 
 namespace Zove::UI::Pages {
 
-namespace {
-
-void Call(Runtime::ComponentRegistry& r, const char* name, void (BluetoothDemoUI::*method)()) {
-    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<BluetoothDemoUI>())
-            (c->*method)();
-    });
-}
-
-} // namespace
-
 void ConsoleComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (r.Find("BluetoothDemoUI"))
         return;
@@ -59,11 +48,11 @@ void ConsoleComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (!r.Find("Toggle"))
         Runtime::ComponentFields<Runtime::Toggle>().RegisterIn(r, "Toggle");
 
-    Call(r, "BluetoothDemoUI.OnScanClick", &BluetoothDemoUI::OnScanClick);
-    Call(r, "BluetoothDemoUI.OnStopScanClick", &BluetoothDemoUI::OnStopScanClick);
-    Call(r, "BluetoothDemoUI.OnDisconnectClick", &BluetoothDemoUI::OnDisconnectClick);
-    Call(r, "BluetoothDemoUI.OnResetBluetoothClick", &BluetoothDemoUI::OnResetBluetoothClick);
-    Call(r, "BluetoothDemoUI.OnInitializeClick", &BluetoothDemoUI::OnInitializeClick);
+    r.RegisterCall("BluetoothDemoUI.OnScanClick", &BluetoothDemoUI::OnScanClick);
+    r.RegisterCall("BluetoothDemoUI.OnStopScanClick", &BluetoothDemoUI::OnStopScanClick);
+    r.RegisterCall("BluetoothDemoUI.OnDisconnectClick", &BluetoothDemoUI::OnDisconnectClick);
+    r.RegisterCall("BluetoothDemoUI.OnResetBluetoothClick", &BluetoothDemoUI::OnResetBluetoothClick);
+    r.RegisterCall("BluetoothDemoUI.OnInitializeClick", &BluetoothDemoUI::OnInitializeClick);
 }
 
 } // namespace Zove::UI::Pages

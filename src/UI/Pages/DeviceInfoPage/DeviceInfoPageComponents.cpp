@@ -18,17 +18,6 @@
 
 namespace Zove::UI::Pages {
 
-namespace {
-
-template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
-    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<C>())
-            (c->*method)();
-    });
-}
-
-} // namespace
-
 void DeviceInfoPageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (r.Find("DeviceInfoPage"))
         return;
@@ -81,17 +70,17 @@ void DeviceInfoPageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("progressText", &FirmwareUpdatePage::progressText)
         .RegisterIn(r, "FirmwareUpdatePage");
 
-    Call(r, "DeviceInfoPage.Back", &DeviceInfoPage::Back);
-    Call(r, "DeviceInfoPage.OpenRgbSetting", &DeviceInfoPage::OpenRgbSetting);
-    Call(r, "DeviceInfoPage.OpenLCDSetting", &DeviceInfoPage::OpenLCDSetting);
-    Call(r, "DeviceInfoPage.OpenVideoAndSoundSetting", &DeviceInfoPage::OpenVideoAndSoundSetting);
-    Call(r, "DeviceInfoPage.OpenRenamePage", &DeviceInfoPage::OpenRenamePage);
-    Call(r, "DeviceInfoPage.OpenShareDevicePage", &DeviceInfoPage::OpenShareDevicePage);
-    Call(r, "DeviceInfoPage.OpenDeviceSharedUserPage", &DeviceInfoPage::OpenDeviceSharedUserPage);
-    Call(r, "DeviceInfoPage.OpenAboutDevicePage", &DeviceInfoPage::OpenAboutDevicePage);
-    Call(r, "DeviceInfoPage.RestoreSettings0", &DeviceInfoPage::RestoreSettings0);
-    Call(r, "DeviceInfoPage.CancelShareBySharedUser", &DeviceInfoPage::CancelShareBySharedUser);
-    Call(r, "ShareDevicePage.BeginScan", &ShareDevicePage::BeginScan);
+    r.RegisterCall("DeviceInfoPage.Back", &DeviceInfoPage::Back);
+    r.RegisterCall("DeviceInfoPage.OpenRgbSetting", &DeviceInfoPage::OpenRgbSetting);
+    r.RegisterCall("DeviceInfoPage.OpenLCDSetting", &DeviceInfoPage::OpenLCDSetting);
+    r.RegisterCall("DeviceInfoPage.OpenVideoAndSoundSetting", &DeviceInfoPage::OpenVideoAndSoundSetting);
+    r.RegisterCall("DeviceInfoPage.OpenRenamePage", &DeviceInfoPage::OpenRenamePage);
+    r.RegisterCall("DeviceInfoPage.OpenShareDevicePage", &DeviceInfoPage::OpenShareDevicePage);
+    r.RegisterCall("DeviceInfoPage.OpenDeviceSharedUserPage", &DeviceInfoPage::OpenDeviceSharedUserPage);
+    r.RegisterCall("DeviceInfoPage.OpenAboutDevicePage", &DeviceInfoPage::OpenAboutDevicePage);
+    r.RegisterCall("DeviceInfoPage.RestoreSettings0", &DeviceInfoPage::RestoreSettings0);
+    r.RegisterCall("DeviceInfoPage.CancelShareBySharedUser", &DeviceInfoPage::CancelShareBySharedUser);
+    r.RegisterCall("ShareDevicePage.BeginScan", &ShareDevicePage::BeginScan);
 }
 
 } // namespace Zove::UI::Pages

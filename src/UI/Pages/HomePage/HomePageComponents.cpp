@@ -25,17 +25,6 @@
 
 namespace Zove::UI::Pages {
 
-namespace {
-
-template <typename C> void Call(Runtime::ComponentRegistry& r, const char* name, void (C::*method)()) {
-    r.RegisterMethod(name, [method](Runtime::Object& target, const nlohmann::json&) {
-        if (auto* c = target.GetComponent<C>())
-            (c->*method)();
-    });
-}
-
-} // namespace
-
 void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     if (r.Find("HomePageCtrl"))
         return;
@@ -123,18 +112,18 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
     Runtime::ComponentFields<Components::HomePagePullRefreshTrigger>().RegisterIn(
         r, "HomePagePullRefreshTrigger");
 
-    Call(r, "HomePageCtrl.ConnectDevice", &HomePageCtrl::ConnectDevice);
-    Call(r, "HomePageCtrl.ShowDeviceList", &HomePageCtrl::ShowDeviceList);
-    Call(r, "HomePageCtrl.ShowFovSettingPage", &HomePageCtrl::ShowFovSettingPage);
-    Call(r, "HomePageCtrl.ShowLensSettingPage", &HomePageCtrl::ShowLensSettingPage);
-    Call(r, "HomePageCtrl.ShowLightSettingPage", &HomePageCtrl::ShowLightSettingPage);
-    Call(r, "HomePageCtrl.ShowSafetySettingPage", &HomePageCtrl::ShowSafetySettingPage);
-    Call(r, "HomePageCtrl.EnterMessagePage", &HomePageCtrl::EnterMessagePage);
-    Call(r, "HomePageCtrl.EnterWifiPage", &HomePageCtrl::EnterWifiPage);
-    Call(r, "HomePageCtrl.EnterMoreSettingPage", &HomePageCtrl::EnterMoreSettingPage);
-    Call(r, "HomePageCtrl.EnterRankingPage", &HomePageCtrl::EnterRankingPage);
-    Call(r, "HomePageCtrl.EnterSelfPage", &HomePageCtrl::EnterSelfPage);
-    Call(r, "HomePageCtrl.EnterVideoPage", &HomePageCtrl::EnterVideoPage);
+    r.RegisterCall("HomePageCtrl.ConnectDevice", &HomePageCtrl::ConnectDevice);
+    r.RegisterCall("HomePageCtrl.ShowDeviceList", &HomePageCtrl::ShowDeviceList);
+    r.RegisterCall("HomePageCtrl.ShowFovSettingPage", &HomePageCtrl::ShowFovSettingPage);
+    r.RegisterCall("HomePageCtrl.ShowLensSettingPage", &HomePageCtrl::ShowLensSettingPage);
+    r.RegisterCall("HomePageCtrl.ShowLightSettingPage", &HomePageCtrl::ShowLightSettingPage);
+    r.RegisterCall("HomePageCtrl.ShowSafetySettingPage", &HomePageCtrl::ShowSafetySettingPage);
+    r.RegisterCall("HomePageCtrl.EnterMessagePage", &HomePageCtrl::EnterMessagePage);
+    r.RegisterCall("HomePageCtrl.EnterWifiPage", &HomePageCtrl::EnterWifiPage);
+    r.RegisterCall("HomePageCtrl.EnterMoreSettingPage", &HomePageCtrl::EnterMoreSettingPage);
+    r.RegisterCall("HomePageCtrl.EnterRankingPage", &HomePageCtrl::EnterRankingPage);
+    r.RegisterCall("HomePageCtrl.EnterSelfPage", &HomePageCtrl::EnterSelfPage);
+    r.RegisterCall("HomePageCtrl.EnterVideoPage", &HomePageCtrl::EnterVideoPage);
     // The pages the home page opens that have no page of their own yet come back with this.
     r.RegisterMethod("HomePage.Open", [](Runtime::Object&, const nlohmann::json&) {
         if (auto* ui = UIManager::Instance())
@@ -149,13 +138,13 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         if (auto* c = target.GetComponent<CheckPasswordPage>())
             c->OnConfirm();
     });
-    Call(r, "HomePageDeviceState.ClickScan", &HomePageDeviceState::ClickScan);
-    Call(r, "HomePageDevicePage.ClosePage", &HomePageDevicePage::ClosePage);
-    Call(r, "HomePageDevicePage.AddNewDevice", &HomePageDevicePage::AddNewDevice);
-    Call(r, "HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
-    Call(r, "HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);
-    Call(r, "HomePageDeviceCtrl.OnArmedClick", &HomePageDeviceCtrl::OnArmedClick);
-    Call(r, "HomePageDeviceCtrl.OnLockClick", &HomePageDeviceCtrl::OnLockClick);
+    r.RegisterCall("HomePageDeviceState.ClickScan", &HomePageDeviceState::ClickScan);
+    r.RegisterCall("HomePageDevicePage.ClosePage", &HomePageDevicePage::ClosePage);
+    r.RegisterCall("HomePageDevicePage.AddNewDevice", &HomePageDevicePage::AddNewDevice);
+    r.RegisterCall("HomePageDeviceCtrl.OnStandbyClick", &HomePageDeviceCtrl::OnStandbyClick);
+    r.RegisterCall("HomePageDeviceCtrl.OnScanClick", &HomePageDeviceCtrl::OnScanClick);
+    r.RegisterCall("HomePageDeviceCtrl.OnArmedClick", &HomePageDeviceCtrl::OnArmedClick);
+    r.RegisterCall("HomePageDeviceCtrl.OnLockClick", &HomePageDeviceCtrl::OnLockClick);
 }
 
 } // namespace Zove::UI::Pages
