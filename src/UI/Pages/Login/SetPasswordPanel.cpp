@@ -9,6 +9,8 @@
 #include "UI/UIManager.h"
 #include "Utils/PasswordRules.h"
 
+#include <utility>
+
 namespace Zove::UI::Pages {
 
 namespace {
@@ -106,23 +108,30 @@ void PasswordRuleView::ApplyType(int type) {
     }
 }
 
+void PasswordRuleView::BindEntryEvents(std::function<void(int)> changeType,
+                                       std::function<void(const std::string&)> changed) {
+    if (changeTypeBtns.size() == 4) {
+        // The second and fourth buttons switch to the simple and complex kinds.
+        const std::pair<size_t, int> switches[] = {{1, 0}, {3, 1}};
+        for (const auto& s : switches) {
+            const int type = s.second;
+            if (auto* o = changeTypeBtns[s.first].Get())
+                if (auto* b = o->GetComponent<Runtime::Button>())
+                    b->onClick.AddListener([changeType, type] { changeType(type); });
+        }
+    }
+    for (auto* input : {newPasswordInput.Get(), confirmPasswordInput.Get()})
+        if (input)
+            input->onValueChanged.AddListener(changed);
+}
+
 // ---------------------------------------------------------------- sign-in page's password panel
 
 void SetPasswordPanel::OnInitialize() {
     if (auto* b = confirmBtn.Get())
         b->onClick.AddListener(Guard([this] { OnConfirm(); }));
-    if (changeTypeBtns.size() == 4) {
-        if (auto* o = changeTypeBtns[1].Get())
-            if (auto* b = o->GetComponent<Runtime::Button>())
-                b->onClick.AddListener(Guard([this] { ChangePasswordType(0); }));
-        if (auto* o = changeTypeBtns[3].Get())
-            if (auto* b = o->GetComponent<Runtime::Button>())
-                b->onClick.AddListener(Guard([this] { ChangePasswordType(1); }));
-    }
-    for (auto* input : {newPasswordInput.Get(), confirmPasswordInput.Get()})
-        if (input)
-            input->onValueChanged.AddListener(
-                Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
+    BindEntryEvents(Guard([this](int type) { ChangePasswordType(type); }),
+                    Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
 }
 
 void SetPasswordPanel::OnShow() {

@@ -4,6 +4,7 @@
 #include "Runtime/UI/Color.h"
 #include "UI/Pages/Login/LoginSubPageBase.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // Empties the entries and sets their limit and look for the kind.
     void ApplyType(int type);
     std::string Password() const;
+    // The "PIN" and "password" type buttons call `changeType` with the kind; either entry's edits
+    // call `changed`. Both come guarded by the panel that owns the view.
+    void BindEntryEvents(std::function<void(int)> changeType,
+                         std::function<void(const std::string&)> changed);
 
 private:
     void Mark(Runtime::Image* mark, bool right) const;

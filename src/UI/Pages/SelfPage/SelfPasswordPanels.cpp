@@ -181,18 +181,8 @@ void SelfSetPasswordPanel::Init(std::function<void()> onChanged) {
     passwordType = Utils::PasswordRules::SIMPLE;
     Rebind(confirmBtn, Guard([this] { OnConfirm(); }));
     Rebind(backBtn, Guard([this] { OnBack(); }));
-    if (changeTypeBtns.size() == 4) {
-        if (auto* o = changeTypeBtns[1].Get())
-            if (auto* b = o->GetComponent<Runtime::Button>())
-                b->onClick.AddListener(Guard([this] { ChangePasswordType(0); }));
-        if (auto* o = changeTypeBtns[3].Get())
-            if (auto* b = o->GetComponent<Runtime::Button>())
-                b->onClick.AddListener(Guard([this] { ChangePasswordType(1); }));
-    }
-    for (auto* input : {newPasswordInput.Get(), confirmPasswordInput.Get()})
-        if (input)
-            input->onValueChanged.AddListener(
-                Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
+    BindEntryEvents(Guard([this](int type) { ChangePasswordType(type); }),
+                    Guard([this](const std::string& text) { OnPasswordValueChanged(text); }));
     if (auto* ui = UIManager::Instance())
         ui->backAction = UIManager::BackAction(Guard([this] { OnBack(); }), "SelfSetPasswordPanel.OnBack");
     ChangePasswordType(Utils::PasswordRules::SIMPLE);
