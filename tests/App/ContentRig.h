@@ -102,6 +102,23 @@ protected:
         Step();
     }
 
+    // The page now shown, settled and saved as screenshots/<prefix>-<name>-<zh|en>.png; every text
+    // fits.
+    void ShootPage(const std::string& prefix, const std::string& name, bool english) {
+        Settle(5);
+        auto* ui = Zove::UI::UIManager::Instance();
+        ASSERT_TRUE(ui && ui->nowPage.Get());
+        std::vector<std::string> overflowing;
+        Overflowing(*ui->nowPage.Get(), "", overflowing);
+        EXPECT_TRUE(overflowing.empty()) << name << ": " << ::testing::PrintToString(overflowing);
+        const auto folder = std::filesystem::path(ZOVE_BUILT_SHIPPED_DIR).parent_path() / "screenshots";
+        std::filesystem::create_directories(folder);
+        display->Invalidate();
+        driver.Step(1, 0.0);
+        EXPECT_TRUE(
+            display->SaveScreenshot(folder / (prefix + "-" + name + (english ? "-en" : "-zh") + ".png")));
+    }
+
     // A tap at the centre of the object as drawn.
     void Tap(const Runtime::Object& object) {
         auto* rect = object.GetComponent<Runtime::RectTransform>();

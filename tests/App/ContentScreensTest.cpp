@@ -19,20 +19,7 @@ using Json = nlohmann::json;
 // The content pages drawn in both languages: every text fits, and the pictures are kept.
 class ContentScreens : public ContentRig, public ::testing::WithParamInterface<int> {
 protected:
-    void Shoot(const std::string& name) {
-        Settle(5);
-        auto* ui = UIManager::Instance();
-        ASSERT_TRUE(ui && ui->nowPage.Get());
-        std::vector<std::string> overflowing;
-        Overflowing(*ui->nowPage.Get(), "", overflowing);
-        EXPECT_TRUE(overflowing.empty()) << name << ": " << ::testing::PrintToString(overflowing);
-        const auto folder = std::filesystem::path(ZOVE_BUILT_SHIPPED_DIR).parent_path() / "screenshots";
-        std::filesystem::create_directories(folder);
-        display->Invalidate();
-        driver.Step(1, 0.0);
-        EXPECT_TRUE(
-            display->SaveScreenshot(folder / ("content-" + name + (GetParam() ? "-en" : "-zh") + ".png")));
-    }
+    void Shoot(const std::string& name) { ShootPage("content", name, GetParam() != 0); }
 };
 
 TEST_P(ContentScreens, ExamSteps) {
