@@ -3,9 +3,12 @@
 #include "App/AppScreen.h"
 #include "App/AppStartup.h"
 #include "Core/AndroidStatusBar.h"
+#include "Core/Loom.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Digest.h"
+#include "Platform/FileWorker.h"
 #include "Platform/Files.h"
+#include "Platform/Gallery/ScriptedGallery.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/InstallationSettings.h"
 #include "Platform/Preferences.h"
@@ -76,12 +79,19 @@ protected:
     // Builds the screen.
     void Launch() { ASSERT_NE(Zove::AppScreen::Build(settings), nullptr); }
 
-    // The manual clock stands still while a request is in flight or a bundle opens on its worker:
-    // how long those take in real time must not count as time on the page.
+    // The manual clock stands still while work runs on another thread in real time (requests,
+    // bundle opens, file reads and writes, pool actions): how long those take must not count as
+    // time on the page, however fast the frames run.
     void Step() {
-        const bool waiting =
-            Platform::HttpClient::Main().ActiveCount() > 0 || !Runtime::BundleWorker::IsIdle();
+        const bool waiting = Platform::HttpClient::Main().ActiveCount() > 0 ||
+                             !Runtime::BundleWorker::IsIdle() ||
+                             !Platform::FileWorker::Shared().WaitIdle(std::chrono::milliseconds(0)) ||
+                             Zove::Core::Loom::RunningThreads() > 0 || !GalleryIdle();
         driver.Step(1, waiting ? 0.0 : 0.1);
+    }
+    static bool GalleryIdle() {
+        const auto* scripted = dynamic_cast<const Platform::ScriptedGallery*>(&Platform::Gallery::Instance());
+        return !scripted || scripted->IsIdle();
     }
     // Bounded by real time: what it waits for may hang on loopback I/O.
     bool StepUntil(const std::function<bool()>& condition) {

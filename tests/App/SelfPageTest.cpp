@@ -215,9 +215,11 @@ TEST_F(UserCentre, LanguageConfirmStoresTheChoiceAndDrawsTheCentreAgain) {
 
     page = open();
     ASSERT_NE(page, nullptr);
+    // By handle: the new centre may be built where the old one was.
+    const auto old = centre->Weak();
     Tap(*page->languageButtons[1].Get());
     Tap(*page->confirmButton.Get());
-    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && Find<SelfPage>() != centre; }, 100));
+    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && !old.Get(); }, 100));
     auto* again = WaitCentre();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(LanguageManager::Instance()->languageType, LanguageManager::LanguageType::English);

@@ -40,11 +40,11 @@ protected:
         return task.IsDone() && !task.HasError() ? task.Result() : T{};
     }
 
-    // Moves the clock in `step` frames until the condition holds; gives the clock then.
-    double AdvanceUntil(const std::function<bool()>& condition, double step = 0.01, int maxFrames = 200000) {
-        for (int i = 0; i < maxFrames && !condition(); ++i)
-            driver.Step(1, step);
-        EXPECT_TRUE(condition());
+    // Moves the clock in `step` frames until the condition holds; gives the clock then. Bounded by
+    // real time, not by a count of frames: a reply on its way arrives in real time however fast
+    // the frames run.
+    double AdvanceUntil(const std::function<bool()>& condition, double step = 0.01) {
+        EXPECT_TRUE(driver.WaitFor(condition, Runtime::HeadlessDriver::DEFAULT_WAIT, step));
         return Runtime::Time::time();
     }
 

@@ -46,7 +46,11 @@ int ScriptedGallery::PermissionRequests() const {
 
 void ScriptedGallery::Answer(std::function<void()> action) {
     std::lock_guard lock(_mutex);
-    _answers.push_back(std::move(action));
+    ++*_unanswered;
+    _answers.push_back([action = std::move(action), unanswered = _unanswered] {
+        action();
+        --*unanswered;
+    });
     _wake.notify_all();
     if (_thread.joinable())
         return;

@@ -2,9 +2,11 @@
 
 #include "Platform/Gallery/Gallery.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,6 +35,8 @@ public:
     };
     std::vector<PickRequest> Requests() const;
     int PermissionRequests() const;
+    // No answer is on its way to the main thread (tests hold their clock until then).
+    bool IsIdle() const { return *_unanswered == 0; }
 
 private:
     void Answer(std::function<void()> action);
@@ -47,6 +51,8 @@ private:
     std::condition_variable _wake;
     std::deque<std::function<void()>> _answers;
     bool _quit = false;
+    // Shared with the answers posted: one may run after the gallery is replaced.
+    std::shared_ptr<std::atomic<int>> _unanswered = std::make_shared<std::atomic<int>>(0);
     std::thread _thread;
 };
 
