@@ -244,10 +244,11 @@ void BluetoothDemoUI::BindButtons() {
 }
 
 void BluetoothDemoUI::Later(std::function<void(BluetoothDemoUI&)> body) {
-    Core::Loom::QueueOnMainThread([weak = WeakAs<BluetoothDemoUI>(), body = std::move(body)] {
-        if (auto* self = weak.Get())
-            body(*self);
-    });
+    Reply(std::move(body))();
+}
+
+void BluetoothDemoUI::QueueOnMainThread(std::function<void()> action) {
+    Core::Loom::QueueOnMainThread(std::move(action));
 }
 
 void BluetoothDemoUI::UpdateStatus(const std::string& message) {
