@@ -7,6 +7,7 @@
 #include "Managers/LoadRes.h"
 #include "Platform/Ble/BleBackend.h"
 #include "Platform/InstallationSettings.h"
+#include "Platform/ScreenAwake.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
 #include "Runtime/Templates/ComponentRegistry.h"
@@ -29,6 +30,8 @@ Runtime::Object* ConsoleScreen::Build(const Platform::InstallationSettings& sett
     Runtime::Object* screen = UI::MainScreen::Build(settings);
     if (!screen)
         return nullptr;
+    // The console holds the screen awake through the system's switch.
+    Platform::ScreenAwake::Install(Platform::ScreenAwake::SystemSwitch());
     Runtime::Object* holder = screen->Find("Managers");
     AddManagers(holder ? *holder : *screen, settings);
     (holder ? holder : screen)->AddComponent<ConsoleScreen>();

@@ -34,9 +34,11 @@ public:
 
     using Language = Zove::Testing::PageDriver::Language;
 
-    explicit ConsoleRig(Language language = Language::Chinese, bool withDevice = true)
+    explicit ConsoleRig(Language language = Language::Chinese, bool withDevice = true,
+                        Platform::AdapterState adapter = Platform::AdapterState::On)
         : page({.language = language}) {
         Zove::UI::Pages::ConsoleComponents::RegisterAll(Runtime::ComponentRegistry::Default());
+        sim->SetAdapterState(adapter);
         Zove::Core::FilePickerRegistry::Register(PICKER_CLASS, [p = picker] { return p; });
         if (withDevice) {
             Platform::SimulatedBleCentral::Peripheral p;

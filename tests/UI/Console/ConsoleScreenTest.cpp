@@ -1,6 +1,7 @@
 #include "UI/Console/ConsoleRig.h"
 
 #include "Platform/Ble/DeviceFrameCodec.h"
+#include "Platform/ScreenAwake.h"
 #include "Platform/TempFolder.h"
 #include "Runtime/Log.h"
 #include "Runtime/Templates/ObjectCloner.h"
@@ -48,27 +49,28 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
         const char* field; // "" when the button takes no input
         const char* input;
         const char* button;
-        const char* result; // the status line begins with this
+        const char* result; // the whole status line
     };
     const Step steps[] = {
-        {"UsersCard", "UsernameInput", "bench-user", "RegisterDeviceButton", "注册成功: "},
+        {"UsersCard", "UsernameInput", "bench-user", "RegisterDeviceButton", "注册成功: 成功"},
         {"UsersCard", "", "", "QueryRegistrationButton", "查询完成: 已注册"},
         {"UsersCard", "", "", "UserLoginButton", "登录成功: bench-user"},
         {"UsersCard", "", "", "FingerprintEnableButton", "指纹使能设置成功: bench-user, 禁用"},
         {"UsersCard", "", "", "FingerprintRecordButton", "指纹录制请求成功: bench-user"},
-        {"UsersCard", "", "", "QueryUserListButton", "查询完成: 共 1 个用户\n用户数量: 1\n1. bench-user"},
+        {"UsersCard", "", "", "QueryUserListButton",
+         "查询完成: 共 1 个用户\n用户数量: 1\n1. bench-user - 有指纹(ID:1)\n"},
         {"UsersCard", "", "", "UnregisterUserButton", "注销成功: bench-user"},
         {"UsersCard", "UsernameInput", "", "UserLoginButton", "错误: 用户名不能为空"},
         {"SettingsCard", "", "", "WriteLanguageButton", "语言设置成功: 英文"},
         {"SettingsCard", "", "", "ReadLanguageButton", "语言设置: 英文"},
         {"SettingsCard", "SettingsInputField", "2026-12-27 21:05:09", "WriteTimeButton",
          "时间设置成功: 2026-12-27 21:05:09"},
-        {"SettingsCard", "", "", "ReadTimeButton", "时间设置: 2026-12-27"},
+        {"SettingsCard", "", "", "ReadTimeButton", "时间设置: 2026-12-27 21:05:09"},
         {"SettingsCard", "SettingsInputField", "2026-02-30 10:00:00", "WriteTimeButton",
          "错误: 时间格式不正确，请使用格式: yyyy-MM-dd HH:mm:ss"},
         {"SettingsCard", "SettingsInputField", "0|开|08:00-09:00|扫描|一二三四五\n1|关|22:00-23:00|待机|日",
          "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
-        {"SettingsCard", "", "", "ReadScheduleButton", "定时任务读取成功，共 "},
+        {"SettingsCard", "", "", "ReadScheduleButton", "定时任务读取成功，共 2 个任务"},
         {"SettingsCard", "", "", "WriteScheduleButton", "定时任务批量写入成功，共 2 条"},
         {"PeripheralCard", "PeripheralInputField", "开关=开启, 时间=10分钟", "WriteLCDSleepButton",
          "LCD休眠设置成功"},
@@ -82,50 +84,62 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
         {"PeripheralCard", "PeripheralInputField", "开关=开启, SSID=Bench, 密码=Qz9Qz9", "WriteWIFIButton",
          "WIFI控制设置成功"},
         {"PeripheralCard", "", "", "ReadWIFIButton", "WIFI控制: 开关=开启, SSID=Bench, 密码=******"},
-        {"PeripheralCard", "", "", "WriteWIFIButton", "错误: 密码只有 * 号"},
+        {"PeripheralCard", "", "", "WriteWIFIButton", "错误: 密码只有 * 号，请重新输入WIFI密码 (密码=...)"},
         {"PeripheralCard", "PeripheralInputField", "设备名称=Bench-01", "WriteBLEButton", "BLE控制设置成功"},
         {"PeripheralCard", "", "", "ReadBLEButton", "BLE控制: 设备名称=Bench-01"},
         {"PeripheralCard", "PeripheralInputField",
          "视频录制=开启, 录制时长=10秒, 音效=开启, 类型=Sonic, 音量=40", "WriteMultimediaButton",
          "多媒体控制设置成功"},
         {"PeripheralCard", "", "", "ReadMultimediaButton",
-         "多媒体控制: 视频录制=开启, 录制时长=10秒, 音效=开启"},
+         "多媒体控制: 视频录制=开启, 录制时长=10秒, 音效=开启, 类型=Sonic, 音量=40"},
         {"PeripheralCard", "PeripheralInputField", "开关=开启, 类型=白光, 强度=高", "WriteFillLightButton",
          "补光灯控制设置成功"},
         {"PeripheralCard", "", "", "ReadFillLightButton", "补光灯控制: 开关=开启, 类型=白光, 强度=高"},
         {"PeripheralCard", "PeripheralInputField", "开关=开启", "WriteVisibleLaserButton",
          "可见光激光器控制设置成功"},
         {"PeripheralCard", "", "", "ReadVisibleLaserButton", "可见光激光器: 开关=开启"},
-        {"PeripheralCard", "", "", "ReadFillLightConnectionButton", "补光灯连接: 状态="},
+        {"PeripheralCard", "", "", "ReadFillLightConnectionButton", "补光灯连接: 状态=已连接"},
         {"PeripheralCard", "PeripheralInputField", "", "WriteBLEButton", "错误: 请输入BLE控制设置"},
-        {"AimCard", "PestControlInputField", "30.5", "WriteAngleButton", "角度控制设置成功: "},
-        {"AimCard", "", "", "ReadAngleButton", "角度控制: "},
+        {"AimCard", "PestControlInputField", "30.5", "WriteAngleButton", "角度控制设置成功: 30.5度 (305)"},
+        {"AimCard", "", "", "ReadAngleButton", "角度控制: 30.5度 (305)"},
         {"AimCard", "PestControlInputField", "7,x", "WriteDistanceButton", "错误: 瞄准距离格式无效"},
-        {"AimCard", "PestControlInputField", "40,20", "WriteDistanceButton", "距离控制设置成功: "},
-        {"AimCard", "", "", "ReadDistanceButton", "距离控制: "},
+        {"AimCard", "PestControlInputField", "40,20", "WriteDistanceButton",
+         "距离控制设置成功: 检测距离=40米, 瞄准距离=20米"},
+        {"AimCard", "", "", "ReadDistanceButton", "距离控制: 检测距离=40米, 瞄准距离=20米"},
         {"SafetyCard", "SafetySettingInputField", "1,2,150", "WriteMillimeterWaveButton",
-         "毫米波雷达设置成功: "},
-        {"SafetyCard", "", "", "ReadMillimeterWaveButton", "毫米波雷达设置: "},
-        {"SafetyCard", "SafetySettingInputField", "1,0", "WriteVisualDetectionButton", "视觉检测设置成功: "},
-        {"SafetyCard", "", "", "ReadVisualDetectionButton", "视觉检测设置: "},
+         "毫米波雷达设置成功: 开关=开启, 灵敏度=高, 安全距离=15m"},
+        {"SafetyCard", "", "", "ReadMillimeterWaveButton",
+         "毫米波雷达设置: 开关=开启, 灵敏度=高, 安全距离=15m"},
+        {"SafetyCard", "SafetySettingInputField", "1,0", "WriteVisualDetectionButton",
+         "视觉检测设置成功: 开关=开启, 灵敏度=低"},
+        {"SafetyCard", "", "", "ReadVisualDetectionButton", "视觉检测设置: 开关=开启, 灵敏度=低"},
         {"SafetyCard", "SafetySettingInputField", "1,1,60", "WriteAccelerometerSettingButton",
-         "加速度传感器设置成功: "},
-        {"SafetyCard", "", "", "ReadAccelerometerSettingButton", "加速度传感器设置: "},
-        {"SafetyCard", "", "", "ReadAccelerometerDataButton", "加速度传感器数据: "},
+         "加速度传感器设置成功: 开关=开启, 灵敏度=中, 振动阈值=60"},
+        {"SafetyCard", "", "", "ReadAccelerometerSettingButton",
+         "加速度传感器设置: 开关=开启, 灵敏度=中, 振动阈值=60"},
+        {"SafetyCard", "", "", "ReadAccelerometerDataButton", "加速度传感器数据: X=10mg, Y=-10mg, Z=1000mg"},
         {"SafetyCard", "SafetySettingInputField", "65,80,1", "WriteTemperatureMonitorButton",
-         "温度监控设置成功: "},
-        {"SafetyCard", "", "", "ReadTemperatureMonitorButton", "温度监控设置: "},
-        {"SafetyCard", "", "", "ReadEnvironmentChangeButton", "环境变化状态: "},
+         "温度监控设置成功: 开关=开启, 告警阈值=65°C, 停止阈值=80°C"},
+        {"SafetyCard", "", "", "ReadTemperatureMonitorButton",
+         "温度监控设置: 开关=开启, 告警阈值=65°C, 停止阈值=80°C"},
+        {"SafetyCard", "", "", "ReadEnvironmentChangeButton", "环境变化状态: 环境变化=没有变化"},
         {"SafetyCard", "", "", "TriggerLaserTestButton", "激光试射测试已触发"},
-        {"StatusCard", "StatusQueryInputField", "1", "WriteWorkModeButton", "工作模式设置成功: "},
-        {"StatusCard", "", "", "ReadWorkModeButton", "工作模式: "},
-        {"StatusCard", "", "", "ReadHardwareStatusButton", "硬件状态: "},
+        {"StatusCard", "StatusQueryInputField", "1", "WriteWorkModeButton",
+         "工作模式设置成功: 工作模式=扫描"},
+        {"StatusCard", "", "", "ReadWorkModeButton", "工作模式: 工作模式=扫描"},
+        {"StatusCard", "", "", "ReadHardwareStatusButton", "硬件状态: 所有硬件正常"},
         {"StatusCard", "StatusQueryInputField", "SN123456|MODEL-A|DEV001|1.2.0.0|1.0.0.0",
-         "WriteDeviceInfoButton", "设备信息写入成功: "},
-        {"StatusCard", "", "", "ReadDeviceInfoButton", "设备信息: "},
-        {"StatusCard", "", "", "ReadStatisticsButton", "统计数据: "},
-        {"StatusCard", "StatusQueryInputField", "0,5", "QueryMosquitoDataButton", "蚊虫数据查询成功: "},
-        {"StatusCard", "", "", "ReadSensorDataButton", "传感器数据: "},
+         "WriteDeviceInfoButton",
+         "设备信息写入成功: 序列号=SN123456, 型号=MODEL-A, ID=DEV001, 固件版本=1020000, 硬件版本=1000000"},
+        {"StatusCard", "", "", "ReadDeviceInfoButton",
+         "设备信息: 序列号=SN123456, 型号=MODEL-A, ID=DEV001, BLE_MAC=A4:C1:38:0F:22:9B, "
+         "WiFi_MAC=A4:C1:38:0F:22:9C, 固件=01.02.00.00, 硬件=01.00.00.00, OTA=01.00.00.01"},
+        {"StatusCard", "", "", "ReadStatisticsButton",
+         "统计数据: 灭虫=67305985, 总工时=37410h, 今日=3367500min, 扫描=269422093, 激光=336794129"},
+        {"StatusCard", "StatusQueryInputField", "0,5", "QueryMosquitoDataButton",
+         "蚊虫数据查询成功: 索引范围[0-5]"},
+        {"StatusCard", "", "", "ReadSensorDataButton",
+         "传感器数据: 温度=25.0°C, 加速度=(10,-10,1000)mg, 电容=11.00V"},
         {"StatusCard", "", "", "GetAllMosquitoDataButton", "设备中没有蚊虫数据"},
         {"FirmwareCard", "", "", "OTAQueryVersionButton", "OTA版本: 固件=01.02.03.04, 硬件=01.00.00.00"},
         {"ResetCard", "", "", "FactoryResetButton", "恢复出厂设置成功，设备将重启"},
@@ -135,10 +149,12 @@ TEST(ConsoleScreen, EveryCommandByHandShowsItsResult) {
         if (*s.field)
             rig.TypeInto(s.card, s.field, s.input);
         const std::string result = rig.Press(s.card, s.button);
-        EXPECT_TRUE(result.starts_with(s.result)) << s.button << " shows: " << result;
-        std::string oneLine = result;
-        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
-        table += std::string("| ") + s.button + " | " + s.input + " | " + oneLine + " |\n";
+        EXPECT_EQ(result, s.result) << s.button;
+        auto oneLine = [](std::string text) {
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            return text;
+        };
+        table += "| " + std::string(s.button) + " | " + oneLine(s.input) + " | " + oneLine(result) + " |\n";
         // What a read writes back is what the matching write accepts.
         if (std::string_view(s.button) == "ReadDistanceButton") {
             EXPECT_EQ(rig.FieldText("AimCard", "PestControlInputField"), "40,20");
@@ -189,6 +205,44 @@ TEST(ConsoleScreen, ScanListRowsConnectAndStaleRows) {
     EXPECT_NE(rig.console, nullptr);
 }
 
+TEST(ConsoleScreen, ARowTappedWhileLinkedStopsTheScanAndShowsTheManagersRefusal) {
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.ConnectByHand());
+    const size_t before = rig.page.Logs().Entries().size();
+    rig.page.Tap(*rig.page.Find(rig.PathOf("LinkCard", "Devices"))->Child(0));
+    rig.page.WaitFrames(2);
+    std::vector<std::string> shown;
+    const auto& entries = rig.page.Logs().Entries();
+    for (size_t i = before; i < entries.size(); ++i)
+        if (entries[i].text.starts_with("[BluetoothDemo] ") &&
+            entries[i].text.find("扫描蓝牙") == std::string::npos)
+            shown.push_back(entries[i].text.substr(16));
+    // The command layer forwards the link's error a frame later.
+    EXPECT_EQ(shown, (std::vector<std::string>{"已停止扫描", "正在连接: ZOVE-001...",
+                                               "错误: 已连接到设备，请先断开连接",
+                                               "通信错误: 蓝牙错误: 已连接到设备，请先断开连接",
+                                               "错误: 蓝牙错误: 已连接到设备，请先断开连接"}));
+    EXPECT_EQ(rig.LinkState(), std::string("已连接: ") + ConsoleRig::ADDRESS);
+}
+
+// The link's error and its failed start, then one frame later the command layer's copy of the
+// error (it forwards every link error as a communication error).
+TEST(ConsoleScreen, WithBluetoothOffTheStartSaysWhyAndThatItFailed) {
+    ConsoleRig rig(ConsoleRig::Language::Chinese, true, Platform::AdapterState::Off);
+    rig.page.WaitFrames(5);
+    std::vector<std::string> shown;
+    for (const auto& entry : rig.page.Logs().Entries())
+        if (entry.text.starts_with("[BluetoothDemo] 错误: ") ||
+            entry.text.starts_with("[BluetoothDemo] 通信错误: ") ||
+            entry.text.starts_with("[BluetoothDemo] 蓝牙初始化"))
+            shown.push_back(entry.text.substr(16));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"错误: 蓝牙未开启", "蓝牙初始化失败！",
+                                        "通信错误: 蓝牙错误: 蓝牙未开启", "错误: 蓝牙错误: 蓝牙未开启"}));
+    EXPECT_EQ(rig.Status(), "通信错误: 蓝牙错误: 蓝牙未开启");
+    EXPECT_EQ(rig.LinkState(), "未连接");
+}
+
 TEST(ConsoleScreen, FirmwareFileChecksAndAFlashByteIdentical) {
     ConsoleRig rig;
     TempFolder temp;
@@ -227,22 +281,35 @@ TEST(ConsoleScreen, FirmwareFileChecksAndAFlashByteIdentical) {
     EXPECT_EQ(rig.Status(), "开始OTA升级: 文件大小=19.53 KB");
     rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
     EXPECT_EQ(rig.Status(), "错误: OTA升级正在进行中，请等待完成或先取消");
-    bool sawProgress = false;
+    std::string midway; // a panel that shows a speed
     ASSERT_TRUE(rig.Until(
         [&] {
-            sawProgress = sawProgress || rig.Panel().starts_with("=== OTA升级中 ===");
-            if (rig.Panel().find("/s\n") != std::string::npos) {
-                EXPECT_TRUE(std::regex_search(rig.Panel(), std::regex(R"(进度: \d+/80 \(\d+\.\d%\))")));
-            }
+            if (midway.empty() && rig.Panel().find("/s\n") != std::string::npos)
+                midway = rig.Panel();
             return rig.Status() == "OTA升级成功！设备将重启";
         },
         20000))
         << rig.Status();
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(std::regex_search(
+        midway, std::regex(R"(^=== OTA升级中 ===\n进度: \d+/80 \(\d+\.\d%\)\n速度: \d+(\.\d\d KB)?( B)?/s\n)"
+                           R"(剩余时间: \d+\.\d秒\n已传输: [\d.]+ (B|KB) / 19\.77 KB$)")))
+        << midway;
     std::ifstream in(image, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(rig.device->firmwareImage, bytes);
     EXPECT_EQ(rig.device->startVersion, 1020300u);
+
+    // The same image again, cancelled by hand: its first report keeps the last transfer's speed.
+    rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
+    ASSERT_TRUE(rig.Until([&] { return rig.Panel().starts_with("=== OTA升级中 ==="); }));
+    EXPECT_EQ(rig.Panel().find("速度: 计算中..."), std::string::npos) << rig.Panel();
+    rig.Tap("FirmwareCard", "OTACancelUpgradeButton");
+    EXPECT_EQ(rig.Status(), "正在取消OTA升级...");
+    ASSERT_TRUE(rig.Until([&] { return rig.Status() == "OTA升级已取消"; })) << rig.Status();
+    ASSERT_TRUE(rig.Until([&] { return !rig.console->IsUpgradeRoutineRunning(); }));
+    rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
+    EXPECT_EQ(rig.Status(), "开始OTA升级: 文件大小=19.53 KB")
+        << "a start is taken again once the routine ended";
 }
 
 TEST(ConsoleScreen, ProgressTextsNeverDivideByZero) {
@@ -283,6 +350,12 @@ TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
              std::vector<uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(cut), frame.end())});
         rig.page.WaitFrames(3);
     }
+    // And one byte a chunk: no chunk of the password is shown on its own either.
+    std::vector<std::vector<uint8_t>> bytes;
+    for (uint8_t b : frame)
+        bytes.push_back({b});
+    rig.sim->Inject(bytes);
+    rig.page.WaitFrames(3);
     // Each line starts with the wall clock ("[02:15:51] "), which may hold the same digits.
     for (const auto& line : Lines(rig.Log())) {
         const auto bytes = line.substr(std::min(line.size(), line.find("] ") + 2));
@@ -304,15 +377,27 @@ TEST(ConsoleScreen, FrameLogKeepsTwoHundredLinesAndHidesTheWifiPassword) {
     EXPECT_TRUE(lines.back().find(" ← ") != std::string::npos);
 }
 
-TEST(ConsoleScreen, DestroyedWithAPickAndATransferOpenLeavesNoSubscription) {
+// The console sets the whole app's frame and screen when it is made, and leaves them; gone with a
+// pick, a transfer and commands still open, nothing of it is called back.
+TEST(ConsoleScreen, DestroyedWithAPickATransferAndCommandsOpenLeavesNoSubscription) {
     ConsoleRig rig;
     TempFolder temp;
+    auto& app = rig.page.Driver().App();
+    EXPECT_EQ(app.targetFrameRate, 120);
+    EXPECT_EQ(app.vSyncCount, 0);
+    EXPECT_TRUE(app.screenNeverSleeps);
+    EXPECT_TRUE(Platform::ScreenAwake::IsHeld());
     ASSERT_TRUE(rig.ConnectByHand());
     rig.console->LoadFirmwareFile(WriteFile(temp, "fw_v1.0.0.bin", 8000).string());
     rig.Tap("FirmwareCard", "OTAStartUpgradeButton");
     rig.page.WaitFrames(20);
     rig.picker->Script(Zove::Core::ScriptedFilePicker::Cancel());
     rig.Tap("FirmwareCard", "OTASelectFileButton");
+    // Their replies come after the console is gone.
+    rig.console->OnReadWorkModeClick();
+    rig.console->OnReadTimeClick();
+    rig.console->OnOTAQueryVersionClick();
+    rig.console->OnGetAllMosquitoDataClick();
     const size_t before = rig.ota->OnTransferProgress.SubscriberCount();
     Runtime::Object::Destroy(&rig.console->GetObject());
     rig.console = nullptr;
@@ -323,29 +408,45 @@ TEST(ConsoleScreen, DestroyedWithAPickAndATransferOpenLeavesNoSubscription) {
     EXPECT_EQ(rig.bt->OnConnected.SubscriberCount() + rig.comm->OnRawDataSent.SubscriberCount(), 0u);
     EXPECT_TRUE(rig.page.Driver().WaitFor([&] { return rig.picker->Answered() == 1; }));
     rig.page.WaitSeconds(30);
+    EXPECT_EQ(app.targetFrameRate, 120);
+    EXPECT_TRUE(Platform::ScreenAwake::IsHeld());
 }
 
-TEST(ConsoleScreen, Screenshots) {
-    for (auto language : {ConsoleRig::Language::Chinese, ConsoleRig::Language::English}) {
-        ConsoleRig rig(language);
-        ASSERT_TRUE(rig.ConnectByHand());
-        rig.Press("StatusCard", "ReadDeviceInfoButton");
-        rig.Press("PeripheralCard", "ReadRGBButton");
-        auto* scroll = rig.page.Get<Runtime::ScrollRect>("BluetoothDemo/Content/Body");
-        scroll->Content()->anchoredPosition.y = 0;
-        rig.page.WaitFrames(2);
-        EXPECT_TRUE(rig.page.Overflowing().empty());
-        rig.page.Screenshot("console", "linked");
-        rig.Reveal(rig.PathOf("PeripheralCard", "ReadRGBButton"));
-        EXPECT_TRUE(rig.page.Overflowing().empty());
-        rig.page.Screenshot("console", "peripherals");
-        rig.TypeInto("SettingsCard", "SettingsInputField", "");
-        rig.Press("SettingsCard", "ReadScheduleButton");
-        rig.Reveal(rig.PathOf("SettingsCard", "SettingsInputField"));
-        for (const auto& t : rig.page.Overflowing())
-            ADD_FAILURE() << t;
-        rig.page.Screenshot("console", "schedules");
-    }
+namespace {
+
+// One language a test: each screen gets an app of its own, as a person starting the console does.
+void ShowTheConsoleIn(ConsoleRig::Language language) {
+    ConsoleRig rig(language);
+    ASSERT_TRUE(rig.ConnectByHand());
+    EXPECT_TRUE(rig.Press("StatusCard", "ReadDeviceInfoButton").starts_with("设备信息: 序列号="));
+    EXPECT_EQ(rig.Press("PeripheralCard", "ReadRGBButton"), "RGB控制: 开关=开启, 颜色=255,128,0, 效果=常亮");
+    EXPECT_NE(rig.Log().find(" ← AA-55-22-00-06-00-01-FF-80-00-01-29-DB"), std::string::npos) << rig.Log();
+    auto* scroll = rig.page.Get<Runtime::ScrollRect>("BluetoothDemo/Content/Body");
+    scroll->Content()->anchoredPosition.y = 0;
+    rig.page.WaitFrames(2);
+    for (const auto& t : rig.page.Overflowing())
+        ADD_FAILURE() << t;
+    rig.page.Screenshot("console", "linked");
+    rig.Reveal(rig.PathOf("PeripheralCard", "ReadRGBButton"));
+    for (const auto& t : rig.page.Overflowing())
+        ADD_FAILURE() << t;
+    rig.page.Screenshot("console", "peripherals");
+    rig.TypeInto("SettingsCard", "SettingsInputField", "");
+    EXPECT_EQ(rig.Press("SettingsCard", "ReadScheduleButton"), "定时任务读取成功，共 1 个任务");
+    rig.Reveal(rig.PathOf("SettingsCard", "SettingsInputField"));
+    for (const auto& t : rig.page.Overflowing())
+        ADD_FAILURE() << t;
+    rig.page.Screenshot("console", "schedules");
+}
+
+} // namespace
+
+TEST(ConsoleScreen, ScreenshotsInChinese) {
+    ShowTheConsoleIn(ConsoleRig::Language::Chinese);
+}
+
+TEST(ConsoleScreen, ScreenshotsInEnglish) {
+    ShowTheConsoleIn(ConsoleRig::Language::English);
 }
 
 TEST(ConsoleScreen, AllKillRecordsAreListedTenAtMost) {

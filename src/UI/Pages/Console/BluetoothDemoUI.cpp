@@ -9,6 +9,7 @@
 #include "Core/Loom.h"
 #include "Core/Utils/AndroidFilePicker.h"
 #include "Core/Utils/DesktopFilePickers.h"
+#include "Platform/ScreenAwake.h"
 #include "Runtime/Application.h"
 #include "Runtime/Object.h"
 #include "Runtime/Templates/ObjectCloner.h"
@@ -32,6 +33,9 @@ using Bluetooth::OTAManager;
 
 namespace {
 
+// The screen-awake hold of the whole app: taken by the console, never let go.
+const char SCREEN_NEVER_SLEEPS = 0;
+
 std::string OnOff(bool on) {
     return on ? "开启" : "关闭";
 }
@@ -50,9 +54,14 @@ std::string ClockNow() {
 } // namespace
 
 void BluetoothDemoUI::Awake() {
-    // The console wants every frame it can get for the transfer; these stay after it is gone.
-    if (auto* app = Runtime::Application::Current())
+    // The console wants every frame it can get for the transfer and a screen that stays on at
+    // the bench; these are the whole app's settings and stay after the console is gone.
+    if (auto* app = Runtime::Application::Current()) {
         app->targetFrameRate = 120;
+        app->vSyncCount = 0;
+        app->screenNeverSleeps = true;
+    }
+    Platform::ScreenAwake::Hold(&SCREEN_NEVER_SLEEPS);
     // The hand-over queue exists before any answer from another thread.
     Core::Loom::Initialize();
 }
@@ -244,10 +253,11 @@ void BluetoothDemoUI::BindButtons() {
 }
 
 void BluetoothDemoUI::Later(std::function<void(BluetoothDemoUI&)> body) {
-    Core::Loom::QueueOnMainThread([weak = WeakAs<BluetoothDemoUI>(), body = std::move(body)] {
-        if (auto* self = weak.Get())
-            body(*self);
-    });
+    Reply(std::move(body))();
+}
+
+void BluetoothDemoUI::QueueOnMainThread(std::function<void()> action) {
+    Core::Loom::QueueOnMainThread(std::move(action));
 }
 
 void BluetoothDemoUI::UpdateStatus(const std::string& message) {

@@ -223,14 +223,52 @@ public:
     static bool IsMaskedPassword(std::string_view password);
     static std::string FormatUserList(const Bluetooth::Protocol::UserListResponse& list);
 
+    // A callback for a typed operation: its arguments are handed to the main thread, where
+    // body(console, args...) runs at the next frame while this console lives; a reply that comes
+    // after the console is gone reaches nobody.
+    template <typename F> auto Reply(F body) {
+        return [weak = WeakAs<BluetoothDemoUI>(), body = std::move(body)](auto... args) {
+            QueueOnMainThread([weak, body, args...] {
+                if (auto* self = weak.Get())
+                    body(*self, args...);
+            });
+        };
+    }
+
 protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
 private:
-    Bluetooth::BLECommunicationManager* Commands(); // guard steps 1 and 2; none: stopped
-    Bluetooth::OTAManager* LinkedOTA();             // the firmware panel's guards
+    // The handler pattern. Commands: the guards (no command layer, no link); none when one
+    // stopped the click. Announce: the sending status and the debug line naming the command.
+    // Begin: both, for a command without input. Result: a write's plain result texts.
+    Bluetooth::BLECommunicationManager* Commands();
+    void Announce(const std::string& sending, const std::string& debug);
+    Bluetooth::BLECommunicationManager* Begin(const std::string& sending, const std::string& debug);
+    std::function<void(bool)> Result(std::string success, std::string failure);
+    std::optional<std::string> UserName();
+    // A peripheral write's record from the key=value text of its field, or the group's error.
+    template <typename R>
+    std::optional<R> PeripheralRecord(bool (*parse)(const std::string&, R&), const std::string& subject);
+    template <typename R>
+    void WritePeripheral(bool (*parse)(const std::string&, R&),
+                         void (Bluetooth::BLECommunicationManager::*op)(R, std::function<void(bool)>),
+                         const std::string& subject, const std::string& debug,
+                         const std::function<std::string(const R&)>& sending);
+    // A write of a typed number list or line: "{sending}{record}...", the debug line
+    // "发送{command}命令 ({code}): {record}", then "{success}{record}" or the failure text.
+    struct WriteTexts {
+        std::string command, code, sending, success, failure;
+    };
+    template <typename R>
+    void WriteParsed(const Runtime::WeakRef<Runtime::InputField>& field,
+                     Parsed<R> (*parse)(const std::string&),
+                     void (Bluetooth::BLECommunicationManager::*op)(R, std::function<void(bool)>),
+                     const WriteTexts& texts);
+    static void QueueOnMainThread(std::function<void()> action);
+    Bluetooth::OTAManager* LinkedOTA(); // the firmware panel's guards
     std::string ReadField(const Runtime::WeakRef<Runtime::InputField>& field) const;
     void WriteField(const Runtime::WeakRef<Runtime::InputField>& field, const std::string& text);
     // Runs `body` on the main thread at the next frame while this console lives.

@@ -41,6 +41,8 @@ std::string EffectWord(RGBEffectMode effect) {
 
 } // namespace
 
+// ---- the handler pattern ----
+
 BLECommunicationManager* BluetoothDemoUI::Commands() {
     auto* c = BLECommunicationManager::Instance();
     if (!c) {
@@ -55,190 +57,186 @@ BLECommunicationManager* BluetoothDemoUI::Commands() {
     return c;
 }
 
+void BluetoothDemoUI::Announce(const std::string& sending, const std::string& debug) {
+    UpdateStatus(sending);
+    Log(debug);
+}
+
+BLECommunicationManager* BluetoothDemoUI::Begin(const std::string& sending, const std::string& debug) {
+    auto* c = Commands();
+    if (c)
+        Announce(sending, debug);
+    return c;
+}
+
+std::function<void(bool)> BluetoothDemoUI::Result(std::string success, std::string failure) {
+    return Reply([success = std::move(success), failure = std::move(failure)](Self& s, bool ok) {
+        s.UpdateStatus(ok ? success : failure);
+    });
+}
+
 namespace {
 
-// A write's plain result: subject + "设置成功" / "设置失败".
-std::function<void(bool)> Plain(BluetoothDemoUI& self, std::function<void(std::function<void(Self&)>)> later,
-                                std::string subject) {
-    (void)self;
-    return [later = std::move(later), subject = std::move(subject)](bool ok) {
-        later([subject, ok](Self& s) { s.UpdateStatus(subject + (ok ? "设置成功" : "设置失败")); });
-    };
+// A read whose result text goes onto the status line and unchanged into the group's field.
+template <typename R, typename Text>
+auto ShownIn(Self& self, Runtime::WeakRef<Runtime::InputField> Self::*field, Text text) {
+    return self.Reply([field, text](Self& s, ReadReply<R> reply) {
+        const std::string shown = text(reply.Record);
+        s.UpdateStatus(shown);
+        if (auto* f = (s.*field).Get())
+            f->SetText(shown);
+    });
+}
+
+// A read of a record with a text form: "{label}{text}" on the status line, the debug line
+// "{debug}: {text}", and what `writeBack` makes of the record into the group's field.
+template <typename R, typename WriteBack>
+auto Reported(Self& self, std::string label, std::string debug,
+              Runtime::WeakRef<Runtime::InputField> Self::*field, WriteBack writeBack) {
+    return self.Reply([=](Self& s, ReadReply<R> reply) {
+        const std::string text = reply.Record.ToString();
+        s.UpdateStatus(label + text);
+        s.Log(debug + ": " + text);
+        if (auto* f = (s.*field).Get())
+            if (auto back = writeBack(reply.Record))
+                f->SetText(*back);
+    });
+}
+
+// No write-back.
+template <typename R> std::optional<std::string> Nothing(const R&) {
+    return std::nullopt;
+}
+
+// Login, unregistration and the fingerprint writes: status 0 is success.
+template <typename Response>
+auto UserResult(Self& self, std::string name, std::string success, std::string successLog, std::string what) {
+    return self.Reply([=](Self& s, Response r) {
+        if (r.Status == 0) {
+            s.UpdateStatus(success);
+            s.Log(successLog);
+        } else {
+            s.UpdateStatus(fmt::format("{}失败: {}, 状态码=0x{:02X}", what, name, r.Status));
+            s.Log(fmt::format("用户 {} {}失败, 状态码=0x{:02X}", name, what, r.Status));
+        }
+    });
 }
 
 } // namespace
-
-#define ZOVE_LATER [this](std::function<void(Self&)> body) { Later(std::move(body)); }
 
 // ---- device users ----
 
 void BluetoothDemoUI::OnQueryRegistrationClick() {
-    auto* c = Commands();
+    auto* c = Begin("正在查询设备注册状态...", "发送查询注册状态命令 (0x01)");
     if (!c)
         return;
-    UpdateStatus("正在查询设备注册状态...");
-    Log("发送查询注册状态命令 (0x01)");
-    c->QueryRegistrationStatus([this](bool, DeviceRegistrationStatus status) {
-        Later([status](Self& s) {
-            const std::string word = status.RegistrationState == 1 ? "已注册" : "未注册";
-            s.UpdateStatus("查询完成: " + word);
-            s.Log("注册状态: " + word);
-        });
-    });
+    c->QueryRegistrationStatus(Reply([](Self& s, bool, DeviceRegistrationStatus status) {
+        const std::string word = status.RegistrationState == 1 ? "已注册" : "未注册";
+        s.UpdateStatus("查询完成: " + word);
+        s.Log("注册状态: " + word);
+    }));
+}
+
+// The user group's name, or the group's error and none.
+std::optional<std::string> BluetoothDemoUI::UserName() {
+    std::string name = ReadField(UsernameInput);
+    if (name.empty()) {
+        UpdateStatus("错误: 用户名不能为空");
+        return std::nullopt;
+    }
+    return name;
 }
 
 void BluetoothDemoUI::OnRegisterDeviceClick() {
     auto* c = Commands();
-    if (!c)
+    const auto name = c ? UserName() : std::nullopt;
+    if (!name)
         return;
-    const std::string name = ReadField(UsernameInput);
-    if (name.empty()) {
-        UpdateStatus("错误: 用户名不能为空");
-        return;
-    }
-    UpdateStatus("正在注册设备: " + name + "...");
-    Log("发送注册设备命令 (0x02)");
-    c->RegisterDevice(name, [this](bool ok, std::string message) {
-        Later([ok, message](Self& s) {
-            if (ok) {
-                s.UpdateStatus("注册成功: " + message);
-                s.Log("注册成功!");
-            } else {
-                s.UpdateStatus("注册失败: " + message);
-            }
-        });
-    });
+    Announce("正在注册设备: " + *name + "...", "发送注册设备命令 (0x02)");
+    c->RegisterDevice(*name, Reply([](Self& s, bool ok, std::string message) {
+        s.UpdateStatus((ok ? "注册成功: " : "注册失败: ") + message);
+        if (ok)
+            s.Log("注册成功!");
+    }));
 }
-
-namespace {
-
-// Login, unregistration and the fingerprint writes: status 0 is success.
-template <typename Response>
-std::function<void(Response)> UserResult(std::function<void(std::function<void(Self&)>)> later,
-                                         std::string name, std::string success, std::string successLog,
-                                         std::string failure, std::string failureLog) {
-    return [=](Response r) {
-        later([=](Self& s) {
-            if (r.Status == 0) {
-                s.UpdateStatus(success);
-                s.Log(successLog);
-            } else {
-                s.UpdateStatus(fmt::format("{}: {}, 状态码=0x{:02X}", failure, name, r.Status));
-                s.Log(fmt::format("用户 {} {}, 状态码=0x{:02X}", name, failureLog, r.Status));
-            }
-        });
-    };
-}
-
-} // namespace
 
 void BluetoothDemoUI::OnUserLoginClick() {
     auto* c = Commands();
-    if (!c)
+    const auto name = c ? UserName() : std::nullopt;
+    if (!name)
         return;
-    const std::string name = ReadField(UsernameInput);
-    if (name.empty()) {
-        UpdateStatus("错误: 用户名不能为空");
-        return;
-    }
-    UpdateStatus("正在登录: " + name + "...");
-    Log("发送用户登录命令 (0x03)");
-    c->UserLogin(name, UserResult<UserLoginResponse>(ZOVE_LATER, name, "登录成功: " + name,
-                                                     "用户 " + name + " 登录成功!", "登录失败", "登录失败"));
+    Announce("正在登录: " + *name + "...", "发送用户登录命令 (0x03)");
+    c->UserLogin(*name, UserResult<UserLoginResponse>(*this, *name, "登录成功: " + *name,
+                                                      "用户 " + *name + " 登录成功!", "登录"));
 }
 
 void BluetoothDemoUI::OnQueryUserListClick() {
-    auto* c = Commands();
+    auto* c = Begin("正在查询用户列表...", "发送查询用户列表命令 (0x07)");
     if (!c)
         return;
-    UpdateStatus("正在查询用户列表...");
-    Log("发送查询用户列表命令 (0x07)");
-    c->QueryUserList([this](UserListResponse list) {
-        Later([list](Self& s) {
-            if (list.Status == 0) {
-                const std::string text = FormatUserList(list);
-                s.UpdateStatus(fmt::format("查询完成: 共 {} 个用户\n{}", list.UserCount, text));
-                s.Log("用户列表:\n" + text);
-            } else {
-                s.UpdateStatus("查询用户列表失败");
-            }
-        });
-    });
+    c->QueryUserList(Reply([](Self& s, UserListResponse list) {
+        if (list.Status != 0) {
+            s.UpdateStatus("查询用户列表失败");
+            return;
+        }
+        const std::string text = FormatUserList(list);
+        s.UpdateStatus(fmt::format("查询完成: 共 {} 个用户\n{}", list.UserCount, text));
+        s.Log("用户列表:\n" + text);
+    }));
 }
 
 void BluetoothDemoUI::OnUnregisterUserClick() {
     auto* c = Commands();
-    if (!c)
+    const auto name = c ? UserName() : std::nullopt;
+    if (!name)
         return;
-    const std::string name = ReadField(UsernameInput);
-    if (name.empty()) {
-        UpdateStatus("错误: 用户名不能为空");
-        return;
-    }
-    UpdateStatus("正在注销用户: " + name + "...");
-    Log("发送注销用户命令 (0x08)");
-    c->UnregisterUser(name, UserResult<UnregisterUserResponse>(ZOVE_LATER, name, "注销成功: " + name,
-                                                               "用户 " + name + " 注销成功!", "注销失败",
-                                                               "注销失败"));
+    Announce("正在注销用户: " + *name + "...", "发送注销用户命令 (0x08)");
+    c->UnregisterUser(*name, UserResult<UnregisterUserResponse>(*this, *name, "注销成功: " + *name,
+                                                                "用户 " + *name + " 注销成功!", "注销"));
 }
 
 void BluetoothDemoUI::OnFingerprintEnableClick() {
     auto* c = Commands();
-    if (!c)
+    const auto name = c ? UserName() : std::nullopt;
+    if (!name)
         return;
-    const std::string name = ReadField(UsernameInput);
-    if (name.empty()) {
-        UpdateStatus("错误: 用户名不能为空");
-        return;
-    }
     auto* toggle = FingerprintEnableToggle.Get();
     const bool enable = toggle ? toggle->IsOn() : true;
     const std::string word = enable ? "使能" : "禁用";
-    UpdateStatus("正在设置指纹使能: " + name + ", 状态=" + word + "...");
-    Log("发送指纹使能设置命令 (0x04)");
-    c->SetFingerprintEnable(
-        name, enable,
-        UserResult<FingerprintEnableResponse>(ZOVE_LATER, name, "指纹使能设置成功: " + name + ", " + word,
-                                              "用户 " + name + " 指纹使能设置成功: " + word,
-                                              "指纹使能设置失败", "指纹使能设置失败"));
+    Announce("正在设置指纹使能: " + *name + ", 状态=" + word + "...", "发送指纹使能设置命令 (0x04)");
+    c->SetFingerprintEnable(*name, enable,
+                            UserResult<FingerprintEnableResponse>(
+                                *this, *name, "指纹使能设置成功: " + *name + ", " + word,
+                                "用户 " + *name + " 指纹使能设置成功: " + word, "指纹使能设置"));
 }
 
 void BluetoothDemoUI::OnFingerprintRecordClick() {
     auto* c = Commands();
-    if (!c)
+    const auto name = c ? UserName() : std::nullopt;
+    if (!name)
         return;
-    const std::string name = ReadField(UsernameInput);
-    if (name.empty()) {
-        UpdateStatus("错误: 用户名不能为空");
-        return;
-    }
-    UpdateStatus("正在请求指纹录制: " + name + "...");
-    Log("发送指纹录制命令 (0x05)");
-    c->StartFingerprintRecord(name, UserResult<FingerprintRecordResponse>(
-                                        ZOVE_LATER, name, "指纹录制请求成功: " + name,
-                                        "用户 " + name + " 指纹录制请求成功，请按设备提示录入指纹",
-                                        "指纹录制请求失败", "指纹录制请求失败"));
+    Announce("正在请求指纹录制: " + *name + "...", "发送指纹录制命令 (0x05)");
+    c->StartFingerprintRecord(*name, UserResult<FingerprintRecordResponse>(
+                                         *this, *name, "指纹录制请求成功: " + *name,
+                                         "用户 " + *name + " 指纹录制请求成功，请按设备提示录入指纹",
+                                         "指纹录制请求"));
 }
 
 // ---- settings ----
 
 void BluetoothDemoUI::OnReadLanguageClick() {
-    auto* c = Commands();
+    auto* c = Begin("正在读取语言设置...", "发送读取语言设置命令 (0x10)");
     if (!c)
         return;
-    UpdateStatus("正在读取语言设置...");
-    Log("发送读取语言设置命令 (0x10)");
-    c->ReadLanguageSetting([this](ReadReply<LanguageSetting> reply) {
-        Later([reply](Self& s) {
-            const bool chinese = reply.Record.IsChinese();
-            const std::string word = chinese ? "中文" : "英文";
-            s.UpdateStatus("语言设置: " + word);
-            s.Log("当前语言: " + word);
-            s.WriteField(s.SettingsInputField, word);
-            if (auto* t = s.LanguageToggle.Get())
-                t->SetIsOn(chinese);
-        });
-    });
+    c->ReadLanguageSetting(Reply([](Self& s, ReadReply<LanguageSetting> reply) {
+        const bool chinese = reply.Record.IsChinese();
+        const std::string word = chinese ? "中文" : "英文";
+        s.UpdateStatus("语言设置: " + word);
+        s.Log("当前语言: " + word);
+        s.WriteField(s.SettingsInputField, word);
+        if (auto* t = s.LanguageToggle.Get())
+            t->SetIsOn(chinese);
+    }));
 }
 
 void BluetoothDemoUI::OnWriteLanguageClick() {
@@ -255,29 +253,20 @@ void BluetoothDemoUI::OnWriteLanguageClick() {
         return;
     }
     const std::string word = chinese ? "中文" : "英文";
-    UpdateStatus("正在设置语言: " + word + "...");
-    Log("发送写入语言设置命令 (0x10)");
-    c->WriteLanguageSetting(chinese, [this, word](bool ok) {
-        Later([ok, word](Self& s) {
-            s.UpdateStatus(ok ? "语言设置成功: " + word : std::string("语言设置失败"));
-        });
-    });
+    Announce("正在设置语言: " + word + "...", "发送写入语言设置命令 (0x10)");
+    c->WriteLanguageSetting(chinese, Result("语言设置成功: " + word, "语言设置失败"));
 }
 
 void BluetoothDemoUI::OnReadTimeClick() {
-    auto* c = Commands();
+    auto* c = Begin("正在读取时间设置...", "发送读取时间设置命令 (0x11)");
     if (!c)
         return;
-    UpdateStatus("正在读取时间设置...");
-    Log("发送读取时间设置命令 (0x11)");
-    c->ReadTimeSetting([this](ReadReply<TimeSetting> reply) {
-        Later([reply](Self& s) {
-            const std::string time = reply.Record.ToString();
-            s.UpdateStatus("时间设置: " + time);
-            s.Log("当前时间: " + time);
-            s.WriteField(s.SettingsInputField, time);
-        });
-    });
+    c->ReadTimeSetting(Reply([](Self& s, ReadReply<TimeSetting> reply) {
+        const std::string time = reply.Record.ToString();
+        s.UpdateStatus("时间设置: " + time);
+        s.Log("当前时间: " + time);
+        s.WriteField(s.SettingsInputField, time);
+    }));
 }
 
 void BluetoothDemoUI::OnWriteTimeClick() {
@@ -285,44 +274,32 @@ void BluetoothDemoUI::OnWriteTimeClick() {
     if (!c)
         return;
     const std::string text = ReadField(SettingsInputField);
-    if (text.empty()) {
-        UpdateStatus("错误: 请输入时间");
-        return;
-    }
     TimeSetting time;
-    if (!TryParseTimeString(text, time)) {
-        UpdateStatus("错误: 时间格式不正确，请使用格式: yyyy-MM-dd HH:mm:ss");
+    if (text.empty() || !TryParseTimeString(text, time)) {
+        UpdateStatus(text.empty() ? "错误: 请输入时间"
+                                  : "错误: 时间格式不正确，请使用格式: yyyy-MM-dd HH:mm:ss");
         return;
     }
     const std::string shown = time.ToString();
-    UpdateStatus("正在设置时间: " + shown + "...");
-    Log("发送写入时间设置命令 (0x11): " + shown);
-    c->WriteTimeSetting(time, [this, shown](bool ok) {
-        Later([ok, shown](Self& s) {
-            s.UpdateStatus(ok ? "时间设置成功: " + shown : std::string("时间设置失败"));
-        });
-    });
+    Announce("正在设置时间: " + shown + "...", "发送写入时间设置命令 (0x11): " + shown);
+    c->WriteTimeSetting(time, Result("时间设置成功: " + shown, "时间设置失败"));
 }
 
 void BluetoothDemoUI::OnReadScheduleClick() {
-    auto* c = Commands();
+    auto* c = Begin("正在读取定时任务...", "发送读取定时任务命令 (0x12)");
     if (!c)
         return;
-    UpdateStatus("正在读取定时任务...");
-    Log("发送读取定时任务命令 (0x12)");
-    c->ReadScheduleTasks([this](ReadReply<ScheduleTaskListResponse> reply) {
-        Later([reply](Self& s) {
-            if (reply.Record.Status == 0) {
-                const std::string table = FormatScheduleTasks(reply.Record.Tasks);
-                s.UpdateStatus(fmt::format("定时任务读取成功，共 {} 个任务", reply.Record.Tasks.size()));
-                s.Log("定时任务列表:\n" + table);
-                s.WriteField(s.SettingsInputField, table);
-            } else {
-                s.UpdateStatus("定时任务读取失败");
-                s.WriteField(s.SettingsInputField, GenerateScheduleTaskTemplate());
-            }
-        });
-    });
+    c->ReadScheduleTasks(Reply([](Self& s, ReadReply<ScheduleTaskListResponse> reply) {
+        if (reply.Record.Status != 0) {
+            s.UpdateStatus("定时任务读取失败");
+            s.WriteField(s.SettingsInputField, GenerateScheduleTaskTemplate());
+            return;
+        }
+        const std::string table = FormatScheduleTasks(reply.Record.Tasks);
+        s.UpdateStatus(fmt::format("定时任务读取成功，共 {} 个任务", reply.Record.Tasks.size()));
+        s.Log("定时任务列表:\n" + table);
+        s.WriteField(s.SettingsInputField, table);
+    }));
 }
 
 void BluetoothDemoUI::OnWriteScheduleClick() {
@@ -330,324 +307,332 @@ void BluetoothDemoUI::OnWriteScheduleClick() {
     if (!c)
         return;
     const std::string text = ReadField(SettingsInputField);
-    if (text.empty()) {
-        UpdateStatus("错误: 请输入定时任务数据");
-        return;
-    }
     std::vector<ScheduleTask> tasks;
-    if (!TryParseScheduleTasksMulti(text, tasks)) {
-        UpdateStatus("错误: 定时任务格式不正确");
+    if (text.empty() || !TryParseScheduleTasksMulti(text, tasks)) {
+        UpdateStatus(text.empty() ? "错误: 请输入定时任务数据" : "错误: 定时任务格式不正确");
         return;
     }
-    Log("发送写入定时任务命令 (0x12)");
     if (tasks.size() == 1) {
         const ScheduleTask task = tasks.front();
-        UpdateStatus(fmt::format("正在写入定时任务 {}...", task.TaskId));
-        c->WriteScheduleTasks(tasks, [this, task](bool ok) {
-            Later([ok, task](Self& s) {
-                if (ok) {
-                    s.UpdateStatus(fmt::format("定时任务 {} 写入成功", task.TaskId));
-                    s.Log("定时任务写入成功: " + task.ToString());
-                } else {
-                    s.UpdateStatus("定时任务写入失败");
-                }
-            });
-        });
+        Announce(fmt::format("正在写入定时任务 {}...", task.TaskId), "发送写入定时任务命令 (0x12)");
+        c->WriteScheduleTasks(tasks, Reply([task](Self& s, bool ok) {
+                                  if (!ok) {
+                                      s.UpdateStatus("定时任务写入失败");
+                                      return;
+                                  }
+                                  s.UpdateStatus(fmt::format("定时任务 {} 写入成功", task.TaskId));
+                                  s.Log("定时任务写入成功: " + task.ToString());
+                              }));
         return;
     }
-    UpdateStatus(fmt::format("正在批量写入 {} 条定时任务...", tasks.size()));
-    c->WriteScheduleTasks(tasks, [this, tasks](bool ok) {
-        Later([ok, tasks](Self& s) {
-            if (ok) {
-                s.UpdateStatus(fmt::format("定时任务批量写入成功，共 {} 条", tasks.size()));
-                s.Log("定时任务批量写入成功，任务列表:\n" + FormatScheduleTasks(tasks));
-            } else {
-                s.UpdateStatus("定时任务写入失败");
-            }
-        });
-    });
+    Announce(fmt::format("正在批量写入 {} 条定时任务...", tasks.size()), "发送写入定时任务命令 (0x12)");
+    c->WriteScheduleTasks(tasks, Reply([tasks](Self& s, bool ok) {
+                              if (!ok) {
+                                  s.UpdateStatus("定时任务写入失败");
+                                  return;
+                              }
+                              s.UpdateStatus(fmt::format("定时任务批量写入成功，共 {} 条", tasks.size()));
+                              s.Log("定时任务批量写入成功，任务列表:\n" + FormatScheduleTasks(tasks));
+                          }));
 }
 
 // ---- peripherals ----
 
-namespace {
-
-// A peripheral write's input: the field's text, or the group's error.
-bool PeripheralText(Self& s, const std::string& text, const std::string& subject) {
-    if (text.empty()) {
-        s.UpdateStatus("错误: 请输入" + subject + "设置");
-        return false;
+template <typename R>
+std::optional<R> BluetoothDemoUI::PeripheralRecord(bool (*parse)(const std::string&, R&),
+                                                   const std::string& subject) {
+    const std::string text = ReadField(PeripheralInputField);
+    R record{};
+    if (text.empty() || !parse(text, record)) {
+        UpdateStatus(text.empty() ? "错误: 请输入" + subject + "设置"
+                                  : "错误: " + subject + "设置格式不正确");
+        return std::nullopt;
     }
-    return true;
+    return record;
 }
 
-} // namespace
+template <typename R>
+void BluetoothDemoUI::WritePeripheral(bool (*parse)(const std::string&, R&),
+                                      void (BLECommunicationManager::*op)(R, std::function<void(bool)>),
+                                      const std::string& subject, const std::string& debug,
+                                      const std::function<std::string(const R&)>& sending) {
+    auto* c = Commands();
+    const auto record = c ? PeripheralRecord(parse, subject) : std::nullopt;
+    if (!record)
+        return;
+    Announce(sending(*record), debug);
+    (c->*op)(*record, Result(subject + "设置成功", subject + "设置失败"));
+}
 
-#define ZOVE_PERIPHERAL_READ(Handler, Op, RecordType, Code, Sending, Body)                                   \
-    void BluetoothDemoUI::Handler() {                                                                        \
-        auto* c = Commands();                                                                                \
-        if (!c)                                                                                              \
-            return;                                                                                          \
-        UpdateStatus(Sending);                                                                               \
-        Log("发送读取命令 (" Code ")");                                                                      \
-        c->Op([this](ReadReply<RecordType> reply) {                                                          \
-            Later([reply](Self& s) {                                                                         \
-                const RecordType& r = reply.Record;                                                          \
-                const std::string text = Body;                                                               \
-                s.UpdateStatus(text);                                                                        \
-                s.WriteField(s.PeripheralInputField, text);                                                  \
-            });                                                                                              \
-        });                                                                                                  \
-    }
+void BluetoothDemoUI::OnReadLCDSleepClick() {
+    if (auto* c = Begin("正在读取LCD休眠设置...", "发送读取LCD休眠设置命令 (0x20)"))
+        c->ReadLCDSleepSetting(
+            ShownIn<LCDSleepSetting>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return "LCD休眠: 开关=" + OnOff(r.Enable) + ", 时间=" + r.GetSleepTimeString();
+            }));
+}
 
-ZOVE_PERIPHERAL_READ(OnReadLCDSleepClick, ReadLCDSleepSetting, LCDSleepSetting, "0x20",
-                     "正在读取LCD休眠设置...",
-                     "LCD休眠: 开关=" + OnOff(r.Enable) + ", 时间=" + r.GetSleepTimeString())
-ZOVE_PERIPHERAL_READ(OnReadLCDBrightnessClick, ReadLCDBrightnessSetting, LCDBrightnessSetting, "0x21",
-                     "正在读取LCD亮度设置...",
-                     fmt::format("LCD亮度: 自适应={}, 亮度={}%", OnOff(r.AutoBrightness), r.Brightness))
-ZOVE_PERIPHERAL_READ(OnReadRGBClick, ReadRGBControl, RGBControl, "0x22", "正在读取RGB控制设置...",
-                     fmt::format("RGB控制: 开关={}, 颜色={},{},{}, 效果={}", OnOff(r.Enable), r.Red, r.Green,
-                                 r.Blue, EffectWord(r.Effect)))
-ZOVE_PERIPHERAL_READ(OnReadWIFIClick, ReadWIFIControl, WIFIControl, "0x23", "正在读取WIFI控制设置...",
-                     "WIFI控制: 开关=" + OnOff(r.Enable) + ", SSID=" + r.SSID +
-                         ", 密码=" + std::string(r.Password.size(), '*'))
-ZOVE_PERIPHERAL_READ(OnReadBLEClick, ReadBLEControl, BLEControl, "0x24", "正在读取BLE控制设置...",
-                     "BLE控制: 设备名称=" + r.DeviceName)
-ZOVE_PERIPHERAL_READ(OnReadMultimediaClick, ReadMultimediaControl, MultimediaControl, "0x25",
-                     "正在读取多媒体控制设置...",
-                     fmt::format("多媒体控制: 视频录制={}, 录制时长={}, 音效={}, 类型={}, 音量={}",
-                                 OnOff(r.VideoRecordEnable), r.GetDurationString(), OnOff(r.SoundEnable),
-                                 r.GetSoundTypeString(), r.Volume))
-ZOVE_PERIPHERAL_READ(OnReadFillLightClick, ReadFillLightControl, FillLightControl, "0x26",
-                     "正在读取补光灯控制设置...",
-                     "补光灯控制: 开关=" + OnOff(r.Enable) + ", 类型=" + r.GetLightTypeString() +
-                         ", 强度=" + r.GetIntensityString())
-ZOVE_PERIPHERAL_READ(OnReadVisibleLaserClick, ReadVisibleLaserControl, VisibleLaserControl, "0x28",
-                     "正在读取可见光激光器控制设置...", "可见光激光器: 开关=" + OnOff(r.Enable))
-ZOVE_PERIPHERAL_READ(OnReadFillLightConnectionClick, ReadFillLightConnectionStatus, FillLightConnectionStatus,
-                     "0x27", "正在读取补光灯连接状态...",
-                     std::string("补光灯连接: 状态=") + (r.IsConnected ? "已连接" : "未连接"))
+void BluetoothDemoUI::OnWriteLCDSleepClick() {
+    WritePeripheral<LCDSleepSetting>(&TryParseLCDSleepSetting, &BLECommunicationManager::WriteLCDSleepSetting,
+                                     "LCD休眠", "发送写入LCD休眠设置命令 (0x20)", [](const auto& r) {
+                                         return "正在设置LCD休眠: 开关=" + OnOff(r.Enable) +
+                                                ", 时间=" + r.GetSleepTimeString() + "...";
+                                     });
+}
 
-#define ZOVE_PERIPHERAL_WRITE(Handler, Parser, RecordType, Op, Code, Subject, Sending)                       \
-    void BluetoothDemoUI::Handler() {                                                                        \
-        auto* c = Commands();                                                                                \
-        if (!c)                                                                                              \
-            return;                                                                                          \
-        const std::string text = ReadField(PeripheralInputField);                                            \
-        if (!PeripheralText(*this, text, Subject))                                                           \
-            return;                                                                                          \
-        RecordType r;                                                                                        \
-        if (!Parser(text, r)) {                                                                              \
-            UpdateStatus(std::string("错误: ") + Subject + "设置格式不正确");                                \
-            return;                                                                                          \
-        }                                                                                                    \
-        UpdateStatus(Sending);                                                                               \
-        Log("发送写入命令 (" Code ")");                                                                      \
-        c->Op(r, Plain(*this, ZOVE_LATER, Subject));                                                         \
-    }
+void BluetoothDemoUI::OnReadLCDBrightnessClick() {
+    if (auto* c = Begin("正在读取LCD亮度设置...", "发送读取LCD亮度设置命令 (0x21)"))
+        c->ReadLCDBrightnessSetting(
+            ShownIn<LCDBrightnessSetting>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return fmt::format("LCD亮度: 自适应={}, 亮度={}%", OnOff(r.AutoBrightness), r.Brightness);
+            }));
+}
 
-ZOVE_PERIPHERAL_WRITE(OnWriteLCDSleepClick, TryParseLCDSleepSetting, LCDSleepSetting, WriteLCDSleepSetting,
-                      "0x20", "LCD休眠",
-                      "正在设置LCD休眠: 开关=" + OnOff(r.Enable) + ", 时间=" + r.GetSleepTimeString() + "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteLCDBrightnessClick, TryParseLCDBrightnessSetting, LCDBrightnessSetting,
-                      WriteLCDBrightnessSetting, "0x21", "LCD亮度",
-                      fmt::format("正在设置LCD亮度: 自适应={}, 亮度={}%...", OnOff(r.AutoBrightness),
-                                  r.Brightness))
-ZOVE_PERIPHERAL_WRITE(OnWriteRGBClick, TryParseRGBControl, RGBControl, WriteRGBControl, "0x22", "RGB控制",
-                      fmt::format("正在设置RGB控制: 开关={}, 颜色={},{},{}...", OnOff(r.Enable), r.Red,
-                                  r.Green, r.Blue))
-ZOVE_PERIPHERAL_WRITE(OnWriteBLEClick, TryParseBLEControl, BLEControl, WriteBLEControl, "0x24", "BLE控制",
-                      "正在设置BLE控制: 设备名称=" + r.DeviceName + "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteMultimediaClick, TryParseMultimediaControl, MultimediaControl,
-                      WriteMultimediaControl, "0x25", "多媒体控制",
-                      "正在设置多媒体控制: 视频录制=" + OnOff(r.VideoRecordEnable) +
-                          ", 音效=" + OnOff(r.SoundEnable) + "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteFillLightClick, TryParseFillLightControl, FillLightControl,
-                      WriteFillLightControl, "0x26", "补光灯控制",
-                      "正在设置补光灯控制: 开关=" + OnOff(r.Enable) + ", 类型=" + r.GetLightTypeString() +
-                          ", 强度=" + r.GetIntensityString() + "...")
-ZOVE_PERIPHERAL_WRITE(OnWriteVisibleLaserClick, TryParseVisibleLaserControl, VisibleLaserControl,
-                      WriteVisibleLaserControl, "0x28", "可见光激光器控制",
-                      "正在设置可见光激光器控制: 开关=" + OnOff(r.Enable) + "...")
+void BluetoothDemoUI::OnWriteLCDBrightnessClick() {
+    WritePeripheral<LCDBrightnessSetting>(&TryParseLCDBrightnessSetting,
+                                          &BLECommunicationManager::WriteLCDBrightnessSetting, "LCD亮度",
+                                          "发送写入LCD亮度设置命令 (0x21)", [](const auto& r) {
+                                              return fmt::format("正在设置LCD亮度: 自适应={}, 亮度={}%...",
+                                                                 OnOff(r.AutoBrightness), r.Brightness);
+                                          });
+}
+
+void BluetoothDemoUI::OnReadRGBClick() {
+    if (auto* c = Begin("正在读取RGB控制设置...", "发送读取RGB控制命令 (0x22)"))
+        c->ReadRGBControl(ShownIn<RGBControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+            return fmt::format("RGB控制: 开关={}, 颜色={},{},{}, 效果={}", OnOff(r.Enable), r.Red, r.Green,
+                               r.Blue, EffectWord(r.Effect));
+        }));
+}
+
+void BluetoothDemoUI::OnWriteRGBClick() {
+    WritePeripheral<RGBControl>(&TryParseRGBControl, &BLECommunicationManager::WriteRGBControl, "RGB控制",
+                                "发送写入RGB控制命令 (0x22)", [](const auto& r) {
+                                    return fmt::format("正在设置RGB控制: 开关={}, 颜色={},{},{}...",
+                                                       OnOff(r.Enable), r.Red, r.Green, r.Blue);
+                                });
+}
+
+void BluetoothDemoUI::OnReadWIFIClick() {
+    if (auto* c = Begin("正在读取WIFI控制设置...", "发送读取WIFI控制命令 (0x23)"))
+        c->ReadWIFIControl(ShownIn<WIFIControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+            return "WIFI控制: 开关=" + OnOff(r.Enable) + ", SSID=" + r.SSID +
+                   ", 密码=" + std::string(r.Password.size(), '*');
+        }));
+}
 
 void BluetoothDemoUI::OnWriteWIFIClick() {
     auto* c = Commands();
-    if (!c)
+    const auto r = c ? PeripheralRecord(&TryParseWIFIControl, "WIFI控制") : std::nullopt;
+    if (!r)
         return;
-    const std::string text = ReadField(PeripheralInputField);
-    if (!PeripheralText(*this, text, "WIFI控制"))
-        return;
-    WIFIControl r;
-    if (!TryParseWIFIControl(text, r)) {
-        UpdateStatus("错误: WIFI控制设置格式不正确");
-        return;
-    }
     // A read's mask sent back would overwrite the device's real password.
-    if (IsMaskedPassword(r.Password)) {
+    if (IsMaskedPassword(r->Password)) {
         UpdateStatus("错误: 密码只有 * 号，请重新输入WIFI密码 (密码=...)");
         return;
     }
-    UpdateStatus("正在设置WIFI控制: 开关=" + OnOff(r.Enable) + ", SSID=" + r.SSID + "...");
-    Log("发送写入命令 (0x23)");
-    c->WriteWIFIControl(r, Plain(*this, ZOVE_LATER, "WIFI控制"));
+    Announce("正在设置WIFI控制: 开关=" + OnOff(r->Enable) + ", SSID=" + r->SSID + "...",
+             "发送写入WIFI控制命令 (0x23)");
+    c->WriteWIFIControl(*r, Result("WIFI控制设置成功", "WIFI控制设置失败"));
 }
 
-// ---- aim angle and distances ----
+void BluetoothDemoUI::OnReadBLEClick() {
+    if (auto* c = Begin("正在读取BLE控制设置...", "发送读取BLE控制命令 (0x24)"))
+        c->ReadBLEControl(ShownIn<BLEControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+            return "BLE控制: 设备名称=" + r.DeviceName;
+        }));
+}
 
-void BluetoothDemoUI::OnReadAngleClick() {
+void BluetoothDemoUI::OnWriteBLEClick() {
+    WritePeripheral<BLEControl>(&TryParseBLEControl, &BLECommunicationManager::WriteBLEControl, "BLE控制",
+                                "发送写入BLE控制命令 (0x24)", [](const auto& r) {
+                                    return "正在设置BLE控制: 设备名称=" + r.DeviceName + "...";
+                                });
+}
+
+void BluetoothDemoUI::OnReadMultimediaClick() {
+    if (auto* c = Begin("正在读取多媒体控制设置...", "发送读取多媒体控制命令 (0x25)"))
+        c->ReadMultimediaControl(
+            ShownIn<MultimediaControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return fmt::format("多媒体控制: 视频录制={}, 录制时长={}, 音效={}, 类型={}, 音量={}",
+                                   OnOff(r.VideoRecordEnable), r.GetDurationString(), OnOff(r.SoundEnable),
+                                   r.GetSoundTypeString(), r.Volume);
+            }));
+}
+
+void BluetoothDemoUI::OnWriteMultimediaClick() {
+    WritePeripheral<MultimediaControl>(
+        &TryParseMultimediaControl, &BLECommunicationManager::WriteMultimediaControl, "多媒体控制",
+        "发送写入多媒体控制命令 (0x25)", [](const auto& r) {
+            return "正在设置多媒体控制: 视频录制=" + OnOff(r.VideoRecordEnable) +
+                   ", 音效=" + OnOff(r.SoundEnable) + "...";
+        });
+}
+
+void BluetoothDemoUI::OnReadFillLightClick() {
+    if (auto* c = Begin("正在读取补光灯控制设置...", "发送读取补光灯控制命令 (0x26)"))
+        c->ReadFillLightControl(
+            ShownIn<FillLightControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return "补光灯控制: 开关=" + OnOff(r.Enable) + ", 类型=" + r.GetLightTypeString() +
+                       ", 强度=" + r.GetIntensityString();
+            }));
+}
+
+void BluetoothDemoUI::OnWriteFillLightClick() {
+    WritePeripheral<FillLightControl>(&TryParseFillLightControl,
+                                      &BLECommunicationManager::WriteFillLightControl, "补光灯控制",
+                                      "发送写入补光灯控制命令 (0x26)", [](const auto& r) {
+                                          return "正在设置补光灯控制: 开关=" + OnOff(r.Enable) +
+                                                 ", 类型=" + r.GetLightTypeString() +
+                                                 ", 强度=" + r.GetIntensityString() + "...";
+                                      });
+}
+
+void BluetoothDemoUI::OnReadVisibleLaserClick() {
+    if (auto* c = Begin("正在读取可见光激光器控制设置...", "发送读取可见光激光器控制命令 (0x28)"))
+        c->ReadVisibleLaserControl(
+            ShownIn<VisibleLaserControl>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return "可见光激光器: 开关=" + OnOff(r.Enable);
+            }));
+}
+
+void BluetoothDemoUI::OnWriteVisibleLaserClick() {
+    WritePeripheral<VisibleLaserControl>(
+        &TryParseVisibleLaserControl, &BLECommunicationManager::WriteVisibleLaserControl, "可见光激光器控制",
+        "发送写入可见光激光器控制命令 (0x28)",
+        [](const auto& r) { return "正在设置可见光激光器控制: 开关=" + OnOff(r.Enable) + "..."; });
+}
+
+void BluetoothDemoUI::OnReadFillLightConnectionClick() {
+    if (auto* c = Begin("正在读取补光灯连接状态...", "发送读取补光灯连接状态命令 (0x27)"))
+        c->ReadFillLightConnectionStatus(
+            ShownIn<FillLightConnectionStatus>(*this, &Self::PeripheralInputField, [](const auto& r) {
+                return std::string("补光灯连接: 状态=") + (r.IsConnected ? "已连接" : "未连接");
+            }));
+}
+
+// ---- typed numbers: aim angle and distances, safety sensors, status queries ----
+
+template <typename R>
+void BluetoothDemoUI::WriteParsed(const Runtime::WeakRef<Runtime::InputField>& field,
+                                  Parsed<R> (*parse)(const std::string&),
+                                  void (BLECommunicationManager::*op)(R, std::function<void(bool)>),
+                                  const WriteTexts& texts) {
     auto* c = Commands();
     if (!c)
         return;
-    UpdateStatus("正在读取角度控制设置...");
-    Log("发送读取角度控制命令 (0x40)");
-    c->ReadAngleControl([this](ReadReply<AngleControl> reply) {
-        Later([reply](Self& s) {
-            const std::string text = reply.Record.ToString();
-            s.UpdateStatus("角度控制: " + text);
-            s.Log("读取角度控制: " + text);
-            s.WriteField(s.PestControlInputField,
-                         Utils::NumberFormat::Fixed(reply.Record.AngleRange / 10.0, 1));
-        });
-    });
+    auto parsed = parse(ReadField(field));
+    if (!parsed.value) {
+        UpdateStatus(parsed.error);
+        return;
+    }
+    const std::string text = parsed.value->ToString();
+    Announce(texts.sending + text + "...",
+             fmt::format("发送{}命令 ({}): {}", texts.command, texts.code, text));
+    (c->*op)(*parsed.value, Result(texts.success + text, texts.failure));
+}
+
+void BluetoothDemoUI::OnReadAngleClick() {
+    if (auto* c = Begin("正在读取角度控制设置...", "发送读取角度控制命令 (0x40)"))
+        c->ReadAngleControl(Reported<AngleControl>(
+            *this, "角度控制: ", "读取角度控制", &Self::PestControlInputField, [](const AngleControl& r) {
+                return std::optional(Utils::NumberFormat::Fixed(r.AngleRange / 10.0, 1));
+            }));
 }
 
 void BluetoothDemoUI::OnWriteAngleClick() {
-    auto* c = Commands();
-    if (!c)
-        return;
-    auto parsed = ParseAngle(ReadField(PestControlInputField));
-    if (!parsed.value) {
-        UpdateStatus(parsed.error);
-        return;
-    }
-    const AngleControl angle = *parsed.value;
-    UpdateStatus("正在设置角度控制: " + angle.ToString() + "...");
-    Log("发送写入角度控制命令 (0x40): " + angle.ToString());
-    c->WriteAngleControl(angle, [this, angle](bool ok) {
-        Later([ok, angle](Self& s) {
-            s.UpdateStatus(ok ? "角度控制设置成功: " + angle.ToString() : std::string("角度控制设置失败"));
-        });
-    });
+    WriteParsed(PestControlInputField, &ParseAngle, &BLECommunicationManager::WriteAngleControl,
+                {"写入角度控制", "0x40", "正在设置角度控制: ", "角度控制设置成功: ", "角度控制设置失败"});
 }
 
 void BluetoothDemoUI::OnReadDistanceClick() {
-    auto* c = Commands();
-    if (!c)
-        return;
-    UpdateStatus("正在读取距离控制设置...");
-    Log("发送读取距离控制命令 (0x41)");
-    c->ReadDistanceControl([this](ReadReply<DistanceControl> reply) {
-        Later([reply](Self& s) {
-            const std::string text = reply.Record.ToString();
-            s.UpdateStatus("距离控制: " + text);
-            s.Log("读取距离控制: " + text);
-            s.WriteField(s.PestControlInputField,
-                         fmt::format("{},{}", reply.Record.DetectionDistance, reply.Record.AimDistance));
-        });
-    });
+    if (auto* c = Begin("正在读取距离控制设置...", "发送读取距离控制命令 (0x41)"))
+        c->ReadDistanceControl(Reported<DistanceControl>(
+            *this, "距离控制: ", "读取距离控制", &Self::PestControlInputField, [](const DistanceControl& r) {
+                return std::optional(fmt::format("{},{}", r.DetectionDistance, r.AimDistance));
+            }));
 }
 
 void BluetoothDemoUI::OnWriteDistanceClick() {
-    auto* c = Commands();
-    if (!c)
-        return;
-    auto parsed = ParseDistance(ReadField(PestControlInputField));
-    if (!parsed.value) {
-        UpdateStatus(parsed.error);
-        return;
-    }
-    const DistanceControl d = *parsed.value;
-    UpdateStatus("正在设置距离控制: " + d.ToString() + "...");
-    Log("发送写入距离控制命令 (0x41): " + d.ToString());
-    c->WriteDistanceControl(d, [this, d](bool ok) {
-        Later([ok, d](Self& s) {
-            s.UpdateStatus(ok ? "距离控制设置成功: " + d.ToString() : std::string("距离控制设置失败"));
-        });
-    });
+    WriteParsed(PestControlInputField, &ParseDistance, &BLECommunicationManager::WriteDistanceControl,
+                {"写入距离控制", "0x41", "正在设置距离控制: ", "距离控制设置成功: ", "距离控制设置失败"});
 }
 
-// ---- safety sensors and status queries: reads with a text form and a write-back ----
+void BluetoothDemoUI::OnReadMillimeterWaveClick() {
+    if (auto* c = Begin("正在读取毫米波雷达设置...", "发送读取毫米波雷达设置命令 (0x50)"))
+        c->ReadMillimeterWaveSetting(Reported<MillimeterWaveSetting>(
+            *this, "毫米波雷达设置: ", "读取毫米波雷达设置", &Self::SafetySettingInputField,
+            [](const auto& r) {
+                return std::optional(fmt::format("{},{},{}", r.Enable ? 1 : 0,
+                                                 static_cast<int>(r.Sensitivity), r.SafeDistance));
+            }));
+}
 
-#define ZOVE_RECORD_READ(Handler, Op, RecordType, Code, Sending, Label, DebugLabel, Field, WriteBack)        \
-    void BluetoothDemoUI::Handler() {                                                                        \
-        auto* c = Commands();                                                                                \
-        if (!c)                                                                                              \
-            return;                                                                                          \
-        UpdateStatus(Sending);                                                                               \
-        Log(DebugLabel "命令 (" Code ")");                                                                   \
-        c->Op([this](ReadReply<RecordType> reply) {                                                          \
-            Later([reply](Self& s) {                                                                         \
-                const RecordType& r = reply.Record;                                                          \
-                (void)r;                                                                                     \
-                const std::string text = r.ToString();                                                       \
-                s.UpdateStatus(Label + text);                                                                \
-                s.Log(DebugLabel ": " + text);                                                               \
-                WriteBack;                                                                                   \
-            });                                                                                              \
-        });                                                                                                  \
-    }
+void BluetoothDemoUI::OnWriteMillimeterWaveClick() {
+    WriteParsed(
+        SafetySettingInputField, &ParseMillimeterWave, &BLECommunicationManager::WriteMillimeterWaveSetting,
+        {"写入毫米波雷达设置", "0x50", "正在设置毫米波雷达: ", "毫米波雷达设置成功: ", "毫米波雷达设置失败"});
+}
 
-#define ZOVE_RECORD_WRITE(Handler, Parser, Op, Code, Field, Sending, Success, Failure)                       \
-    void BluetoothDemoUI::Handler() {                                                                        \
-        auto* c = Commands();                                                                                \
-        if (!c)                                                                                              \
-            return;                                                                                          \
-        auto parsed = Parser(ReadField(Field));                                                              \
-        if (!parsed.value) {                                                                                 \
-            UpdateStatus(parsed.error);                                                                      \
-            return;                                                                                          \
-        }                                                                                                    \
-        const auto record = *parsed.value;                                                                   \
-        const std::string text = record.ToString();                                                          \
-        UpdateStatus(Sending + text + "...");                                                                \
-        Log(std::string("发送写入命令 (" Code "): ") + text);                                                \
-        c->Op(record, [this, text](bool ok) {                                                                \
-            Later([ok, text](Self& s) { s.UpdateStatus(ok ? Success + text : std::string(Failure)); });      \
-        });                                                                                                  \
-    }
+void BluetoothDemoUI::OnReadVisualDetectionClick() {
+    if (auto* c = Begin("正在读取视觉检测设置...", "发送读取视觉检测设置命令 (0x51)"))
+        c->ReadVisualDetectionSetting(Reported<VisualDetectionSetting>(
+            *this, "视觉检测设置: ", "读取视觉检测设置", &Self::SafetySettingInputField, [](const auto& r) {
+                return std::optional(fmt::format("{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity)));
+            }));
+}
 
-ZOVE_RECORD_READ(OnReadMillimeterWaveClick, ReadMillimeterWaveSetting, MillimeterWaveSetting, "0x50",
-                 "正在读取毫米波雷达设置...", std::string("毫米波雷达设置: "), "读取毫米波雷达设置",
-                 SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField,
-                              fmt::format("{},{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity),
-                                          r.SafeDistance)))
-ZOVE_RECORD_WRITE(OnWriteMillimeterWaveClick, ParseMillimeterWave, WriteMillimeterWaveSetting, "0x50",
-                  SafetySettingInputField, std::string("正在设置毫米波雷达: "),
-                  std::string("毫米波雷达设置成功: "), "毫米波雷达设置失败")
-ZOVE_RECORD_READ(OnReadVisualDetectionClick, ReadVisualDetectionSetting, VisualDetectionSetting, "0x51",
-                 "正在读取视觉检测设置...", std::string("视觉检测设置: "), "读取视觉检测设置",
-                 SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField,
-                              fmt::format("{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity))))
-ZOVE_RECORD_WRITE(OnWriteVisualDetectionClick, ParseVisualDetection, WriteVisualDetectionSetting, "0x51",
-                  SafetySettingInputField, std::string("正在设置视觉检测: "),
-                  std::string("视觉检测设置成功: "), "视觉检测设置失败")
-ZOVE_RECORD_READ(OnReadAccelerometerSettingClick, ReadAccelerometerSetting, AccelerometerSetting, "0x52",
-                 "正在读取加速度传感器设置...", std::string("加速度传感器设置: "), "读取加速度传感器设置",
-                 SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField,
-                              fmt::format("{},{},{}", r.Enable ? 1 : 0, static_cast<int>(r.Sensitivity),
-                                          r.VibrationThreshold)))
-ZOVE_RECORD_WRITE(OnWriteAccelerometerSettingClick, ParseAccelerometerSetting, WriteAccelerometerSetting,
-                  "0x52", SafetySettingInputField, std::string("正在设置加速度传感器: "),
-                  std::string("加速度传感器设置成功: "), "加速度传感器设置失败")
-ZOVE_RECORD_READ(OnReadAccelerometerDataClick, ReadAccelerometerData, AccelerometerData, "0x53",
-                 "正在读取加速度传感器数据...", std::string("加速度传感器数据: "), "读取加速度传感器数据",
-                 SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField, fmt::format("{},{},{}", r.X, r.Y, r.Z)))
-ZOVE_RECORD_READ(OnReadTemperatureMonitorClick, ReadTemperatureMonitorSetting, TemperatureMonitorSetting,
-                 "0x55", "正在读取温度监控设置...", std::string("温度监控设置: "), "读取温度监控设置",
-                 SafetySettingInputField,
-                 s.WriteField(s.SafetySettingInputField,
-                              fmt::format("{},{},{}", r.AlarmThreshold, r.StopThreshold, r.Enable ? 1 : 0)))
-ZOVE_RECORD_WRITE(OnWriteTemperatureMonitorClick, ParseTemperatureMonitor, WriteTemperatureMonitorSetting,
-                  "0x55", SafetySettingInputField, std::string("正在设置温度监控: "),
-                  std::string("温度监控设置成功: "), "温度监控设置失败")
-ZOVE_RECORD_READ(OnReadEnvironmentChangeClick, ReadEnvironmentChangeStatus, EnvironmentChangeTest, "0x56",
-                 "正在读取环境变化状态...", std::string("环境变化状态: "), "读取环境变化状态",
-                 SafetySettingInputField, (void)s)
+void BluetoothDemoUI::OnWriteVisualDetectionClick() {
+    WriteParsed(SafetySettingInputField, &ParseVisualDetection,
+                &BLECommunicationManager::WriteVisualDetectionSetting,
+                {"写入视觉检测设置", "0x51", "正在设置视觉检测: ", "视觉检测设置成功: ", "视觉检测设置失败"});
+}
+
+void BluetoothDemoUI::OnReadAccelerometerSettingClick() {
+    if (auto* c = Begin("正在读取加速度传感器设置...", "发送读取加速度传感器设置命令 (0x52)"))
+        c->ReadAccelerometerSetting(Reported<AccelerometerSetting>(
+            *this, "加速度传感器设置: ", "读取加速度传感器设置", &Self::SafetySettingInputField,
+            [](const auto& r) {
+                return std::optional(fmt::format("{},{},{}", r.Enable ? 1 : 0,
+                                                 static_cast<int>(r.Sensitivity), r.VibrationThreshold));
+            }));
+}
+
+void BluetoothDemoUI::OnWriteAccelerometerSettingClick() {
+    WriteParsed(SafetySettingInputField, &ParseAccelerometerSetting,
+                &BLECommunicationManager::WriteAccelerometerSetting,
+                {"写入加速度传感器设置", "0x52",
+                 "正在设置加速度传感器: ", "加速度传感器设置成功: ", "加速度传感器设置失败"});
+}
+
+void BluetoothDemoUI::OnReadAccelerometerDataClick() {
+    if (auto* c = Begin("正在读取加速度传感器数据...", "发送读取加速度传感器数据命令 (0x53)"))
+        c->ReadAccelerometerData(Reported<AccelerometerData>(
+            *this, "加速度传感器数据: ", "读取加速度传感器数据", &Self::SafetySettingInputField,
+            [](const auto& r) { return std::optional(fmt::format("{},{},{}", r.X, r.Y, r.Z)); }));
+}
+
+void BluetoothDemoUI::OnReadTemperatureMonitorClick() {
+    if (auto* c = Begin("正在读取温度监控设置...", "发送读取温度监控设置命令 (0x55)"))
+        c->ReadTemperatureMonitorSetting(Reported<TemperatureMonitorSetting>(
+            *this, "温度监控设置: ", "读取温度监控设置", &Self::SafetySettingInputField, [](const auto& r) {
+                return std::optional(
+                    fmt::format("{},{},{}", r.AlarmThreshold, r.StopThreshold, r.Enable ? 1 : 0));
+            }));
+}
+
+void BluetoothDemoUI::OnWriteTemperatureMonitorClick() {
+    WriteParsed(SafetySettingInputField, &ParseTemperatureMonitor,
+                &BLECommunicationManager::WriteTemperatureMonitorSetting,
+                {"写入温度监控设置", "0x55", "正在设置温度监控: ", "温度监控设置成功: ", "温度监控设置失败"});
+}
+
+void BluetoothDemoUI::OnReadEnvironmentChangeClick() {
+    if (auto* c = Begin("正在读取环境变化状态...", "发送读取环境变化状态命令 (0x56)"))
+        c->ReadEnvironmentChangeStatus(
+            Reported<EnvironmentChangeTest>(*this, "环境变化状态: ", "读取环境变化状态",
+                                            &Self::SafetySettingInputField, &Nothing<EnvironmentChangeTest>));
+}
 
 void BluetoothDemoUI::OnTriggerLaserTestClick() {
     auto* c = Commands();
@@ -656,44 +641,36 @@ void BluetoothDemoUI::OnTriggerLaserTestClick() {
     UpdateStatus("正在触发激光试射测试...");
     Log("注意: 将进行3次试射，每次间隔1秒，每次持续10ms");
     Log("发送激光试射测试命令 (0x56)");
-    c->TriggerLaserTest([this](bool ok) {
-        Later([ok](Self& s) {
-            if (ok) {
-                s.UpdateStatus("激光试射测试已触发");
-                s.Log("激光试射测试已触发: 3次试射，间隔1秒，每次10ms");
-            } else {
-                s.UpdateStatus("激光试射测试触发失败");
-            }
-        });
-    });
+    c->TriggerLaserTest(Reply([](Self& s, bool ok) {
+        s.UpdateStatus(ok ? "激光试射测试已触发" : "激光试射测试触发失败");
+        if (ok)
+            s.Log("激光试射测试已触发: 3次试射，间隔1秒，每次10ms");
+    }));
 }
 
-ZOVE_RECORD_READ(OnReadWorkModeClick, ReadWorkMode, WorkModeSetting, "0xA0", "正在读取工作模式...",
-                 std::string("工作模式: "), "读取工作模式", StatusQueryInputField,
-                 s.WriteField(s.StatusQueryInputField, std::to_string(static_cast<int>(r.Mode))))
-ZOVE_RECORD_WRITE(OnWriteWorkModeClick, ParseWorkMode, WriteWorkMode, "0xA0", StatusQueryInputField,
-                  std::string("正在设置工作模式: "), std::string("工作模式设置成功: "), "工作模式设置失败")
-ZOVE_RECORD_READ(OnReadHardwareStatusClick, ReadHardwareStatus, HardwareStatus, "0xA1", "正在查询硬件状态...",
-                 std::string("硬件状态: "), "查询硬件状态", StatusQueryInputField,
-                 s.WriteField(s.StatusQueryInputField, text))
-ZOVE_RECORD_READ(OnReadStatisticsClick, ReadStatisticsData, StatisticsData, "0xA3", "正在查询统计数据...",
-                 std::string("统计数据: "), "查询统计数据", StatusQueryInputField,
-                 s.WriteField(s.StatusQueryInputField, text))
-ZOVE_RECORD_READ(
-    OnReadSensorDataClick, ReadSensorData, SensorData, "0xA5", "正在查询传感器数据...",
-    std::string("传感器数据: "), "查询传感器数据", StatusQueryInputField,
-    s.WriteField(s.StatusQueryInputField,
-                 fmt::format("{},{},{},{},{}", Utils::NumberFormat::Fixed(r.Temperature / 10.0, 1), r.AccelX,
-                             r.AccelY, r.AccelZ, Utils::NumberFormat::Fixed(r.CapacitorVoltage / 100.0, 2))))
+void BluetoothDemoUI::OnReadWorkModeClick() {
+    if (auto* c = Begin("正在读取工作模式...", "发送读取工作模式命令 (0xA0)"))
+        c->ReadWorkMode(Reported<WorkModeSetting>(
+            *this, "工作模式: ", "读取工作模式", &Self::StatusQueryInputField,
+            [](const auto& r) { return std::optional(std::to_string(static_cast<int>(r.Mode))); }));
+}
+
+void BluetoothDemoUI::OnWriteWorkModeClick() {
+    WriteParsed<WorkModeSetting>(
+        StatusQueryInputField, &ParseWorkMode, &BLECommunicationManager::WriteWorkMode,
+        {"写入工作模式", "0xA0", "正在设置工作模式: ", "工作模式设置成功: ", "工作模式设置失败"});
+}
+
+void BluetoothDemoUI::OnReadHardwareStatusClick() {
+    if (auto* c = Begin("正在查询硬件状态...", "发送查询硬件状态命令 (0xA1)"))
+        c->ReadHardwareStatus(
+            Reported<HardwareStatus>(*this, "硬件状态: ", "查询硬件状态", &Self::StatusQueryInputField,
+                                     [](const auto& r) { return std::optional(r.ToString()); }));
+}
 
 void BluetoothDemoUI::OnReadDeviceInfoClick() {
-    auto* c = Commands();
-    if (!c)
-        return;
-    UpdateStatus("正在查询设备信息...");
-    Log("发送查询设备信息命令 (0xA2)");
-    c->ReadDeviceInfo([this](ReadReply<DeviceInfo> reply) {
-        Later([reply](Self& s) {
+    if (auto* c = Begin("正在查询设备信息...", "发送查询设备信息命令 (0xA2)"))
+        c->ReadDeviceInfo(Reply([](Self& s, ReadReply<DeviceInfo> reply) {
             const DeviceInfo& r = reply.Record;
             s.UpdateStatus("设备信息: " + r.ToString());
             s.Log("查询设备信息: 序列号=" + r.GetSerialNumberString() + ", 型号=" + r.GetDeviceModelString() +
@@ -701,31 +678,34 @@ void BluetoothDemoUI::OnReadDeviceInfoClick() {
                   ", WiFi_MAC=" + r.GetWifiMacAddressString() + ", 固件=" + r.GetFirmwareVersionString() +
                   ", 硬件=" + r.GetHardwareVersionString() + ", OTA=" + r.GetOtaVersionString());
             s.WriteField(s.StatusQueryInputField, FormatDeviceInfoLine(r));
-        });
-    });
+        }));
 }
 
-ZOVE_RECORD_WRITE(OnWriteDeviceInfoClick, ParseDeviceInfoLine, WriteDeviceInfo, "0xA2", StatusQueryInputField,
-                  std::string("正在写入设备信息: "), std::string("设备信息写入成功: "), "设备信息写入失败")
+void BluetoothDemoUI::OnWriteDeviceInfoClick() {
+    WriteParsed(StatusQueryInputField, &ParseDeviceInfoLine, &BLECommunicationManager::WriteDeviceInfo,
+                {"写入设备信息", "0xA2", "正在写入设备信息: ", "设备信息写入成功: ", "设备信息写入失败"});
+}
+
+void BluetoothDemoUI::OnReadStatisticsClick() {
+    if (auto* c = Begin("正在查询统计数据...", "发送查询统计数据命令 (0xA3)"))
+        c->ReadStatisticsData(
+            Reported<StatisticsData>(*this, "统计数据: ", "查询统计数据", &Self::StatusQueryInputField,
+                                     [](const auto& r) { return std::optional(r.ToString()); }));
+}
 
 void BluetoothDemoUI::OnQueryMosquitoDataClick() {
-    auto* c = Commands();
-    if (!c)
-        return;
-    auto parsed = ParseMosquitoRange(ReadField(StatusQueryInputField));
-    if (!parsed.value) {
-        UpdateStatus(parsed.error);
-        return;
-    }
-    const MosquitoDataQuery query = *parsed.value;
-    const std::string text = query.ToString();
-    UpdateStatus("正在查询蚊虫数据: " + text + "...");
-    Log("发送查询蚊虫数据命令 (0xA4): " + text);
-    c->QueryMosquitoData(query, [this, text](bool ok) {
-        Later([ok, text](Self& s) {
-            s.UpdateStatus(ok ? "蚊虫数据查询成功: " + text : std::string("蚊虫数据查询失败"));
-        });
-    });
+    WriteParsed(StatusQueryInputField, &ParseMosquitoRange, &BLECommunicationManager::QueryMosquitoData,
+                {"查询蚊虫数据", "0xA4", "正在查询蚊虫数据: ", "蚊虫数据查询成功: ", "蚊虫数据查询失败"});
+}
+
+void BluetoothDemoUI::OnReadSensorDataClick() {
+    if (auto* c = Begin("正在查询传感器数据...", "发送查询传感器数据命令 (0xA5)"))
+        c->ReadSensorData(Reported<SensorData>(
+            *this, "传感器数据: ", "查询传感器数据", &Self::StatusQueryInputField, [](const SensorData& r) {
+                return std::optional(fmt::format(
+                    "{},{},{},{},{}", Utils::NumberFormat::Fixed(r.Temperature / 10.0, 1), r.AccelX, r.AccelY,
+                    r.AccelZ, Utils::NumberFormat::Fixed(r.CapacitorVoltage / 100.0, 2)));
+            }));
 }
 
 void BluetoothDemoUI::OnFactoryResetClick() {
@@ -735,12 +715,7 @@ void BluetoothDemoUI::OnFactoryResetClick() {
     UpdateStatus("正在恢复出厂设置...");
     Log("警告: 恢复出厂设置将清除所有用户数据和配置！");
     Log("发送恢复出厂设置命令 (0x60)");
-    c->FactoryReset([this](bool ok) {
-        Later([ok](Self& s) {
-            s.UpdateStatus(ok ? "恢复出厂设置成功，设备将重启"
-                              : "恢复出厂设置失败，请检查是否具有管理员权限");
-        });
-    });
+    c->FactoryReset(Result("恢复出厂设置成功，设备将重启", "恢复出厂设置失败，请检查是否具有管理员权限"));
 }
 
 // ---- kill records ----
@@ -751,32 +726,27 @@ void BluetoothDemoUI::OnGetAllMosquitoDataClick() {
         return;
     _mosquitoDataList.clear();
     UpdateMosquitoDataDisplay();
-    UpdateStatus("正在查询蚊虫数据数量...");
-    Log("步骤1: 发送查询蚊虫数据数量命令 (0xA4读操作)");
-    c->ReadMosquitoDataCount([this](ReadReply<MosquitoDataCount> reply) {
-        Later([count = reply.Record.Count](Self& s) {
-            if (count == 0) {
-                s.UpdateStatus("设备中没有蚊虫数据");
+    Announce("正在查询蚊虫数据数量...", "步骤1: 发送查询蚊虫数据数量命令 (0xA4读操作)");
+    c->ReadMosquitoDataCount(Reply([](Self& s, ReadReply<MosquitoDataCount> reply) {
+        const uint32_t count = reply.Record.Count;
+        if (count == 0) {
+            s.UpdateStatus("设备中没有蚊虫数据");
+            return;
+        }
+        auto* layer = BLECommunicationManager::Instance();
+        if (!layer)
+            return;
+        s.Announce(fmt::format("检测到 {} 条蚊虫数据，正在请求...", count),
+                   fmt::format("步骤2: 检测到 {} 条数据，发送请求命令 (0xA4写操作)", count));
+        layer->RequestMosquitoData(count, s.Reply([count](Self& t, bool ok) {
+            if (!ok) {
+                t.UpdateStatus("蚊虫数据请求失败");
                 return;
             }
-            auto* layer = BLECommunicationManager::Instance();
-            if (!layer)
-                return;
-            s.UpdateStatus(fmt::format("检测到 {} 条蚊虫数据，正在请求...", count));
-            s.Log(fmt::format("步骤2: 检测到 {} 条数据，发送请求命令 (0xA4写操作)", count));
-            layer->RequestMosquitoData(count, [weak = s.WeakAs<BluetoothDemoUI>(), count](bool ok) {
-                if (auto* self = weak.Get())
-                    self->Later([ok, count](Self& t) {
-                        if (!ok) {
-                            t.UpdateStatus("蚊虫数据请求失败");
-                            return;
-                        }
-                        t.UpdateStatus(fmt::format("已请求 {} 条蚊虫数据，等待接收...", count));
-                        t.Log("步骤3: 请求成功，等待设备通过通知发送数据 (通知类型0x0B)");
-                    });
-            });
-        });
-    });
+            t.UpdateStatus(fmt::format("已请求 {} 条蚊虫数据，等待接收...", count));
+            t.Log("步骤3: 请求成功，等待设备通过通知发送数据 (通知类型0x0B)");
+        }));
+    }));
 }
 
 void BluetoothDemoUI::UpdateMosquitoDataDisplay() {

@@ -105,17 +105,15 @@ void BluetoothDemoUI::OnOTAQueryVersionClick() {
         return;
     UpdateStatus("正在查询OTA版本信息...");
     Log("查询OTA版本信息 (0x80)");
-    ota->QueryVersionInfo([this](std::optional<Bluetooth::OTAVersionInfo> info) {
-        Later([info](Self& s) {
-            if (info) {
-                s.UpdateStatus("OTA版本: 固件=" + info->GetFirmwareVersionString() +
-                               ", 硬件=" + info->GetHardwareVersionString());
-                s.Log("OTA版本信息: " + info->ToString());
-            } else {
-                s.UpdateStatus("查询OTA版本信息失败");
-            }
-        });
-    });
+    ota->QueryVersionInfo(Reply([](Self& s, std::optional<Bluetooth::OTAVersionInfo> info) {
+        if (!info) {
+            s.UpdateStatus("查询OTA版本信息失败");
+            return;
+        }
+        s.UpdateStatus("OTA版本: 固件=" + info->GetFirmwareVersionString() +
+                       ", 硬件=" + info->GetHardwareVersionString());
+        s.Log("OTA版本信息: " + info->ToString());
+    }));
 }
 
 void BluetoothDemoUI::ClearPickerSubscriptions() {
@@ -258,17 +256,19 @@ void BluetoothDemoUI::OnOTAStartUpgradeClick() {
     Log(fmt::format("开始OTA升级: 文件={}, 大小={}字节, 版本={}", _selectedFirmwarePath,
                     _selectedFirmwareData.size(), version));
     _upgradeRunning = true;
-    _upgrade = StartRoutine(ota->PerformFullUpgrade(_selectedFirmwareData, version, [this](bool ok) {
-        _upgradeRunning = false;
-        Later([ok](Self& s) {
-            if (ok) {
-                s.UpdateStatus("OTA升级成功！设备将重启");
-                s.Log("OTA升级成功！设备将重启应用新固件");
-            } else {
-                s.UpdateStatus("OTA升级失败");
-            }
-        });
-    }));
+    auto shown = Reply([](Self& s, bool ok) {
+        if (!ok) {
+            s.UpdateStatus("OTA升级失败");
+            return;
+        }
+        s.UpdateStatus("OTA升级成功！设备将重启");
+        s.Log("OTA升级成功！设备将重启应用新固件");
+    });
+    _upgrade =
+        StartRoutine(ota->PerformFullUpgrade(_selectedFirmwareData, version, Guard([this, shown](bool ok) {
+                                                 _upgradeRunning = false;
+                                                 shown(ok);
+                                             })));
 }
 
 void BluetoothDemoUI::OnOTACancelUpgradeClick() {
@@ -279,9 +279,8 @@ void BluetoothDemoUI::OnOTACancelUpgradeClick() {
     }
     UpdateStatus("正在取消OTA升级...");
     Log("取消OTA升级 (0x85)");
-    ota->CancelUpgrade([this](bool ok) {
-        Later([ok](Self& s) { s.UpdateStatus(ok ? "OTA升级已取消" : "取消OTA升级失败"); });
-    });
+    ota->CancelUpgrade(
+        Reply([](Self& s, bool ok) { s.UpdateStatus(ok ? "OTA升级已取消" : "取消OTA升级失败"); }));
 }
 
 void BluetoothDemoUI::OnTransferProgress(int current, int total, int retryCount, int maxRetries) {

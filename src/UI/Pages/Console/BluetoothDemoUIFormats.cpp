@@ -357,26 +357,46 @@ namespace {
 constexpr const char* SWITCH_ERROR = "错误: 开关格式无效 (0或1)";
 constexpr const char* SENSITIVITY_ERROR = "错误: 灵敏度格式无效 (0-2)";
 
+// The parts of a typed number list, read in order: the first part that is not a number of its
+// width keeps its error, and nothing is read after it.
+class NumberList {
+public:
+    NumberList(const std::string& text, size_t needed, const char* tooFew)
+        : _parts(Split(text, ',')), _error(_parts.size() < needed ? tooFew : "") {}
+
+    template <typename T> T Next(const char* error) {
+        std::optional<T> value;
+        if (_error.empty() && _next < _parts.size())
+            value = Whole<T>(_parts[_next]);
+        ++_next;
+        if (!value && _error.empty())
+            _error = error;
+        return value.value_or(T{});
+    }
+    // The record, or the first error.
+    template <typename R> BluetoothDemoUI::Parsed<R> Result(R record) const {
+        if (!_error.empty())
+            return {std::nullopt, _error};
+        return {std::move(record), {}};
+    }
+
+private:
+    std::vector<std::string> _parts;
+    std::string _error;
+    size_t _next = 0;
+};
+
 } // namespace
 
 BluetoothDemoUI::Parsed<MillimeterWaveSetting> BluetoothDemoUI::ParseMillimeterWave(const std::string& raw) {
     const std::string text = Trim(raw);
-    MillimeterWaveSetting s{true, SensitivityLevel::Medium, 100};
     if (text.empty())
-        return {s, {}};
-    const auto parts = Split(text, ',');
-    if (parts.size() < 3)
-        return {std::nullopt, "错误: 请输入格式: 开关,灵敏度,安全距离 (例如: 1,1,100)"};
-    auto on = Whole<int32_t>(parts[0]);
-    if (!on)
-        return {std::nullopt, SWITCH_ERROR};
-    auto sensitivity = Whole<uint8_t>(parts[1]);
-    if (!sensitivity)
-        return {std::nullopt, SENSITIVITY_ERROR};
-    auto distance = Whole<uint16_t>(parts[2]);
-    if (!distance)
-        return {std::nullopt, "错误: 安全距离格式无效"};
-    return {MillimeterWaveSetting{*on == 1, static_cast<SensitivityLevel>(*sensitivity), *distance}, {}};
+        return {MillimeterWaveSetting{true, SensitivityLevel::Medium, 100}, {}};
+    NumberList list(text, 3, "错误: 请输入格式: 开关,灵敏度,安全距离 (例如: 1,1,100)");
+    const auto on = list.Next<int32_t>(SWITCH_ERROR);
+    const auto sensitivity = list.Next<uint8_t>(SENSITIVITY_ERROR);
+    const auto distance = list.Next<uint16_t>("错误: 安全距离格式无效");
+    return list.Result(MillimeterWaveSetting{on == 1, static_cast<SensitivityLevel>(sensitivity), distance});
 }
 
 BluetoothDemoUI::Parsed<VisualDetectionSetting>
@@ -384,16 +404,10 @@ BluetoothDemoUI::ParseVisualDetection(const std::string& raw) {
     const std::string text = Trim(raw);
     if (text.empty())
         return {VisualDetectionSetting{true, SensitivityLevel::Medium}, {}};
-    const auto parts = Split(text, ',');
-    if (parts.size() < 2)
-        return {std::nullopt, "错误: 请输入格式: 开关,灵敏度 (例如: 1,1)"};
-    auto on = Whole<int32_t>(parts[0]);
-    if (!on)
-        return {std::nullopt, SWITCH_ERROR};
-    auto sensitivity = Whole<uint8_t>(parts[1]);
-    if (!sensitivity)
-        return {std::nullopt, SENSITIVITY_ERROR};
-    return {VisualDetectionSetting{*on == 1, static_cast<SensitivityLevel>(*sensitivity)}, {}};
+    NumberList list(text, 2, "错误: 请输入格式: 开关,灵敏度 (例如: 1,1)");
+    const auto on = list.Next<int32_t>(SWITCH_ERROR);
+    const auto sensitivity = list.Next<uint8_t>(SENSITIVITY_ERROR);
+    return list.Result(VisualDetectionSetting{on == 1, static_cast<SensitivityLevel>(sensitivity)});
 }
 
 BluetoothDemoUI::Parsed<AccelerometerSetting>
@@ -401,19 +415,11 @@ BluetoothDemoUI::ParseAccelerometerSetting(const std::string& raw) {
     const std::string text = Trim(raw);
     if (text.empty())
         return {AccelerometerSetting{true, SensitivityLevel::Medium, 50}, {}};
-    const auto parts = Split(text, ',');
-    if (parts.size() < 3)
-        return {std::nullopt, "错误: 请输入格式: 开关,灵敏度,振动阈值 (例如: 1,1,50)"};
-    auto on = Whole<int32_t>(parts[0]);
-    if (!on)
-        return {std::nullopt, SWITCH_ERROR};
-    auto sensitivity = Whole<uint8_t>(parts[1]);
-    if (!sensitivity)
-        return {std::nullopt, SENSITIVITY_ERROR};
-    auto threshold = Whole<uint8_t>(parts[2]);
-    if (!threshold)
-        return {std::nullopt, "错误: 振动阈值格式无效 (0-255)"};
-    return {AccelerometerSetting{*on == 1, static_cast<SensitivityLevel>(*sensitivity), *threshold}, {}};
+    NumberList list(text, 3, "错误: 请输入格式: 开关,灵敏度,振动阈值 (例如: 1,1,50)");
+    const auto on = list.Next<int32_t>(SWITCH_ERROR);
+    const auto sensitivity = list.Next<uint8_t>(SENSITIVITY_ERROR);
+    const auto threshold = list.Next<uint8_t>("错误: 振动阈值格式无效 (0-255)");
+    return list.Result(AccelerometerSetting{on == 1, static_cast<SensitivityLevel>(sensitivity), threshold});
 }
 
 BluetoothDemoUI::Parsed<TemperatureMonitorSetting>
@@ -421,19 +427,11 @@ BluetoothDemoUI::ParseTemperatureMonitor(const std::string& raw) {
     const std::string text = Trim(raw);
     if (text.empty())
         return {TemperatureMonitorSetting{70, 85, true}, {}};
-    const auto parts = Split(text, ',');
-    if (parts.size() < 3)
-        return {std::nullopt, "错误: 请输入格式: 告警阈值,停止阈值,开关 (例如: 70,85,1)"};
-    auto alarm = Whole<uint8_t>(parts[0]);
-    if (!alarm)
-        return {std::nullopt, "错误: 告警阈值格式无效"};
-    auto stop = Whole<uint8_t>(parts[1]);
-    if (!stop)
-        return {std::nullopt, "错误: 停止阈值格式无效"};
-    auto on = Whole<int32_t>(parts[2]);
-    if (!on)
-        return {std::nullopt, SWITCH_ERROR};
-    return {TemperatureMonitorSetting{*alarm, *stop, *on == 1}, {}};
+    NumberList list(text, 3, "错误: 请输入格式: 告警阈值,停止阈值,开关 (例如: 70,85,1)");
+    const auto alarm = list.Next<uint8_t>("错误: 告警阈值格式无效");
+    const auto stop = list.Next<uint8_t>("错误: 停止阈值格式无效");
+    const auto on = list.Next<int32_t>(SWITCH_ERROR);
+    return list.Result(TemperatureMonitorSetting{alarm, stop, on == 1});
 }
 
 BluetoothDemoUI::Parsed<WorkModeSetting> BluetoothDemoUI::ParseWorkMode(const std::string& raw) {
@@ -450,16 +448,10 @@ BluetoothDemoUI::Parsed<MosquitoDataQuery> BluetoothDemoUI::ParseMosquitoRange(c
     const std::string text = Trim(raw);
     if (text.empty())
         return {MosquitoDataQuery{0, 10}, {}};
-    const auto parts = Split(text, ',');
-    if (parts.size() < 2)
-        return {std::nullopt, "错误: 请输入格式: 起始索引,结束索引 (例如: 0,10)"};
-    auto start = Whole<uint32_t>(parts[0]);
-    if (!start)
-        return {std::nullopt, "错误: 起始索引格式无效"};
-    auto end = Whole<uint32_t>(parts[1]);
-    if (!end)
-        return {std::nullopt, "错误: 结束索引格式无效"};
-    return {MosquitoDataQuery{*start, *end}, {}};
+    NumberList list(text, 2, "错误: 请输入格式: 起始索引,结束索引 (例如: 0,10)");
+    const auto start = list.Next<uint32_t>("错误: 起始索引格式无效");
+    const auto end = list.Next<uint32_t>("错误: 结束索引格式无效");
+    return list.Result(MosquitoDataQuery{start, end});
 }
 
 // ---- time ----
