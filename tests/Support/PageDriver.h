@@ -77,6 +77,10 @@ public:
     // Press at the centre, move by `by` in `frames` equal steps (a frame each), release.
     void Drag(std::string_view path, Runtime::Vector2 by, int frames = 10);
     void DragFrom(Runtime::Vector2 start, Runtime::Vector2 by, int frames = 10, bool release = true);
+    // Two fingers level with `centre`, `fromGap` apart, moving together to `toGap` in `frames`
+    // equal steps (both in each frame). Without release they stay down, and the next pinch goes
+    // on from where they are.
+    void Pinch(Runtime::Vector2 centre, float fromGap, float toGap, int frames = 10, bool release = true);
     // Into the focused input field, as the keyboard delivers it (one frame).
     void Type(std::string_view text);
     void Backspace();
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<Runtime::HeadlessDriver> _driver;
     std::unique_ptr<Runtime::Display> _display;
     Runtime::Object* _screen = nullptr;
+    bool _pinching = false;
 };
 
 } // namespace Zove::Testing
