@@ -22,7 +22,7 @@ namespace Zove::Testing {
 // Page tests written as a person's steps, on the app's own screen as it ships: the main,
 // common and language bundles of the build tree, the managers and overlays, an event system,
 // the manual clock. Pages and widgets open from their bundles under the page root; steps find
-// objects by path, tap, drag, type and go back; a screenshot lands in the build tree under
+// objects by path, tap, drag, pinch, type and go back; a screenshot lands in the build tree under
 // screens/, named after the page, the state and the language.
 //
 // Paths are from an application root, from the app's screen ("Canvas/bg/SelectCountry/Search")
