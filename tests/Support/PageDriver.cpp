@@ -186,6 +186,25 @@ void PageDriver::DragFrom(Runtime::Vector2 start, Runtime::Vector2 by, int frame
         _driver->TouchUp(start + by);
 }
 
+void PageDriver::Pinch(Runtime::Vector2 centre, float fromGap, float toGap, int frames, bool release) {
+    frames = std::max(frames, 1);
+    auto fingers = [&](float gap, auto queue) {
+        queue(0, centre - Runtime::Vector2{gap * 0.5f, 0.f});
+        queue(1, centre + Runtime::Vector2{gap * 0.5f, 0.f});
+        _driver->Step(1);
+    };
+    if (!_pinching)
+        fingers(fromGap, Runtime::Input::QueuePointerDown);
+    _pinching = true;
+    for (int i = 1; i <= frames; ++i)
+        fingers(fromGap + (toGap - fromGap) * (static_cast<float>(i) / static_cast<float>(frames)),
+                Runtime::Input::QueuePointerMove);
+    if (release) {
+        fingers(toGap, Runtime::Input::QueuePointerUp);
+        _pinching = false;
+    }
+}
+
 void PageDriver::Type(std::string_view text) {
     Runtime::Input::QueueText(std::string(text));
     _driver->Step(1);

@@ -22,7 +22,7 @@ namespace Zove::Testing {
 // Page tests written as a person's steps, on the app's own screen as it ships: the main,
 // common and language bundles of the build tree, the managers and overlays, an event system,
 // the manual clock. Pages and widgets open from their bundles under the page root; steps find
-// objects by path, tap, drag, type and go back; a screenshot lands in the build tree under
+// objects by path, tap, drag, pinch, type and go back; a screenshot lands in the build tree under
 // screens/, named after the page, the state and the language.
 //
 // Paths are from an application root, from the app's screen ("Canvas/bg/SelectCountry/Search")
@@ -77,6 +77,10 @@ public:
     // Press at the centre, move by `by` in `frames` equal steps (a frame each), release.
     void Drag(std::string_view path, Runtime::Vector2 by, int frames = 10);
     void DragFrom(Runtime::Vector2 start, Runtime::Vector2 by, int frames = 10, bool release = true);
+    // Two fingers level with `centre`, `fromGap` apart, moving together to `toGap` in `frames`
+    // equal steps (both in each frame). Without release they stay down, and the next pinch goes
+    // on from where they are.
+    void Pinch(Runtime::Vector2 centre, float fromGap, float toGap, int frames = 10, bool release = true);
     // Into the focused input field, as the keyboard delivers it (one frame).
     void Type(std::string_view text);
     void Backspace();
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<Runtime::HeadlessDriver> _driver;
     std::unique_ptr<Runtime::Display> _display;
     Runtime::Object* _screen = nullptr;
+    bool _pinching = false;
 };
 
 } // namespace Zove::Testing

@@ -1,5 +1,3 @@
-#include "Managers/LanguageManager.h"
-#include "Runtime/HeadlessDriver.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/Texture2D.h"
 #include "Runtime/Tween/ClipPlayer.h"
@@ -8,22 +6,24 @@
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Sprite.h"
+#include "Support/PageDriver.h"
 #include "UI/Components/MultiAnimationPLay.h"
 #include "UI/Components/ShowImageText.h"
 #include "UI/Components/UIAnimator.h"
-#include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
 
 using namespace Zove::UI::Components;
 using Runtime::Object;
+using Zove::Testing::PageDriver;
 
 namespace {
 
-// 100 frames a second.
+// No template carries these; a page builds them in code, here on the app's screen at 100 frames a
+// second.
 struct Animator : ::testing::Test {
-    Runtime::HeadlessDriver driver{0.01};
-    Object* object = Object::Create("Card");
+    PageDriver page{{.frameSeconds = 0.01}};
+    Object* object = Object::Create("Card", page.PageRoot());
     Runtime::RectTransform* rect = object->AddComponent<Runtime::RectTransform>();
     UIAnimator* animator = nullptr;
 
@@ -43,14 +43,14 @@ struct Animator : ::testing::Test {
         animator->steps = {move, fade};
     }
     float Alpha() const { return object->GetComponent<Runtime::CanvasGroup>()->alpha; }
-    void Seconds(double s) { driver.StepSeconds(s); }
+    void Seconds(double s) { page.WaitSeconds(s); }
 };
 
 } // namespace
 
 TEST_F(Animator, PlaysStepsInTurnForwardsAndBackwards) {
     Make();
-    driver.Step(1);
+    page.WaitFrames(1);
     EXPECT_FLOAT_EQ(animator->TotalDuration(), 1.2f);
     animator->Play();
     Seconds(0.25);
@@ -76,10 +76,10 @@ TEST_F(Animator, PlaysStepsInTurnForwardsAndBackwards) {
 
 TEST_F(Animator, ANewPlayStopsTheOldWhereItStandsAndAFadeNeedsAGroup) {
     Make(false);
-    driver.Step(1);
+    page.WaitFrames(1);
     animator->Play();
     EXPECT_TRUE(
-        driver.Logs().Contains("[UIAnimator] Alpha动画需要CanvasGroup，请手动添加或开启autoAddCanvasGroup"));
+        page.Logs().Contains("[UIAnimator] Alpha动画需要CanvasGroup，请手动添加或开启autoAddCanvasGroup"));
     Seconds(0.25);
     const float at = rect->anchoredPosition.x;
     animator->Play();
@@ -91,8 +91,8 @@ TEST_F(Animator, ANewPlayStopsTheOldWhereItStandsAndAFadeNeedsAGroup) {
 }
 
 TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
-    Runtime::HeadlessDriver driver(0.01);
-    Object* root = Object::Create("Root");
+    PageDriver page({.frameSeconds = 0.01});
+    Object* root = Object::Create("Root", page.PageRoot());
     std::vector<Runtime::ClipPlayer*> players;
     for (int i = 0; i < 3; ++i) {
         Object* o = Object::Create("P" + std::to_string(i), root);
@@ -108,7 +108,7 @@ TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
     for (auto* p : players)
         multi->animations.push_back(p->WeakAs<Runtime::ClipPlayer>());
     multi->waitTime = 0.5f;
-    driver.Step(1);
+    page.WaitFrames(1);
     multi->PlayAni();
     auto started = [&] {
         int n = 0;
@@ -117,11 +117,11 @@ TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
         return n;
     };
     EXPECT_EQ(started(), 1);
-    driver.StepSeconds(0.49);
+    page.WaitSeconds(0.49);
     EXPECT_EQ(started(), 1);
-    driver.StepSeconds(0.02);
+    page.WaitSeconds(0.02);
     EXPECT_EQ(started(), 2);
-    driver.StepSeconds(0.5);
+    page.WaitSeconds(0.5);
     EXPECT_EQ(started(), 3);
 
     multi->StopAni();
@@ -131,31 +131,29 @@ TEST(MultiAnimation, StartsEachPlayerWaitTimeAfterTheLast) {
     // A stop also ends the sequence: nothing starts afterwards.
     multi->PlayAni();
     multi->StopAni();
-    driver.StepSeconds(1.5);
+    page.WaitSeconds(1.5);
     EXPECT_EQ(started(), 0);
 }
 
 TEST(ShowImage, ShowsThePictureOfTheLanguageAndTheBackKeyCloses) {
-    Runtime::HeadlessDriver driver;
-    Object* screen = Object::Create("Screen");
-    screen->AddComponent<Zove::UI::UIManager>();
-    auto* language = screen->AddComponent<Zove::Managers::LanguageManager>();
-    language->languageType = Zove::Managers::LanguageManager::LanguageType::English;
-    Object* page = Object::Create("Safety");
-    auto* image = page->AddComponent<Runtime::Image>();
-    auto* button = Object::Create("Back", page)->AddComponent<Runtime::Button>();
-    auto* show = page->AddComponent<ShowImageText>();
+    PageDriver page({.language = PageDriver::Language::English});
+    Object* picturePage = Object::Create("Safety", page.PageRoot());
+    picturePage->AddComponent<Runtime::RectTransform>();
+    auto* image = picturePage->AddComponent<Runtime::Image>();
+    Object* back = Object::Create("Back", picturePage);
+    back->AddComponent<Runtime::RectTransform>();
+    auto* button = back->AddComponent<Runtime::Button>();
+    auto* show = picturePage->AddComponent<ShowImageText>();
     for (int i = 0; i < 2; ++i)
         show->sprites.push_back(Runtime::Sprite::Create(std::make_shared<Runtime::Texture2D>(1, 1)));
     show->image = image->WeakAs<Runtime::Image>();
     show->back = button->WeakAs<Runtime::Button>();
-    driver.Step(1);
+    page.WaitFrames(1);
     int calls = 0;
-    auto weak = page->Weak();
     show->Init([&] { ++calls; });
     EXPECT_EQ(image->sprite, show->sprites[1]);
-    driver.PressBack();
-    driver.Step(2);
+    page.PressBack();
+    page.WaitFrames(2);
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(weak);
+    EXPECT_EQ(page.Find("Safety"), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "Support/PageDriver.h"
+#include "Runtime/Input.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/FontLibrary.h"
 #include "Runtime/UI/Image.h"
@@ -70,6 +71,21 @@ TEST(PageDriver, TypesAndPastesIntoTheFocusedFieldAndWaitsOnTheManualClock) {
     const double before = page.Driver().GetClock().Now();
     page.WaitSeconds(1.5);
     EXPECT_NEAR(page.Driver().GetClock().Now() - before, 1.5, 1.0 / 120.0);
+}
+
+TEST(PageDriver, PinchesWithTwoFingersThatMoveInTheSameFrames) {
+    PageDriver page;
+    page.Pinch({540, 960}, 200, 100, 5, false);
+    ASSERT_EQ(Runtime::Input::TouchCount(), 2);
+    EXPECT_EQ(Runtime::Input::GetTouch(0).position, (Runtime::Vector2{490, 960}));
+    EXPECT_EQ(Runtime::Input::GetTouch(1).position, (Runtime::Vector2{590, 960}));
+    // Each frame moves both, 10 closer in all.
+    EXPECT_EQ(Runtime::Input::GetTouch(0).deltaPosition, (Runtime::Vector2{10, 0}));
+    EXPECT_EQ(Runtime::Input::GetTouch(1).deltaPosition, (Runtime::Vector2{-10, 0}));
+    // A second pinch goes on from where the fingers are.
+    page.Pinch({540, 960}, 100, 300, 1);
+    page.WaitFrames(1);
+    EXPECT_EQ(Runtime::Input::TouchCount(), 0);
 }
 
 TEST(PageDriver, SavesScreenshotsByPageStateAndLanguageAndListsTextsThatOverflow) {
