@@ -167,7 +167,8 @@ TEST_F(UserCentre, NewAvatarThroughTheCropIsUploadedAndShownOnTheCentre) {
     ASSERT_TRUE(Platform::Files::Write(data.Path() / "photo.png", photo.EncodeToPNG()));
     gallery->QueuePick((data.Path() / "photo.png").string());
     TapAt(std::string(INFO) + "AvatarCrop/SelectButton");
-    ASSERT_TRUE(StepUntil([] { return At(std::string(INFO) + "AvatarCrop/CropCanvas") != nullptr; }, 100));
+    // The gallery answers from its own thread: bounded by real time, not by frames.
+    ASSERT_TRUE(StepUntil([] { return At(std::string(INFO) + "AvatarCrop/CropCanvas") != nullptr; }));
     TapAt(std::string(INFO) + "AvatarCrop/CropCanvas/ConfirmButton");
     ASSERT_TRUE(StepUntil([this] { return !Busy() && Account().avatar != avatarUrl; }, 300));
     const std::string uploaded = Account().avatar;
@@ -216,8 +217,10 @@ TEST_F(UserCentre, LanguageConfirmStoresTheChoiceAndDrawsTheCentreAgain) {
     page = open();
     ASSERT_NE(page, nullptr);
     Tap(*page->languageButtons[1].Get());
+    // Watched, not compared by address: a new page may take the place the old one left.
+    const auto before = centre->Weak();
     Tap(*page->confirmButton.Get());
-    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && Find<SelfPage>() != centre; }, 100));
+    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && Find<SelfPage>() != before.Get(); }, 100));
     auto* again = WaitCentre();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(LanguageManager::Instance()->languageType, LanguageManager::LanguageType::English);
