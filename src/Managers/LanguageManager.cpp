@@ -83,14 +83,17 @@ Runtime::Task<> LanguageManager::Init() {
         log.Error("没有资源管理器，语言表未加载");
         co_return;
     }
-    auto languages = co_await res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, LANGUAGE_FILE);
+    // Both tables load side by side; they are read in order.
+    auto languagesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, LANGUAGE_FILE);
+    auto countriesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, COUNTRY_FILE);
+    auto languages = co_await languagesLoad;
     auto languageTable = languages ? ParseLanguages(languages->text) : std::nullopt;
     if (languageTable)
         languageList = std::move(*languageTable);
     else
         log.Error("语言表读取失败: {}/{}", BUNDLE, LANGUAGE_FILE);
 
-    auto countries = co_await res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, COUNTRY_FILE);
+    auto countries = co_await countriesLoad;
     auto countryTable = countries ? ParseCountries(countries->text) : std::nullopt;
     if (countryTable)
         countryList = std::move(*countryTable);

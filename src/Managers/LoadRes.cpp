@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <system_error>
+#include <vector>
 
 namespace Zove::Managers {
 
@@ -60,9 +61,12 @@ Runtime::Task<> LoadRes::Init() {
     log.Info("资源初始化");
     if (resPosition == ResPosition::资源包) {
         UnloadAllBundles(true);
-        const auto names = commonList;
-        for (const auto& name : names)
-            co_await LoadBundleAsync(name);
+        // Side by side: each load waits a frame for the bundle worker, not one after another.
+        std::vector<Runtime::Task<std::shared_ptr<Runtime::AssetBundle>>> loads;
+        for (const auto& name : commonList)
+            loads.push_back(LoadBundleAsync(name));
+        for (auto& load : loads)
+            co_await load;
     }
     if (auto* languages = LanguageManager::Instance())
         co_await languages->Init();

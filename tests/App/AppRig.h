@@ -6,7 +6,6 @@
 #include "Core/Loom.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Digest.h"
-#include "Platform/FileWorker.h"
 #include "Platform/Files.h"
 #include "Platform/Gallery/ScriptedGallery.h"
 #include "Platform/Http/HttpClient.h"
@@ -80,12 +79,12 @@ protected:
     void Launch() { ASSERT_NE(Zove::AppScreen::Build(settings), nullptr); }
 
     // The manual clock stands still while work runs on another thread in real time (requests,
-    // bundle opens, file reads and writes, pool actions): how long those take must not count as
-    // time on the page, however fast the frames run.
+    // bundle opens, file reads and writes, pool actions, gallery answers): how long those take must
+    // not count as time on the page, however fast the frames run.
     void Step() {
         const bool waiting = Platform::HttpClient::Main().ActiveCount() > 0 ||
                              !Runtime::BundleWorker::IsIdle() ||
-                             !Platform::FileWorker::Shared().WaitIdle(std::chrono::milliseconds(0)) ||
+                             !Platform::Files::WaitForWorker(std::chrono::milliseconds(0)) ||
                              Zove::Core::Loom::RunningThreads() > 0 || !GalleryIdle();
         driver.Step(1, waiting ? 0.0 : 0.1);
     }

@@ -167,7 +167,8 @@ TEST_F(UserCentre, NewAvatarThroughTheCropIsUploadedAndShownOnTheCentre) {
     ASSERT_TRUE(Platform::Files::Write(data.Path() / "photo.png", photo.EncodeToPNG()));
     gallery->QueuePick((data.Path() / "photo.png").string());
     TapAt(std::string(INFO) + "AvatarCrop/SelectButton");
-    ASSERT_TRUE(StepUntil([] { return At(std::string(INFO) + "AvatarCrop/CropCanvas") != nullptr; }, 100));
+    // The gallery answers from its own thread: bounded by real time, not by frames.
+    ASSERT_TRUE(StepUntil([] { return At(std::string(INFO) + "AvatarCrop/CropCanvas") != nullptr; }));
     TapAt(std::string(INFO) + "AvatarCrop/CropCanvas/ConfirmButton");
     ASSERT_TRUE(StepUntil([this] { return !Busy() && Account().avatar != avatarUrl; }, 300));
     const std::string uploaded = Account().avatar;

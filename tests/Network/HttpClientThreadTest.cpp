@@ -113,3 +113,30 @@ TEST_F(HttpThread, StreamBytesReachTheReceiverOnTheMainThread) {
     EXPECT_EQ(received, big);
     EXPECT_EQ(request.BytesReceived(), static_cast<int64_t>(big.size()));
 }
+
+// Easy handles are kept for later requests: the next request carries nothing of the last one.
+TEST_F(HttpThread, AReusedHandleCarriesNothingOfTheRequestBefore) {
+    Platform::HttpRequestSpec post;
+    post.url = server.BaseUrl() + "/t/echo";
+    post.method = "POST";
+    post.body = std::string(R"({"password":"x"})");
+    post.headers.push_back({"X-Only-Once", "1", false});
+    auto first = HttpRequest::Start(std::move(post));
+    ASSERT_TRUE(HandedBack(first));
+
+    for (int i = 0; i < 2; ++i) {
+        Platform::HttpRequestSpec get;
+        get.url = url;
+        auto next = HttpRequest::Start(std::move(get));
+        ASSERT_TRUE(HandedBack(next));
+        EXPECT_TRUE(next.Succeeded());
+    }
+    const auto gets = server.Requests().Matching("GET", "/files/small.json");
+    ASSERT_EQ(gets.size(), 2u);
+    for (const auto& r : gets) {
+        EXPECT_FALSE(r.HasHeader("X-Only-Once"));
+        EXPECT_EQ(r.body, "");
+        EXPECT_FALSE(r.HasHeader("Content-Length") && r.Header("Content-Length") != "0");
+    }
+    EXPECT_EQ(server.Requests().Count("POST", "/t/echo"), 1u);
+}

@@ -150,9 +150,15 @@ TEST_F(HttpPipeline, ADefaultTimeoutOfZeroIsNoLimitOfItsOwn) {
     manager->SetDefaultConfig(defaults);
     server.Faults().Add("GET", slow, FaultAction::Delay(300ms));
     auto task = manager->Get(slow + "?version=1.0.0&platform=ANDROID");
-    // The runtime clock runs far past any limit while the reply is on its way.
+    // The runtime clock runs far past any limit while the reply is on its way; each frame waits a
+    // little for the hand-over, so the frames do not outrun the reply in real time.
     const double started = Runtime::Time::time();
-    const double ended = AdvanceUntil([&] { return task.IsDone(); }, 1.0);
+    const double ended = AdvanceUntil(
+        [&] {
+            Platform::HttpClient::Main().Wait(5);
+            return task.IsDone();
+        },
+        1.0);
     EXPECT_GT(ended - started, 30.0);
     const auto reply = task.Result();
     EXPECT_TRUE(reply.IsSuccess) << reply.ErrorMessage;

@@ -56,6 +56,8 @@ const char* kStyle = R"({
 struct Bundles : ::testing::Test {
     HeadlessDriver driver;
     std::map<std::string, std::shared_ptr<AssetBundle>> open;
+    // Calls of the bundle lookup by name (the app's opens the file each time).
+    std::map<std::string, int> lookups;
 
     static std::shared_ptr<AssetBundle>
     Make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& templates,
@@ -91,6 +93,7 @@ struct Bundles : ::testing::Test {
                   {"B", R"({"name": "B", "children": [{"name": "A", "place": "common:A"}]})"}},
                  kStyle);
         Template::SetBundleLookup([this](std::string_view name) -> std::shared_ptr<AssetBundle> {
+            ++lookups[std::string(name)];
             auto it = open.find(std::string(name));
             return it == open.end() ? nullptr : it->second;
         });
@@ -171,6 +174,18 @@ TEST_F(Bundles, StyleTokensOfTheCommonBundleStandForColoursTypeAndNumbers) {
     EXPECT_EQ(odd->GetComponent<Image>()->color, Color::White()) << "an unknown token leaves the default";
     EXPECT_TRUE(driver.Logs().Contains(LogLevel::Warning, "[Template] unknown colour 'primaryy'"));
     EXPECT_TRUE(driver.Logs().Contains(LogLevel::Warning, "[Template] unknown text style 'huge'"));
+}
+
+TEST_F(Bundles, AReadAndAnInstantiationLookEachBundleUpOnce) {
+    auto page = Page(R"({"name": "Page", "children": [{"name": "Bar", "place": "common:Bar"},
+        {"name": "Ok", "place": "common:Button"}, {"name": "Again", "place": "common:Button"}]})");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(lookups["common"], 1) << "three placements and the button inside the bar";
+    lookups.clear();
+    ASSERT_TRUE(page->Instantiate(nullptr, Registry()));
+    EXPECT_EQ(lookups["common"], 1) << "the style table and the bar's sprite";
+    ASSERT_TRUE(page->Instantiate(nullptr, Registry()));
+    EXPECT_EQ(lookups["common"], 2) << "each instantiation looks anew";
 }
 
 TEST_F(Bundles, AMissingOrRecursivePlacementFailsTheLoadNamingIt) {

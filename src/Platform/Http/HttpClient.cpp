@@ -70,15 +70,19 @@ void HttpClient::HookIntoFrameLoop() {
 }
 
 void HttpClient::Send(Command command) {
+    bool wake = false;
     {
         std::lock_guard lock(_mutex);
         _commands.push_back(std::move(command));
+        wake = !_wakeQueued;
+        _wakeQueued = true;
     }
-    curl_multi_wakeup(_multi);
+    if (wake)
+        curl_multi_wakeup(_multi);
 }
 
 std::shared_ptr<HttpTransfer> HttpClient::Start(HttpRequestSpec spec) {
-    auto transfer = std::make_shared<HttpTransfer>(std::move(spec));
+    auto transfer = std::make_shared<HttpTransfer>(std::move(spec), _handles);
     if (!transfer->Open()) {
         transfer->Publish();
         return transfer;
@@ -178,6 +182,7 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
     {
         std::lock_guard lock(_mutex);
         commands.swap(_commands);
+        _wakeQueued = false;
     }
     for (auto& c : commands) {
         auto& t = c.transfer;

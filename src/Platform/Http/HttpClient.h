@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Http/EasyHandlePool.h"
 #include "Platform/Http/HttpRequestSpec.h"
 
 #include <curl/curl.h>
@@ -60,11 +61,14 @@ private:
     void Collect(std::vector<Handover>& out);
 
     CURLM* _multi = nullptr;
+    std::shared_ptr<EasyHandlePool> _handles = std::make_shared<EasyHandlePool>();
     std::vector<std::shared_ptr<HttpTransfer>> _active; // main thread
 
     std::mutex _mutex;
     std::condition_variable _handedOver;
     std::vector<Command> _commands;
+    // A wake-up is on its way for the commands waiting: later ones ride along.
+    bool _wakeQueued = false;
     std::vector<Handover> _handovers;
     bool _stopping = false;
 

@@ -71,7 +71,8 @@ std::optional<int64_t> ContentLength(const HttpFields& headers) {
 
 } // namespace
 
-HttpTransfer::HttpTransfer(HttpRequestSpec spec) : _spec(std::move(spec)) {}
+HttpTransfer::HttpTransfer(HttpRequestSpec spec, std::shared_ptr<EasyHandlePool> handles)
+    : _spec(std::move(spec)), _handles(std::move(handles)) {}
 
 HttpTransfer::~HttpTransfer() {
     CloseEasy();
@@ -80,7 +81,7 @@ HttpTransfer::~HttpTransfer() {
 
 void HttpTransfer::CloseEasy() {
     if (_easy) {
-        curl_easy_cleanup(_easy);
+        _handles->Give(_easy);
         _easy = nullptr;
     }
     if (_headerList) {
@@ -99,7 +100,7 @@ bool HttpTransfer::Open() {
     _redirectPending = false;
     own.responseHeaders.clear();
 
-    _easy = curl_easy_init();
+    _easy = _handles->Take();
     if (!_easy) {
         Finish(CURLE_FAILED_INIT);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Http/EasyHandlePool.h"
 #include "Platform/Http/HttpFields.h"
 #include "Platform/Http/HttpRequestSpec.h"
 
@@ -38,7 +39,8 @@ public:
     };
     Result published;
 
-    explicit HttpTransfer(HttpRequestSpec spec);
+    // Easy handles come from and go back to `handles`.
+    HttpTransfer(HttpRequestSpec spec, std::shared_ptr<EasyHandlePool> handles);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -83,6 +85,7 @@ private:
     void CloseEasy();
 
     HttpRequestSpec _spec;
+    std::shared_ptr<EasyHandlePool> _handles;
     CURL* _easy = nullptr;
     curl_slist* _headerList = nullptr;
     char _errorBuffer[CURL_ERROR_SIZE] = {};

@@ -420,9 +420,10 @@ std::shared_ptr<Template> Template::Read(std::string_view json, std::string name
     t->_name = std::move(name);
     Reader reader(registry);
     const std::string own = bundle ? bundle->Name() : "";
+    LookedUp looked;
     reader.SetPlacements(
-        [bundle](std::string_view reference, const std::string& context,
-                 std::string& error) -> std::optional<Placed> {
+        [bundle, &looked](std::string_view reference, const std::string& context,
+                          std::string& error) -> std::optional<Placed> {
             const auto colon = reference.find(':');
             const std::string bundleName(colon == std::string_view::npos ? std::string_view(context)
                                                                          : reference.substr(0, colon));
@@ -433,8 +434,8 @@ std::shared_ptr<Template> Template::Read(std::string_view json, std::string name
                 return std::nullopt;
             }
             std::shared_ptr<AssetBundle> from = bundle && bundle->Name() == bundleName ? bundle : nullptr;
-            if (!from && Lookup())
-                from = Lookup()(bundleName);
+            if (!from)
+                from = LookUp(looked, bundleName);
             auto asset = from ? from->LoadAsset(assetName, AssetType::Template) : nullptr;
             if (!asset) {
                 error = from ? "not found" : "not found: bundle '" + bundleName + "' is not open";
@@ -474,8 +475,10 @@ Object* Template::Instantiate(Object* parent, const ComponentRegistry& registry)
     if (!root)
         return nullptr;
     ObjectMap map(root);
-    map.SetSpriteResolver([this](std::string_view reference) { return ResolveSprite(reference); });
-    map.SetStyle(ResolveStyle());
+    auto looked = std::make_shared<LookedUp>();
+    map.SetSpriteResolver(
+        [this, looked](std::string_view reference) { return ResolveSprite(reference, *looked); });
+    map.SetStyle(ResolveStyle(*looked));
 
     // Every component exists before any setting is read, so references to components resolve.
     const auto* rectType = registry.Find("RectTransform");
@@ -505,6 +508,15 @@ void Template::SetBundleLookup(BundleLookup lookup) {
     Lookup() = std::move(lookup);
 }
 
+std::shared_ptr<AssetBundle> Template::LookUp(LookedUp& looked, std::string_view name) {
+    if (auto it = looked.find(name); it != looked.end())
+        return it->second;
+    auto bundle = Lookup() ? Lookup()(name) : nullptr;
+    if (bundle)
+        looked.emplace(std::string(name), bundle);
+    return bundle;
+}
+
 std::shared_ptr<Sprite> Template::LoadSprite(AssetBundle& bundle, std::string_view name) {
     static std::map<const Asset*, std::pair<std::weak_ptr<Asset>, std::weak_ptr<Sprite>>> decoded;
     auto asset = bundle.LoadAsset(name, AssetType::Sprite);
@@ -520,20 +532,19 @@ std::shared_ptr<Sprite> Template::LoadSprite(AssetBundle& bundle, std::string_vi
     return sprite;
 }
 
-std::shared_ptr<const StyleTable> Template::ResolveStyle() const {
+std::shared_ptr<const StyleTable> Template::ResolveStyle(LookedUp& looked) const {
     if (_styleResolved)
         return _style;
     _styleResolved = true;
     if (auto own = _bundle.lock())
         if ((_style = StyleTable::OfBundle(*own)))
             return _style;
-    if (Lookup())
-        if (auto common = Lookup()(STYLE_BUNDLE))
-            _style = StyleTable::OfBundle(*common);
+    if (auto common = LookUp(looked, STYLE_BUNDLE))
+        _style = StyleTable::OfBundle(*common);
     return _style;
 }
 
-std::shared_ptr<Sprite> Template::ResolveSprite(std::string_view reference) const {
+std::shared_ptr<Sprite> Template::ResolveSprite(std::string_view reference, LookedUp& looked) const {
     const auto colon = reference.find(':');
     std::shared_ptr<AssetBundle> bundle;
     std::string_view asset = reference;
@@ -544,8 +555,8 @@ std::shared_ptr<Sprite> Template::ResolveSprite(std::string_view reference) cons
         const auto bundleName = reference.substr(0, colon);
         if (auto own = _bundle.lock(); own && own->Name() == bundleName)
             bundle = own;
-        else if (Lookup())
-            bundle = Lookup()(bundleName);
+        else
+            bundle = LookUp(looked, bundleName);
     }
     auto sprite = bundle ? LoadSprite(*bundle, asset) : nullptr;
     if (!sprite)

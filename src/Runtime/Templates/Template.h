@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,11 +78,16 @@ public:
     static std::shared_ptr<Sprite> LoadSprite(AssetBundle& bundle, std::string_view asset);
 
 private:
+    // The bundles one read or one instantiation has looked up: the lookup may open the file
+    // anew each time, and a screen names a few bundles many times.
+    using LookedUp = std::map<std::string, std::shared_ptr<AssetBundle>, std::less<>>;
+    static std::shared_ptr<AssetBundle> LookUp(LookedUp& looked, std::string_view name);
+
     static std::shared_ptr<Template> Read(std::string_view json, std::string name,
                                           const ComponentRegistry& registry,
                                           const std::shared_ptr<AssetBundle>& bundle);
-    std::shared_ptr<Sprite> ResolveSprite(std::string_view reference) const;
-    std::shared_ptr<const StyleTable> ResolveStyle() const;
+    std::shared_ptr<Sprite> ResolveSprite(std::string_view reference, LookedUp& looked) const;
+    std::shared_ptr<const StyleTable> ResolveStyle(LookedUp& looked) const;
 
     std::string _name;
     Node _root;
