@@ -478,19 +478,19 @@ std::string ConnectDevicePageCtrl::Trim(const std::string& text) {
 }
 
 std::optional<std::string> ConnectDevicePageCtrl::GetCurrentWiFiName() {
-    try {
-        auto raw = Platform::CurrentWifi::Instance().RawName();
-        if (!raw || raw->empty() || *raw == "<unknown ssid>")
-            return std::nullopt;
-        const auto first = raw->find_first_not_of('"');
-        if (first == std::string::npos)
-            return std::nullopt;
-        const auto last = raw->find_last_not_of('"');
-        return raw->substr(first, last - first + 1);
-    } catch (const std::exception& e) {
-        Runtime::Logger("ConnectDevicePageCtrl").Warning("获取 WiFi 名称失败: {}", e.what());
+    const auto reading = Platform::CurrentWifi::Instance().RawName();
+    if (reading.error) {
+        Runtime::Logger("ConnectDevicePageCtrl").Warning("获取 WiFi 名称失败: {}", *reading.error);
         return std::nullopt;
     }
+    const auto& raw = reading.name;
+    if (!raw || raw->empty() || *raw == "<unknown ssid>")
+        return std::nullopt;
+    const auto first = raw->find_first_not_of('"');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = raw->find_last_not_of('"');
+    return raw->substr(first, last - first + 1);
 }
 
 void ConnectDevicePageCtrl::ShowWifiPage() {
