@@ -271,15 +271,19 @@ TEST_F(ConnectDeviceFlow, LeavingTheFingerprintStepStopsTheRecordingLoop) {
     device->fingerprintBusyTries = 1000000;
     Tap("Fingerprint/Content/Setup");
     ASSERT_TRUE(StepUntil([this] { return Received(0x05).size() >= 3; }, 200));
-    // The busy overlay gives up after 30 s; then the back key works again.
-    StepSeconds(31);
+    ASSERT_TRUE(Busy()) << "the overlay shows while the device asks for the finger again";
+    // The back key goes through the overlay: the step is left at once and its overlay with it.
     PressBack();
-    ASSERT_TRUE(StepUntil([] { return Shown() == Sub::Wifi; }, 20));
+    ASSERT_TRUE(StepUntil([] { return Shown() == Sub::Wifi; }, 2));
+    EXPECT_FALSE(Busy());
     StepSeconds(0.5);
     const size_t sent = Received(0x05).size();
     StepSeconds(5);
     EXPECT_EQ(Received(0x05).size(), sent) << "no recording request after leaving the step";
     EXPECT_FALSE(Busy());
+    PressBack();
+    Step();
+    EXPECT_EQ(Shown(), Sub::Wifi) << "the WiFi step keeps its own back key";
 
     // Back on the step the loop runs again, and the page going away ends it too.
     Find("Wifi/Content/Password/Field")->GetComponent<Runtime::InputField>()->SetText("password1");

@@ -104,6 +104,7 @@ void ConnectDevicePageCtrl::Start() {
 
 void ConnectDevicePageCtrl::OnDestroy() {
     ++_fingerprintRun;
+    EndFingerprintBusy();
 }
 
 void ConnectDevicePageCtrl::Later(std::function<void()> action) {
@@ -118,7 +119,8 @@ int ConnectDevicePageCtrl::ShownSubPage() const {
 }
 
 void ConnectDevicePageCtrl::ShowOnly(int index) {
-    ++_fingerprintRun; // any change of sub-page ends a fingerprint retry loop
+    ++_fingerprintRun; // any change of sub-page ends a fingerprint retry loop, and its overlay
+    EndFingerprintBusy();
     for (size_t i = 0; i < sonPages.size(); ++i)
         if (auto* page = sonPages[i].Get())
             page->SetActive(static_cast<int>(i) == index);
@@ -582,14 +584,20 @@ void ConnectDevicePageCtrl::ShowFingerprintPage() {
 
 void ConnectDevicePageCtrl::OnSetupFingerprintClick() {
     auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
+    if (!comm || _fingerprintBusy)
         return;
     LoadingUI::Show();
+    _fingerprintBusy = true;
+    // The device may ask for the finger again and again: the back key leaves the step.
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(Guard([this] { ShowWifiPage(); }), "ShowWifiPage", true);
     const uint64_t run = _fingerprintRun;
     comm->SetFingerprintEnable(UserName(), true, Guard([this, run](FingerprintEnableResponse r) {
                                    Later([this, run, r] {
+                                       if (run != _fingerprintRun)
+                                           return;
                                        if (!r.IsSuccess()) {
-                                           LoadingUI::Hide();
+                                           EndFingerprintBusy();
                                            ToastUI::Show(FINGERPRINT_TOAST);
                                            return;
                                        }
@@ -602,23 +610,31 @@ void ConnectDevicePageCtrl::SetFingerprint(uint64_t run) {
     if (run != _fingerprintRun) {
         // The sub-page was left: the recording loop ends here.
         _log.Info("指纹录入已离开，停止重试");
-        LoadingUI::Hide();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
-        return;
+        return EndFingerprintBusy();
     comm->StartFingerprintRecord(UserName(), Guard([this, run](FingerprintRecordResponse r) {
                                      Later([this, run, r] {
                                          if (!r.IsSuccess())
                                              return SetFingerprint(run);
                                          if (run != _fingerprintRun)
-                                             return LoadingUI::Hide();
+                                             return;
                                          if (auto* tip = fingerInitTip.Get())
                                              tip->SetActive(true);
-                                         LoadingUI::Hide();
+                                         EndFingerprintBusy();
                                      });
                                  }));
+}
+
+void ConnectDevicePageCtrl::EndFingerprintBusy() {
+    if (!_fingerprintBusy)
+        return;
+    _fingerprintBusy = false;
+    LoadingUI::Hide();
+    if (auto* ui = UIManager::Instance(); ui && ui->backAction.whileBusy)
+        ui->backAction.whileBusy = false;
 }
 
 void ConnectDevicePageCtrl::OnSkipFingerprintClick() {
