@@ -1,10 +1,12 @@
 #include "App/ConnectRig.h"
 #include "Managers/DataBase/DeviceConfig.h"
+#include "Platform/Preferences.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ protected:
             data.push_back(0);
         }
         return data;
+    }
+    // The secret appears in the text as a whole (an id "U3" is not found in "U31").
+    static bool Mentions(const std::string& text, const std::string& secret) {
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+            const size_t end = at + secret.size();
+            const bool wordBefore = at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]));
+            const bool digitAfter = end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+            if (!wordBefore && !digitAfter)
+                return true;
+        }
+        return false;
     }
 };
 
@@ -190,8 +203,14 @@ TEST_F(ConnectDeviceFlow, TheWifiGoesToTheDeviceAndOnlyToTheNewDevicesCloudCopy)
     EXPECT_EQ(server.State().StoredDeviceConfig(MAC)->at("wifi_ssid"), "HomeNet");
     EXPECT_EQ(Zove::Managers::DataManager::Instance()->deviceConfig.GetChangedFields(nullptr), before)
         << "the session's copy (of the device selected before) is not touched";
+    // Nothing secret in the log: the WiFi password, the device login (the account's id), the token.
+    const std::string token = Platform::Preferences::Instance().GetSealedString("token");
+    ASSERT_FALSE(token.empty());
+    ASSERT_FALSE(userId.empty());
+    ASSERT_GT(Received(0x02).size() + Received(0x03).size(), 0u) << "the account's id went to the device";
     for (const auto& line : driver.Logs().Entries())
-        EXPECT_EQ(line.text.find(password), std::string::npos) << line.text;
+        for (const std::string& secret : {password, userId, token})
+            EXPECT_FALSE(Mentions(line.text, secret)) << line.text;
 }
 
 TEST_F(ConnectDeviceFlow, WifiTextsTheDeviceCannotTakeAreRefusedWithAMessage) {

@@ -409,8 +409,8 @@ void ConnectDevicePageCtrl::QueryUsers() {
             if (!list.IsSuccess())
                 return RegistrationFailed();
             if (list.UserCount != 0 && !list.Users.empty()) {
-                for (const auto& user : list.Users)
-                    _log.Info("设备用户: {}", user.Username);
+                // A user's name is that user's device login: only the count is logged.
+                _log.Info("设备用户: {} 个", list.Users.size());
                 UnregisterAllUsers(list.Users, 0);
             } else {
                 UserLoginAndContinue();
