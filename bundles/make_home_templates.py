@@ -124,16 +124,21 @@ mode_card = card("ModeCard", top(424, 280, 48), [{"type": "HomePageDeviceCtrl",
 ])
 mode_card["components"][1].pop("lockIcon")
 
-values_card = card("ValuesCard", top(736, 520, 48), [], [
+values_card = card("ValuesCard", top(736, 650, 48), [], [
     row("Fov", 0, "home_fov", "Value", "HomePageCtrl.ShowFovSettingPage", ROOT),
     row("Distance", 130, "home_distance", "Value", "HomePageCtrl.ShowLensSettingPage", ROOT),
     row("Light", 260, "home_fill_light", "Value", "HomePageCtrl.ShowLightSettingPage", ROOT),
     row("Safety", 390, "home_safety", "Value", "HomePageCtrl.ShowSafetySettingPage", ROOT),
+    # The device's own WiFi, set over BLE; it has no value to show.
+    node("Wifi", top(520, 130, 24), [image([1, 1, 1, 0], ray=True), button("HomePageCtrl.EnterWifiPage", ROOT)], [
+        label("Label", left(24, 520, 90), "page_wifi", 38, C["textPrimary"]),
+        icon("Chevron", right(24, 48, 48), "chevron_right", C["textSecondary"]),
+    ]),
 ])
 for r in values_card["children"]:
     r["rect"]["anchoredPosition"][1] -= 0
 
-schedule_card = card("ScheduleCard", top(1288, 130, 48), [
+schedule_card = card("ScheduleCard", top(1418, 130, 48), [
     {"type": "HomePageSchedule", "scheduleText": {"ref": "Normal/ScheduleCard/Value"}},
     {"type": "Button"}], [
     label("Label", left(24, 400, 90), "home_schedule", 38, C["textPrimary"]),
@@ -163,7 +168,7 @@ for i, (k, bars) in enumerate(PERIODS):
                            "Plot/Bars/Bar": {"rect": {"sizeDelta": [4, 0]}},
                            "Title": {"MultiLanguageText": {"textKey": "home_kills_title"}}}})
 
-charts_card = card("ChartsCard", top(1450, 1420, 48), [{"type": "HomePageChartsCtrl",
+charts_card = card("ChartsCard", top(1580, 1420, 48), [{"type": "HomePageChartsCtrl",
         "barcharts": [{"ref": "Normal/ChartsCard/Chart%d" % i} for i in range(4)],
         "radarHeatmap": {"ref": "Normal/ChartsCard/Heatmap"}, "totalText": {"ref": "Normal/ChartsCard/Total/Value"},
         "changeChartBtns": [{"ref": "Normal/ChartsCard/Tabs/Tab%d/Selected" % i} for i in range(4)] +
@@ -193,7 +198,7 @@ bottom_bar = node("BottomBar", rect([0, 0], [1, 0], [0.5, 0], [0, 48], [0, 144])
 ])
 
 body = rect([0, 0], [1, 1], [0.5, 0.5], [0, -120], [0, -240])
-CONTENT_HEIGHT = 1450 + 1420 + 48
+CONTENT_HEIGHT = 1580 + 1420 + 48
 scroll = node("Scroll", rect([0, 0], [1, 1], [0.5, 0.5], [0, 96], [0, -192]),
               [image([1, 1, 1, 0], ray=True), {"type": "Mask", "showMaskGraphic": False},
                {"type": "ScrollRect", "horizontal": False, "vertical": True, "movementType": "Elastic",
@@ -268,7 +273,9 @@ templates = node("Templates", full(), [], [
     {"place": "FovSettingPage", "name": "Fov"}, {"place": "LensSettingPage", "name": "Lens"},
     {"place": "LightSettingPage", "name": "Light"}, {"place": "SafetySettingPage", "name": "Safety"},
     sub_page("Schedule", "home_schedule"), {"place": "MessageTypeListPage", "name": "Messages"},
-    sub_page("Wifi", "page_wifi"),
+    # The device's WiFi, rename and share pages are the information page's own.
+    {"place": "deviceinfo:SetWifiPage", "name": "Wifi"}, {"place": "deviceinfo:RenamePage", "name": "Rename"},
+    {"place": "deviceinfo:ShareDevicePage", "name": "Share"},
     {"name": "Country", "place": "common:SelectCountry"}], active=False)
 
 MENU_WIDTH = 3 * 180
@@ -304,6 +311,7 @@ row_template = node("Row", rect([0, 1], [1, 1], [0.5, 1], [0, 0], [0, 150]),
 picker = node("SelectDevicePage", full(), [image(C["scrim"], ray=True), {"type": "HomePageDevicePage",
             "deviceTemplate": {"ref": P + "/Row"}, "typeTemplate": {"ref": P + "/Header"},
             "deviceParent": {"ref": P + "/List/Content"}, "selectedDeviceName": {"ref": P + "/Name"},
+            "renamePageTemplate": {"ref": "Templates/Rename"}, "shareDevicePageTemplate": {"ref": "Templates/Share"},
             "cancelShareTip": {"ref": "SelectDevicePage/CancelShareTip"}}], [
     card("Panel", rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, 1400]), [], [
         label("Title", top(32, 80, 48), "page_devices", 44, C["textPrimary"], bold=True),

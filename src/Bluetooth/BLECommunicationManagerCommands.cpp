@@ -155,7 +155,7 @@ void BLECommunicationManager::RegisterDevice(const std::string& username,
             const bool ok = response.Status == BLEConstants::STATUS_SUCCESS;
             const std::string text = GetStatusMessage(response.Status);
             if (ok) {
-                Log("设备注册成功: 用户=" + username);
+                Log("设备注册成功");
                 if (!response.Data.empty())
                     Log("注册响应数据: " + WireFormat::ToHex(response.Data, "-"));
             } else {
@@ -171,8 +171,7 @@ void BLECommunicationManager::RegisterDevice(const std::string& username,
 void BLECommunicationManager::UserLogin(const std::string& username,
                                         Callback<Protocol::UserLoginResponse> callback) {
     UserCommand(BLEConstants::CMD_USER_LOGIN, username, Protocol::UserLoginRequest{username}.ToBytes(),
-                std::move(callback), OnUserLoginResult, "用户登录成功: " + username,
-                "用户登录失败: " + username);
+                std::move(callback), OnUserLoginResult, "用户登录成功", "用户登录失败");
 }
 
 void BLECommunicationManager::SetFingerprintEnable(const std::string& username, bool enable,
@@ -180,22 +179,22 @@ void BLECommunicationManager::SetFingerprintEnable(const std::string& username, 
     UserCommand(BLEConstants::CMD_FINGERPRINT_ENABLE, username,
                 Protocol::FingerprintEnableRequest{username, enable}.ToBytes(), std::move(callback),
                 OnFingerprintEnableResult,
-                "指纹登录使能设置成功: " + username + ", 状态=" + (enable ? "使能" : "禁用"),
-                "指纹登录使能设置失败: " + username);
+                std::string("指纹登录使能设置成功: 状态=") + (enable ? "使能" : "禁用"),
+                "指纹登录使能设置失败");
 }
 
 void BLECommunicationManager::StartFingerprintRecord(const std::string& username,
                                                      Callback<Protocol::FingerprintRecordResponse> callback) {
     UserCommand(BLEConstants::CMD_FINGERPRINT_RECORD, username,
                 Protocol::FingerprintRecordRequest{username}.ToBytes(), std::move(callback),
-                OnFingerprintRecordResult, "指纹录制请求成功: " + username, "指纹录制请求失败: " + username);
+                OnFingerprintRecordResult, "指纹录制请求成功", "指纹录制请求失败");
 }
 
 void BLECommunicationManager::UnregisterUser(const std::string& username,
                                              Callback<Protocol::UnregisterUserResponse> callback) {
     UserCommand(BLEConstants::CMD_UNREGISTER_USER, username,
                 Protocol::UnregisterUserRequest{username}.ToBytes(), std::move(callback),
-                OnUnregisterUserResult, "用户注销成功: " + username, "用户注销失败: " + username);
+                OnUnregisterUserResult, "用户注销成功", "用户注销失败");
 }
 
 void BLECommunicationManager::QueryUserList(Callback<Protocol::UserListResponse> callback) {

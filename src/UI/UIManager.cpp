@@ -134,7 +134,7 @@ void UIManager::RecoverBackAction() {
 }
 
 void UIManager::OnBackPressed() {
-    if (Components::LoadingUI::IsShowing())
+    if (Components::LoadingUI::IsShowing() && !(backAction && backAction.whileBusy))
         return;
     if (!backAction) {
         HandleMainPageBack();

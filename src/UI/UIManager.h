@@ -47,9 +47,12 @@ public:
     struct BackAction {
         std::function<void()> action;
         std::string name;
+        // A wait the person may walk away from: the back key reaches it through the busy overlay.
+        bool whileBusy;
 
-        BackAction() = default;
-        BackAction(std::function<void()> a, std::string n = "") : action(std::move(a)), name(std::move(n)) {}
+        BackAction() : whileBusy(false) {}
+        BackAction(std::function<void()> a, std::string n = "", bool busyToo = false)
+            : action(std::move(a)), name(std::move(n)), whileBusy(busyToo) {}
         explicit operator bool() const { return static_cast<bool>(action); }
     };
 

@@ -1,10 +1,12 @@
 #include "App/ConnectRig.h"
 #include "Managers/DataBase/DeviceConfig.h"
+#include "Platform/Preferences.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ protected:
             data.push_back(0);
         }
         return data;
+    }
+    // The secret appears in the text as a whole (an id "U3" is not found in "U31").
+    static bool Mentions(const std::string& text, const std::string& secret) {
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+            const size_t end = at + secret.size();
+            const bool wordBefore = at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]));
+            const bool digitAfter = end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+            if (!wordBefore && !digitAfter)
+                return true;
+        }
+        return false;
     }
 };
 
@@ -190,8 +203,14 @@ TEST_F(ConnectDeviceFlow, TheWifiGoesToTheDeviceAndOnlyToTheNewDevicesCloudCopy)
     EXPECT_EQ(server.State().StoredDeviceConfig(MAC)->at("wifi_ssid"), "HomeNet");
     EXPECT_EQ(Zove::Managers::DataManager::Instance()->deviceConfig.GetChangedFields(nullptr), before)
         << "the session's copy (of the device selected before) is not touched";
+    // Nothing secret in the log: the WiFi password, the device login (the account's id), the token.
+    const std::string token = Platform::Preferences::Instance().GetSealedString("token");
+    ASSERT_FALSE(token.empty());
+    ASSERT_FALSE(userId.empty());
+    ASSERT_GT(Received(0x02).size() + Received(0x03).size(), 0u) << "the account's id went to the device";
     for (const auto& line : driver.Logs().Entries())
-        EXPECT_EQ(line.text.find(password), std::string::npos) << line.text;
+        for (const std::string& secret : {password, userId, token})
+            EXPECT_FALSE(Mentions(line.text, secret)) << line.text;
 }
 
 TEST_F(ConnectDeviceFlow, WifiTextsTheDeviceCannotTakeAreRefusedWithAMessage) {
@@ -271,15 +290,19 @@ TEST_F(ConnectDeviceFlow, LeavingTheFingerprintStepStopsTheRecordingLoop) {
     device->fingerprintBusyTries = 1000000;
     Tap("Fingerprint/Content/Setup");
     ASSERT_TRUE(StepUntil([this] { return Received(0x05).size() >= 3; }, 200));
-    // The busy overlay gives up after 30 s; then the back key works again.
-    StepSeconds(31);
+    ASSERT_TRUE(Busy()) << "the overlay shows while the device asks for the finger again";
+    // The back key goes through the overlay: the step is left at once and its overlay with it.
     PressBack();
-    ASSERT_TRUE(StepUntil([] { return Shown() == Sub::Wifi; }, 20));
+    ASSERT_TRUE(StepUntil([] { return Shown() == Sub::Wifi; }, 2));
+    EXPECT_FALSE(Busy());
     StepSeconds(0.5);
     const size_t sent = Received(0x05).size();
     StepSeconds(5);
     EXPECT_EQ(Received(0x05).size(), sent) << "no recording request after leaving the step";
     EXPECT_FALSE(Busy());
+    PressBack();
+    Step();
+    EXPECT_EQ(Shown(), Sub::Wifi) << "the WiFi step keeps its own back key";
 
     // Back on the step the loop runs again, and the page going away ends it too.
     Find("Wifi/Content/Password/Field")->GetComponent<Runtime::InputField>()->SetText("password1");

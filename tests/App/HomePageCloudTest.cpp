@@ -1,4 +1,5 @@
 #include "App/HomeRig.h"
+#include "Managers/DataBase/JsonRecord.h"
 #include "Network/ResponseCodeHandler.h"
 #include "Runtime/UI/Button.h"
 
@@ -319,6 +320,83 @@ TEST_F(HomePageCloud, SchedulesSavedThroughTheRelayAreSevenBytesATaskAndNeverEmp
     auto save = Page()->SaveScheduleTasksAsync({task});
     ASSERT_TRUE(StepUntil([&] { return save.IsDone(); }, 500));
     EXPECT_EQ(Relayed(), std::vector<std::string>{"AA551201070108000A1E017FD89A"});
+}
+
+TEST_F(HomePageCloud, RelayedSettingWritesChangeTheCloudCopyThePagesReadBack) {
+    ASSERT_TRUE(OpenCloudOnly());
+    const struct {
+        const char* what;
+        uint8_t command;
+        std::vector<uint8_t> payload;
+        nlohmann::json shown; // fields of the cloud copy afterwards
+    } writes[] = {
+        {"field of view", 0x40, AngleControl{455}.ToBytes(), {{"fov_angle", 455}}},
+        {"distances",
+         0x41,
+         DistanceControl{42, 17}.ToBytes(),
+         {{"detection_distance", 42}, {"aim_distance", 17}}},
+        {"fill light",
+         0x26,
+         FillLightControl{true, FillLightType::White, LightIntensity::High}.ToBytes(),
+         {{"fill_light_enable", true}, {"fill_light_type", "WHITE"}, {"fill_light_intensity", "HIGH"}}},
+        {"aiming laser", 0x28, VisibleLaserControl{false}.ToBytes(), {{"laser_visible_enable", false}}},
+        {"radar",
+         0x50,
+         MillimeterWaveSetting{false, SensitivityLevel::High, 25}.ToBytes(),
+         {{"radar_enable", false}, {"radar_sensitivity", "HIGH"}, {"radar_safe_distance", 25}}},
+        {"camera",
+         0x51,
+         VisualDetectionSetting{false, SensitivityLevel::Low}.ToBytes(),
+         {{"visual_detect_enable", false}, {"visual_sensitivity", "LOW"}}},
+        {"screen sleep",
+         0x20,
+         LCDSleepSetting{false, 30}.ToBytes(),
+         {{"lcd_sleep_enable", false}, {"lcd_sleep_time", 30}}},
+        {"brightness",
+         0x21,
+         LCDBrightnessSetting{false, 35}.ToBytes(),
+         {{"lcd_auto_brightness", false}, {"lcd_brightness", 35}}},
+        {"light ring",
+         0x22,
+         RGBControl{true, 10, 20, 30, RGBEffectMode::Warning}.ToBytes(),
+         {{"rgb_enable", true},
+          {"rgb_red", 10},
+          {"rgb_green", 20},
+          {"rgb_blue", 30},
+          {"rgb_effect", "WARNING"}}},
+        {"sound and video",
+         0x25,
+         MultimediaControl{false, 3, true, SoundEffectType::Plasma, 70}.ToBytes(),
+         {{"video_record_enable", false},
+          {"record_duration", 3},
+          {"sound_enable", true},
+          {"sound_type", "PLASMA"},
+          {"volume", 70}}},
+        {"a sound the device does not have keeps the old one",
+         0x25,
+         {0x01, 0x05, 0x01, 0x09, 0x14},
+         {{"video_record_enable", true}, {"record_duration", 5}, {"sound_type", "PLASMA"}, {"volume", 20}}},
+        {"a payload too short for the radar changes nothing",
+         0x50,
+         {0x01},
+         {{"radar_enable", false}, {"radar_safe_distance", 25}}},
+    };
+    nlohmann::json expected = nlohmann::json::object();
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(Relay(w.command, w.payload));
+        const auto config = *server.State().StoredDeviceConfig(MAC);
+        for (const auto& [field, value] : w.shown.items())
+            EXPECT_EQ(config[field], value) << field;
+        expected.update(w.shown);
+    }
+    // A page opened now reads them back from the cloud.
+    auto* data = DataManager::Instance();
+    auto read = data->GetDeviceConfig(MAC);
+    ASSERT_TRUE(StepUntil([&] { return read.IsDone(); }, 300));
+    const auto copy = nlohmann::json::parse(Zove::Managers::JsonRecord::ToJson(data->deviceConfig).dump());
+    for (const auto& [field, value] : expected.items())
+        EXPECT_EQ(copy[field], value) << field;
 }
 
 TEST_F(HomePageCloud, OnlineIsPolledEveryFiveSecondsUntilThePageGoes) {

@@ -1,4 +1,5 @@
-#include "App/HomeRig21.h"
+#include "App/HomeRigFull.h"
+#include "Runtime/UI/Button.h"
 #include "Runtime/UI/Events/PointerEventData.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"

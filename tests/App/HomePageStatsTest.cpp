@@ -1,6 +1,9 @@
-#include "App/HomeRig21.h"
+#include "App/HomeRigFull.h"
 #include "Bluetooth/Protocol/StatusRecords.h"
 #include "Managers/DataBase/DateTime.h"
+#include "Runtime/UI/InputField.h"
+#include "UI/Components/Barchart.h"
+#include "UI/Components/RadarHeatmap.h"
 #include "UI/Pages/HomePage/SettingPageFlags.h"
 
 #include <gtest/gtest.h>

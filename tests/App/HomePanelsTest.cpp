@@ -1,4 +1,4 @@
-#include "App/HomeRig21.h"
+#include "App/HomeRigFull.h"
 #include "UI/Pages/HomePage/HomePagePanels.h"
 
 #include <gtest/gtest.h>
@@ -131,24 +131,48 @@ TEST_F(HomePanelState, OnlineTextAndScanIconForEachLinkState) {
     ASSERT_TRUE(OpenHome({}));
     ASSERT_TRUE(UntilBleReady());
     auto* s = Page()->deviceState.Get();
+    // The rig's panel draws nothing: give it the text and the three icons it paints.
+    auto* text = Runtime::Object::Create("Online", &s->GetObject())->AddComponent<Runtime::Text>();
+    s->onlineStateText = text->WeakAs<Runtime::Text>();
+    auto icon = [&](const char* name) { return Runtime::Object::Create(name, &s->GetObject()); };
+    auto* bleIcon = icon("Bluetooth");
+    auto* wifiIcon = icon("Wifi");
+    auto* searchIcon = icon("Search");
+    s->bluetoothStateIcon = bleIcon->Weak();
+    s->wifiStateIcon = wifiIcon->Weak();
+    s->bluetoothSearchIcon = searchIcon->Weak();
     const struct {
-        bool ble, wifi;
-        bool online;
-    } cases[] = {{true, false, true}, {false, true, true}, {true, true, true}, {false, false, false}};
-    for (const auto& c : cases) {
-        s->UpdateDeviceState(c.ble, c.wifi);
-        EXPECT_EQ(s->bluetoothShown, c.ble);
-        EXPECT_EQ(s->wifiShown, c.wifi);
-        s->OnStartScan();
+        bool ble, wifi, scanning;
+        const char* online;
+        bool search;
+    } cases[] = {
+        {true, false, false, "Online", false},
+        {false, true, false, "Online", false},
+        {true, true, false, "Online", false},
+        {false, false, false, "Offline", false},
+        {false, false, true, "Offline", true},
+        {false, true, true, "Online", true},
         // A scan while linked over BLE shows no search icon.
-        EXPECT_EQ(s->scanning && !s->bluetoothShown, !c.ble);
-        s->StopScan();
-        EXPECT_FALSE(s->scanning);
+        {true, false, true, "Online", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ble " << c.ble << " wifi " << c.wifi << " scanning " << c.scanning);
+        s->UpdateDeviceState(c.ble, c.wifi);
+        if (c.scanning)
+            s->OnStartScan();
+        else
+            s->StopScan();
+        EXPECT_EQ(text->text, c.online);
+        EXPECT_EQ(bleIcon->ActiveSelf(), c.ble);
+        EXPECT_EQ(wifiIcon->ActiveSelf(), c.wifi);
+        EXPECT_EQ(searchIcon->ActiveSelf(), c.search);
     }
-    // A hand scan while linked does nothing.
-    const size_t frames = device->received.size();
+    // A hand scan while linked starts no scan and keeps the link.
+    ASSERT_FALSE(bt->IsScanning());
     s->ClickScan();
     StepSeconds(0.3);
+    EXPECT_FALSE(bt->IsScanning());
+    EXPECT_FALSE(sim->IsScanning());
     EXPECT_TRUE(bt->IsConnected());
-    EXPECT_GE(device->received.size(), frames);
 }

@@ -66,13 +66,16 @@ TEST(CameraService, TheScriptedCameraShowsTheFirstPictureOfItsFolderAndV4l2Lists
 
 TEST(CurrentWifi, NamesFailuresAndTheSystemsAnswer) {
     Platform::ScriptedWifi wifi;
-    EXPECT_EQ(wifi.RawName(), std::nullopt);
+    EXPECT_EQ(wifi.RawName().name, std::nullopt);
+    EXPECT_EQ(wifi.RawName().error, std::nullopt);
     wifi.name = "\"HomeNet\"";
-    EXPECT_EQ(wifi.RawName(), "\"HomeNet\"");
+    EXPECT_EQ(wifi.RawName().name, "\"HomeNet\"");
     wifi.fails = true;
-    EXPECT_THROW(wifi.RawName(), std::runtime_error);
+    const auto failed = wifi.RawName();
+    EXPECT_EQ(failed.name, std::nullopt);
+    EXPECT_EQ(failed.error, "WiFi service unavailable");
     // Without NetworkManager (as here) the machine's answer is none, never a failure.
-    EXPECT_NO_THROW(Platform::CurrentWifi::Instance().RawName());
+    EXPECT_EQ(Platform::CurrentWifi::Instance().RawName().error, std::nullopt);
 }
 
 TEST(ScreenAwake, TheSwitchTurnsWithTheFirstHolderAndTheLast) {

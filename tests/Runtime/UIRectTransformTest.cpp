@@ -1,6 +1,7 @@
 #include "Runtime/HeadlessDriver.h"
 #include "Runtime/Input.h"
 #include "Runtime/Object.h"
+#include "Runtime/Render/FrameBuilder.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/Mask.h"
@@ -142,6 +143,45 @@ TEST_F(UIFixture, RotationAndScaleMapScreenPointsBothWays) {
     rt->localScale = {0, 1, 1}; // collapsed: no local point, contains nothing
     EXPECT_FALSE(rt->ScreenPointToLocalPoint({200, 300}).has_value());
     EXPECT_FALSE(rt->ContainsScreenPoint({200, 300}));
+}
+
+TEST_F(UIFixture, ATurnAboutYIsDrawnNarrowedAndMirroredPastAQuarterTurn) {
+    auto* rt = Add("Padlock", canvasObject, {0, 0}, {0, 0}, {0.5f, 0.5f}, {200, 300}, {100, 40});
+    rt->GetObject().AddComponent<Image>()->color = Color(1, 0, 0, 1);
+    struct TurnCase {
+        float degrees;
+        bool drawn;
+        Vector2 bottomLeft, topRight; // where the picture's own corners are drawn
+    };
+    const TurnCase turns[] = {{0, true, {150, 280}, {250, 320}},
+                              {60, true, {175, 280}, {225, 320}},
+                              {90, false, {}, {}},
+                              {120, true, {225, 280}, {175, 320}},
+                              {180, true, {250, 280}, {150, 320}},
+                              {-60, true, {175, 280}, {225, 320}}};
+    for (const auto& c : turns) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees");
+        rt->localRotationY = c.degrees;
+        const auto commands = FrameBuilder::Build();
+        if (!c.drawn) {
+            EXPECT_TRUE(commands.empty());
+            continue;
+        }
+        ASSERT_EQ(commands.size(), 1u);
+        const auto& cmd = commands.front();
+        if (cmd.kind == DrawCommand::Kind::Quad) {
+            ExpectNear(cmd.dst.min(), c.bottomLeft, "bottom-left");
+            ExpectNear(cmd.dst.max(), c.topRight, "top-right");
+        } else {
+            ASSERT_GE(cmd.vertices.size(), 3u);
+            ExpectNear(cmd.vertices[0].position, c.bottomLeft, "bottom-left");
+            ExpectNear(cmd.vertices[2].position, c.topRight, "top-right");
+        }
+    }
+    // Taps meet the picture where it is drawn.
+    rt->localRotationY = 120;
+    EXPECT_TRUE(rt->ContainsScreenPoint({220, 300}));
+    EXPECT_FALSE(rt->ContainsScreenPoint({240, 300}));
 }
 
 TEST_F(UIFixture, SizeAndPositionSettersKeepTheAnchors) {

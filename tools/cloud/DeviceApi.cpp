@@ -1,6 +1,7 @@
 #include "cloud/DeviceApi.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cloud/Records.h"
@@ -47,22 +48,103 @@ std::optional<RelayFrame> DecodeFrame(const std::string& hex) {
     return RelayFrame{bytes[2], bytes[3], std::vector<uint8_t>(bytes.begin() + 5, bytes.end() - 2)};
 }
 
+// How a relayed write shows in the device's cloud copy: each field of its record at its offset,
+// in the units and member names the pages read back in the cloud-only state.
+struct CopiedField {
+    enum class Kind { Flag, Byte, U16, Member };
+    size_t at;
+    const char* field;
+    Kind kind;
+    std::span<const char* const> members = {};
+};
+struct CopiedWrite {
+    int command;
+    size_t length; // a shorter payload changes nothing
+    std::vector<CopiedField> fields;
+};
+
+constexpr const char* kModes[] = {"STANDBY", "SCAN", "ELIMINATE"};
+constexpr const char* kTaskModes[] = {"STANDBY", "SCAN", "STERILIZE"};
+constexpr const char* kLevels[] = {"LOW", "MEDIUM", "HIGH"};
+constexpr const char* kLightTypes[] = {"INFRARED", "WHITE"};
+constexpr const char* kEffects[] = {"BLINKING", "SOLID", "WARNING"};
+constexpr const char* kSounds[] = {"ARC", "HARDLIGHT", "ION", "PLASMA", "QUANTUM", "SONIC"};
+
+const std::vector<CopiedWrite>& CopiedWrites() {
+    using K = CopiedField::Kind;
+    static const std::vector<CopiedWrite> writes = {
+        {0xA0, 1, {{0, "work_mode", K::Member, kModes}}},
+        {0x29, 1, {{0, "is_locked", K::Flag}}},
+        {0x40, 2, {{0, "fov_angle", K::U16}}},                                       // tenths of a degree
+        {0x41, 4, {{0, "detection_distance", K::U16}, {2, "aim_distance", K::U16}}}, // tenths of a metre
+        {0x26,
+         3,
+         {{0, "fill_light_enable", K::Flag},
+          {1, "fill_light_type", K::Member, kLightTypes},
+          {2, "fill_light_intensity", K::Member, kLevels}}},
+        {0x28, 1, {{0, "laser_visible_enable", K::Flag}}},
+        {0x50,
+         4,
+         {{0, "radar_enable", K::Flag},
+          {1, "radar_sensitivity", K::Member, kLevels},
+          {2, "radar_safe_distance", K::U16}}},
+        {0x51, 2, {{0, "visual_detect_enable", K::Flag}, {1, "visual_sensitivity", K::Member, kLevels}}},
+        {0x20, 2, {{0, "lcd_sleep_enable", K::Flag}, {1, "lcd_sleep_time", K::Byte}}},
+        {0x21, 2, {{0, "lcd_auto_brightness", K::Flag}, {1, "lcd_brightness", K::Byte}}},
+        // Four bytes are a colour without its effect.
+        {0x22,
+         4,
+         {{0, "rgb_enable", K::Flag},
+          {1, "rgb_red", K::Byte},
+          {2, "rgb_green", K::Byte},
+          {3, "rgb_blue", K::Byte},
+          {4, "rgb_effect", K::Member, kEffects}}},
+        {0x25,
+         5,
+         {{0, "video_record_enable", K::Flag},
+          {1, "record_duration", K::Byte},
+          {2, "sound_enable", K::Flag},
+          {3, "sound_type", K::Member, kSounds},
+          {4, "volume", K::Byte}}},
+    };
+    return writes;
+}
+
+// A field past the payload's end, or a value the enum does not have, leaves the copy as it was.
+void CopyField(const CopiedField& f, const std::vector<uint8_t>& d, nlohmann::json& config) {
+    using K = CopiedField::Kind;
+    if (f.at + (f.kind == K::U16 ? 2 : 1) > d.size())
+        return;
+    switch (f.kind) {
+    case K::Flag:
+        config[f.field] = d[f.at] == 1;
+        break;
+    case K::Byte:
+        config[f.field] = d[f.at];
+        break;
+    case K::U16:
+        config[f.field] = d[f.at] | d[f.at + 1] << 8;
+        break;
+    case K::Member:
+        if (d[f.at] < f.members.size())
+            config[f.field] = f.members[d[f.at]];
+        break;
+    }
+}
+
 // What the device does with a relayed write, as far as its cloud copy shows it.
 void ApplyRelayed(const RelayFrame& frame, Device& device) {
     if (frame.readWrite != 1 || frame.data.empty())
         return;
-    static const char* const kModes[] = {"STANDBY", "SCAN", "ELIMINATE"};
-    static const char* const kTaskModes[] = {"STANDBY", "SCAN", "STERILIZE"};
     if (!device.config.is_object())
         device.config = Records::DefaultDeviceConfig(device.bleMac);
-    if (frame.command == 0xA0 && frame.data[0] < 3) {
-        device.config["work_mode"] = kModes[frame.data[0]];
-    } else if (frame.command == 0x29) {
-        device.config["is_locked"] = frame.data[0] == 1;
-    } else if (frame.command == 0x12 && frame.data.size() % 7 == 0) {
+    const auto& d = frame.data;
+    if (frame.command == 0x12) {
+        if (d.size() % 7 != 0)
+            return;
         nlohmann::json tasks = nlohmann::json::array();
-        for (size_t i = 0; i * 7 < frame.data.size(); ++i) {
-            const uint8_t* t = &frame.data[i * 7];
+        for (size_t i = 0; i * 7 < d.size(); ++i) {
+            const uint8_t* t = &d[i * 7];
             tasks.push_back({{"task_id", i},
                              {"enabled", t[0] == 1},
                              {"start_hour", t[1]},
@@ -73,7 +155,12 @@ void ApplyRelayed(const RelayFrame& frame, Device& device) {
                              {"repeat_mask", t[6]}});
         }
         device.scheduleTasks = tasks;
+        return;
     }
+    for (const auto& write : CopiedWrites())
+        if (write.command == frame.command && d.size() >= write.length)
+            for (const auto& field : write.fields)
+                CopyField(field, d, device.config);
 }
 
 std::string BodyText(const std::optional<nlohmann::json>& body, const char* key) {

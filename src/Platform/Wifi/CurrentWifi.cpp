@@ -4,8 +4,6 @@
 
 #include <NetworkManager.h>
 
-#include <stdexcept>
-
 namespace Platform {
 
 namespace {
@@ -13,14 +11,14 @@ namespace {
 // One question to NetworkManager per call: the WiFi link may change at any time.
 class NetworkManagerWifi : public CurrentWifi {
 public:
-    std::optional<std::string> RawName() override {
+    Reading RawName() override {
         GError* error = nullptr;
         NMClient* client = nm_client_new(nullptr, &error);
         if (!client) {
             Runtime::Logger("CurrentWifi")
                 .Info("NetworkManager not reachable: {}", error ? error->message : "?");
             g_clear_error(&error);
-            return std::nullopt;
+            return {};
         }
         std::optional<std::string> name;
         if (nm_client_get_nm_running(client)) {
@@ -42,7 +40,7 @@ public:
             }
         }
         g_object_unref(client);
-        return name;
+        return {name, std::nullopt};
     }
 };
 
@@ -64,10 +62,10 @@ void CurrentWifi::ReplaceInstance(std::unique_ptr<CurrentWifi> wifi) {
     Slot() = std::move(wifi);
 }
 
-std::optional<std::string> ScriptedWifi::RawName() {
+CurrentWifi::Reading ScriptedWifi::RawName() {
     if (fails)
-        throw std::runtime_error("WiFi service unavailable");
-    return name;
+        return {std::nullopt, "WiFi service unavailable"};
+    return {name, std::nullopt};
 }
 
 } // namespace Platform

@@ -10,9 +10,14 @@ namespace Platform {
 // placeholders included: callers clean it up).
 class CurrentWifi {
 public:
+    // What the system said: a name, none without a WiFi link, or why it could not be asked.
+    struct Reading {
+        std::optional<std::string> name;
+        std::optional<std::string> error;
+    };
+
     virtual ~CurrentWifi() = default;
-    // None without a WiFi link; throws when the system cannot be asked.
-    virtual std::optional<std::string> RawName() = 0;
+    virtual Reading RawName() = 0;
 
     // NetworkManager's active access point where NetworkManager runs, none otherwise.
     static CurrentWifi& Instance();
@@ -24,7 +29,7 @@ class ScriptedWifi : public CurrentWifi {
 public:
     std::optional<std::string> name;
     bool fails = false;
-    std::optional<std::string> RawName() override;
+    Reading RawName() override;
 };
 
 } // namespace Platform

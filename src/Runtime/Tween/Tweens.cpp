@@ -74,6 +74,10 @@ TweenPtr Tweens::RotateZ(RectTransform& rect, float degrees, double duration) {
         [degrees](const float& start) { return start + ShortestTurn(start, degrees); }, duration);
 }
 
+TweenPtr Tweens::RotateY(RectTransform& rect, float degrees, double duration) {
+    return FieldTween(rect, &RectTransform::localRotationY, To(degrees), duration);
+}
+
 TweenPtr Tweens::Fade(Graphic& graphic, float alpha, double duration) {
     Graphic* g = &graphic;
     auto tween = Start<float>([g] { return g->color.a; }, [g](const float& v) { g->color.a = v; }, To(alpha),

@@ -42,6 +42,8 @@ public:
     }
     // Turns the z rotation to `degrees` the shortest way round.
     static TweenPtr RotateZ(RectTransform& rect, float degrees, double duration);
+    // Turns the y rotation to `degrees` as given, without wrapping round.
+    static TweenPtr RotateY(RectTransform& rect, float degrees, double duration);
     // The graphic's colour alpha, or the group alpha.
     static TweenPtr Fade(Graphic& graphic, float alpha, double duration);
     static TweenPtr Fade(CanvasGroup& group, float alpha, double duration);

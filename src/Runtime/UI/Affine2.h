@@ -24,6 +24,15 @@ struct Affine2 {
         return {cs, sn, -sn, cs, 0, 0};
     }
 
+    // A turn about the y axis by `degrees`, projected onto the screen plane (orthographic).
+    static Affine2 TurnY(float degrees) {
+        if (degrees == 0.f)
+            return {};
+        const double cs = std::cos(degrees * std::numbers::pi / 180.0);
+        // Edge-on is exactly flat, not a sliver of rounding error.
+        return Scale(std::fabs(cs) < 1e-6 ? 0.f : static_cast<float>(cs), 1.f);
+    }
+
     constexpr Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this after o: (this * o)(p) = this(o(p)).
     constexpr Affine2 operator*(const Affine2& o) const {

@@ -46,8 +46,8 @@ RectTransform::Placement RectTransform::Place() const {
     const Vector2 size = span + sizeDelta;
     const Vector2 position{aMin.x + span.x * pivot.x + anchoredPosition.x,
                            aMin.y + span.y * pivot.y + anchoredPosition.y};
-    const Affine2 local = Affine2::Translate(position) * Affine2::Rotate(localRotationZ) *
-                          Affine2::Scale(localScale.x, localScale.y);
+    const Affine2 local = Affine2::Translate(position) * Affine2::TurnY(localRotationY) *
+                          Affine2::Rotate(localRotationZ) * Affine2::Scale(localScale.x, localScale.y);
     return {size, local};
 }
 

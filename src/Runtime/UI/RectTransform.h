@@ -31,6 +31,9 @@ public:
     Vector2 sizeDelta{100.f, 100.f};
     Vector3 localScale{1.f, 1.f, 1.f};
     float localRotationZ = 0.f; // degrees, counter-clockwise
+    // Degrees about the vertical axis, drawn as seen head-on: the width shrinks with the cosine
+    // and past 90 the picture shows mirrored.
+    float localRotationY = 0.f;
 
     // The rectangle in its own space, relative to the pivot.
     Rect rect() const;
@@ -72,6 +75,7 @@ public:
             .Add(sizeDelta)
             .Add(localScale)
             .Add(localRotationZ)
+            .Add(localRotationY)
             .Value();
     }
 

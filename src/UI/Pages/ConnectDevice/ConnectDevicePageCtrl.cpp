@@ -104,6 +104,7 @@ void ConnectDevicePageCtrl::Start() {
 
 void ConnectDevicePageCtrl::OnDestroy() {
     ++_fingerprintRun;
+    EndFingerprintBusy();
 }
 
 void ConnectDevicePageCtrl::Later(std::function<void()> action) {
@@ -118,7 +119,8 @@ int ConnectDevicePageCtrl::ShownSubPage() const {
 }
 
 void ConnectDevicePageCtrl::ShowOnly(int index) {
-    ++_fingerprintRun; // any change of sub-page ends a fingerprint retry loop
+    ++_fingerprintRun; // any change of sub-page ends a fingerprint retry loop, and its overlay
+    EndFingerprintBusy();
     for (size_t i = 0; i < sonPages.size(); ++i)
         if (auto* page = sonPages[i].Get())
             page->SetActive(static_cast<int>(i) == index);
@@ -407,8 +409,8 @@ void ConnectDevicePageCtrl::QueryUsers() {
             if (!list.IsSuccess())
                 return RegistrationFailed();
             if (list.UserCount != 0 && !list.Users.empty()) {
-                for (const auto& user : list.Users)
-                    _log.Info("设备用户: {}", user.Username);
+                // A user's name is that user's device login: only the count is logged.
+                _log.Info("设备用户: {} 个", list.Users.size());
                 UnregisterAllUsers(list.Users, 0);
             } else {
                 UserLoginAndContinue();
@@ -478,19 +480,19 @@ std::string ConnectDevicePageCtrl::Trim(const std::string& text) {
 }
 
 std::optional<std::string> ConnectDevicePageCtrl::GetCurrentWiFiName() {
-    try {
-        auto raw = Platform::CurrentWifi::Instance().RawName();
-        if (!raw || raw->empty() || *raw == "<unknown ssid>")
-            return std::nullopt;
-        const auto first = raw->find_first_not_of('"');
-        if (first == std::string::npos)
-            return std::nullopt;
-        const auto last = raw->find_last_not_of('"');
-        return raw->substr(first, last - first + 1);
-    } catch (const std::exception& e) {
-        Runtime::Logger("ConnectDevicePageCtrl").Warning("获取 WiFi 名称失败: {}", e.what());
+    const auto reading = Platform::CurrentWifi::Instance().RawName();
+    if (reading.error) {
+        Runtime::Logger("ConnectDevicePageCtrl").Warning("获取 WiFi 名称失败: {}", *reading.error);
         return std::nullopt;
     }
+    const auto& raw = reading.name;
+    if (!raw || raw->empty() || *raw == "<unknown ssid>")
+        return std::nullopt;
+    const auto first = raw->find_first_not_of('"');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = raw->find_last_not_of('"');
+    return raw->substr(first, last - first + 1);
 }
 
 void ConnectDevicePageCtrl::ShowWifiPage() {
@@ -582,14 +584,20 @@ void ConnectDevicePageCtrl::ShowFingerprintPage() {
 
 void ConnectDevicePageCtrl::OnSetupFingerprintClick() {
     auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
+    if (!comm || _fingerprintBusy)
         return;
     LoadingUI::Show();
+    _fingerprintBusy = true;
+    // The device may ask for the finger again and again: the back key leaves the step.
+    if (auto* ui = UIManager::Instance())
+        ui->backAction = UIManager::BackAction(Guard([this] { ShowWifiPage(); }), "ShowWifiPage", true);
     const uint64_t run = _fingerprintRun;
     comm->SetFingerprintEnable(UserName(), true, Guard([this, run](FingerprintEnableResponse r) {
                                    Later([this, run, r] {
+                                       if (run != _fingerprintRun)
+                                           return;
                                        if (!r.IsSuccess()) {
-                                           LoadingUI::Hide();
+                                           EndFingerprintBusy();
                                            ToastUI::Show(FINGERPRINT_TOAST);
                                            return;
                                        }
@@ -602,23 +610,31 @@ void ConnectDevicePageCtrl::SetFingerprint(uint64_t run) {
     if (run != _fingerprintRun) {
         // The sub-page was left: the recording loop ends here.
         _log.Info("指纹录入已离开，停止重试");
-        LoadingUI::Hide();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
-        return;
+        return EndFingerprintBusy();
     comm->StartFingerprintRecord(UserName(), Guard([this, run](FingerprintRecordResponse r) {
                                      Later([this, run, r] {
                                          if (!r.IsSuccess())
                                              return SetFingerprint(run);
                                          if (run != _fingerprintRun)
-                                             return LoadingUI::Hide();
+                                             return;
                                          if (auto* tip = fingerInitTip.Get())
                                              tip->SetActive(true);
-                                         LoadingUI::Hide();
+                                         EndFingerprintBusy();
                                      });
                                  }));
+}
+
+void ConnectDevicePageCtrl::EndFingerprintBusy() {
+    if (!_fingerprintBusy)
+        return;
+    _fingerprintBusy = false;
+    LoadingUI::Hide();
+    if (auto* ui = UIManager::Instance(); ui && ui->backAction.whileBusy)
+        ui->backAction.whileBusy = false;
 }
 
 void ConnectDevicePageCtrl::OnSkipFingerprintClick() {

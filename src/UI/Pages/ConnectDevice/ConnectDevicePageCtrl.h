@@ -109,6 +109,8 @@ private:
     void RegistrationFailed();
     void SaveWifiForNewDevice(const std::string& ssid, const std::string& password);
     void SetFingerprint(uint64_t run);
+    // The busy overlay of one fingerprint set-up, hidden once when it ends or the step is left.
+    void EndFingerprintBusy();
     void TryDisableFingerprint(int attempt);
     void ShowOnly(int index);
     void SetRowMark(int index, const char* mark, bool on);
@@ -120,6 +122,7 @@ private:
 
     // Bumped whenever the fingerprint sub-page is opened or left: a retry of an older opening stops.
     uint64_t _fingerprintRun = 0;
+    bool _fingerprintBusy = false;
     bool _awaitingAimedDevice = false;
     Runtime::Task<> _reEnter;
     Runtime::Task<> _delayedQuery;

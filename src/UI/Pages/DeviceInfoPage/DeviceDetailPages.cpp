@@ -155,7 +155,7 @@ void AboutDevicePage::OnWifiButtonClick() {
     if (!wifi)
         return;
     currentWifiPage = page->Weak();
-    wifi->Init(Guard([this](const std::string& ssid) { WIfiCallback(ssid); }), 0);
+    wifi->Init(Guard([this](const std::string& ssid) { WIfiCallback(ssid); }), SetWifiPage::FROM_ABOUT_PAGE);
 }
 
 void AboutDevicePage::WIfiCallback(const std::string& ssid) {

@@ -148,7 +148,7 @@ void SetWifiPage::OnWifiConfirmClick() {
 }
 
 void SetWifiPage::Back() {
-    if (comefrom != 0) {
+    if (comefrom != FROM_ABOUT_PAGE) {
         if (auto* ui = UIManager::Instance())
             ui->ClearBackAction();
     } else {

@@ -20,16 +20,19 @@ namespace Zove::UI::Pages {
 
 class ScanQRcode;
 
-// Moves an added device to another WiFi network over BLE (0x23). Origin 0: opened from the
-// about page; otherwise from the home page.
+// Moves an added device to another WiFi network over BLE (0x23), opened from the about page or
+// from the home page.
 class SetWifiPage : public Runtime::Component {
 public:
+    static constexpr int FROM_ABOUT_PAGE = 0;
+    static constexpr int FROM_HOME_PAGE = 1;
+
     Runtime::WeakRef<Runtime::InputField> ssidInput;
     Runtime::WeakRef<Runtime::InputField> passwordInput;
     Runtime::WeakRef<Runtime::Button> confirmButton;
     Runtime::WeakRef<Runtime::Button> backButton;
     std::function<void(const std::string&)> callback;
-    int comefrom = 1;
+    int comefrom = FROM_HOME_PAGE;
     bool isSending = false;
 
     void Init(std::function<void(const std::string&)> wifiInfoCallback, int origin);

@@ -24,6 +24,7 @@
 #include "UI/Components/Account/SelectCountry.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
+#include "UI/Pages/DeviceInfoPage/DeviceManagePages.h"
 #include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/HomePageChartsCtrl.h"
 #include "UI/Pages/HomePage/HomePageDevicePage.h"
@@ -608,9 +609,19 @@ void HomePageCtrl::EnterWifiPage() {
         return;
     }
     // Opening the WiFi page does not count as activity for the idle lock.
-    const float idle = waitLockTime;
-    OpenSettingSubPage(_openWifi, setWifiPage, "SetWifiPage");
-    waitLockTime = idle;
+    auto* source = setWifiPage.Get();
+    if (_openWifi || !source)
+        return;
+    auto* page = Runtime::ObjectCloner::Clone(*source, &GetObject());
+    auto* wifi = page->GetComponent<SetWifiPage>();
+    if (!wifi) {
+        _log.Error("子页面模板缺失: SetWifiPage");
+        Runtime::Object::Destroy(page);
+        return;
+    }
+    page->SetActive(true);
+    _openWifi = page->Weak();
+    wifi->Init(nullptr, SetWifiPage::FROM_HOME_PAGE);
 }
 
 void HomePageCtrl::EnterMoreSettingPage() {

@@ -22,6 +22,7 @@
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/WindowTipCtrl.h"
+#include "UI/Pages/DeviceInfoPage/DeviceManagePages.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/UIManager.h"
 
@@ -399,8 +400,17 @@ void HomePageDevicePage::OpenRenamePage(HomePageDeviceItem& item) {
     auto* dialog = Runtime::ObjectCloner::Clone(*prototype, &GetObject());
     dialog->SetActive(true);
     currentRenamePage = dialog->Weak();
-    if (initRenamePage)
-        initRenamePage(*dialog, *this, item.WeakAs<HomePageDeviceItem>());
+    auto* rename = dialog->GetComponent<RenamePage>();
+    if (!rename)
+        return;
+    rename->Init(item.deviceInfo->device_name.value_or(""),
+                 Guard([this, row = item.WeakAs<HomePageDeviceItem>()](const std::string& newName) {
+                     if (auto* r = row.Get())
+                         CloseRenamePage(*r, newName);
+                     else
+                         currentRenamePage.Reset();
+                 }),
+                 RenamePage::TYPE_DEVICE, item.Mac());
 }
 
 void HomePageDevicePage::CloseRenamePage(HomePageDeviceItem& item, const std::string& newName) {
@@ -429,8 +439,8 @@ void HomePageDevicePage::OpenShareDevicePage(HomePageDeviceItem& item) {
     auto* page = Runtime::ObjectCloner::Clone(*prototype, &GetObject());
     page->SetActive(true);
     currentShareDevicePage = page->Weak();
-    if (initShareDevicePage)
-        initShareDevicePage(*page, item.Mac());
+    if (auto* share = page->GetComponent<ShareDevicePage>())
+        share->Init(item.Mac());
 }
 
 Runtime::Task<> HomePageDevicePage::ToggleTop(Runtime::WeakRef<HomePageDeviceItem> item, bool isTop) {

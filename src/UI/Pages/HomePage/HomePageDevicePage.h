@@ -127,14 +127,6 @@ public:
     void ClosePage();
     void AddNewDevice();
 
-    // The rename and share pages of their own issue fill these; until then the dialogs are the
-    // template's stand-ins.
-    static inline std::function<void(Runtime::Object& dialog, HomePageDevicePage& picker,
-                                     Runtime::WeakRef<HomePageDeviceItem> item)>
-        initRenamePage;
-    static inline std::function<void(Runtime::Object& page, const std::string& deviceMac)>
-        initShareDevicePage;
-
 protected:
     void OnDestroy() override;
 

@@ -74,21 +74,13 @@ void HomePageDeviceCtrl::PlayLockAnimation(bool isOn) {
         return;
     if (_lockTween)
         _lockTween->Kill();
-    // A turn about the vertical axis, drawn flat: the picture's width follows the cosine.
-    auto turn = [this, weak = padlock->WeakAs<Runtime::RectTransform>()](float to) {
-        return Runtime::Tweens::Float([this] { return _lockTurn; },
-                                      [this, weak](float degrees) {
-                                          _lockTurn = degrees;
-                                          if (auto* r = weak.Get())
-                                              r->localScale.x = std::cos(degrees * 3.14159265f / 180.0f);
-                                      },
-                                      to, 0.8);
-    };
     auto sequence = Runtime::Tweens::NewSequence();
     if (isOn) {
-        sequence->Append(Runtime::Tweens::AnchorPosY(*padlock, 0.0f, 0.5)).Append(turn(180.0f));
+        sequence->Append(Runtime::Tweens::AnchorPosY(*padlock, 0.0f, 0.5))
+            .Append(Runtime::Tweens::RotateY(*padlock, 180.0f, 0.8));
     } else {
-        sequence->Append(turn(0.0f)).Append(Runtime::Tweens::AnchorPosY(*padlock, -1.0f, 0.5));
+        sequence->Append(Runtime::Tweens::RotateY(*padlock, 0.0f, 0.8))
+            .Append(Runtime::Tweens::AnchorPosY(*padlock, -1.0f, 0.5));
     }
     sequence->Link(Liveness());
     _lockTween = sequence;

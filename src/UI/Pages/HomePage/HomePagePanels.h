@@ -83,7 +83,6 @@ private:
     void ModeTapped(int mode);
     void Repaint();
     std::shared_ptr<Runtime::Tween> _lockTween;
-    float _lockTurn = 0.0f; // degrees about the padlock's vertical axis
 };
 
 // The link indicators: BLE, cloud and the scan in progress.

@@ -1,10 +1,6 @@
 #pragma once
 
 #include "App/HomeRig.h"
-#include "Runtime/UI/Button.h"
-#include "Runtime/UI/InputField.h"
-#include "UI/Components/Barchart.h"
-#include "UI/Components/RadarHeatmap.h"
 #include "UI/Pages/HomePage/CheckPasswordPage.h"
 #include "UI/Pages/HomePage/HomePageChartsCtrl.h"
 #include "UI/Pages/HomePage/HomePageDevicePage.h"
