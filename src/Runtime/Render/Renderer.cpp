@@ -24,6 +24,17 @@ bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
            inner.y + inner.h <= outer.y + outer.h;
 }
 
+// Scales `width` ARGB pixels by inv / 255 and adds `add` to their B, G, R, A bytes.
+void BlendRow(uint8_t* p, int width, uint16_t inv, const uint8_t (&add)[4]) {
+    for (int x = 0; x < width; ++x, p += 4) {
+        for (int c = 0; c < 4; ++c) {
+            // v / 255 for v <= 255 * 255.
+            const uint16_t v = static_cast<uint16_t>(p[c] * inv);
+            p[c] = static_cast<uint8_t>(((v + 1u + (v >> 8)) >> 8) + add[c]);
+        }
+    }
+}
+
 int64_t Area(const SDL_Rect& r) {
     return static_cast<int64_t>(r.w) * r.h;
 }
@@ -52,13 +63,7 @@ void Renderer::BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 
     for (int y = area.y; y < area.y + area.h; ++y) {
         auto* p = static_cast<uint8_t*>(_surface->pixels) + static_cast<ptrdiff_t>(y) * _surface->pitch +
                   static_cast<ptrdiff_t>(area.x) * 4;
-        for (int x = 0; x < area.w; ++x, p += 4) {
-            for (int c = 0; c < 4; ++c) {
-                // v / 255 for v <= 255 * 255.
-                const uint16_t v = static_cast<uint16_t>(p[c] * inv);
-                p[c] = static_cast<uint8_t>(((v + 1u + (v >> 8)) >> 8) + add[c]);
-            }
-        }
+        BlendRow(p, area.w, inv, add);
     }
     if (SDL_MUSTLOCK(_surface))
         SDL_UnlockSurface(_surface);
