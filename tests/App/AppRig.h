@@ -76,11 +76,13 @@ protected:
     // Builds the screen.
     void Launch() { ASSERT_NE(Zove::AppScreen::Build(settings), nullptr); }
 
-    // The manual clock stands still while a request is in flight or a bundle opens on its worker:
+    // The manual clock stands still while a request is in flight, a bundle opens on its worker or
+    // the file worker reads or writes (a downloaded picture going to its cache):
     // how long those take in real time must not count as time on the page.
     void Step() {
-        const bool waiting =
-            Platform::HttpClient::Main().ActiveCount() > 0 || !Runtime::BundleWorker::IsIdle();
+        const bool waiting = Platform::HttpClient::Main().ActiveCount() > 0 ||
+                             !Runtime::BundleWorker::IsIdle() ||
+                             !Platform::Files::WaitForWorker(std::chrono::milliseconds(0));
         driver.Step(1, waiting ? 0.0 : 0.1);
     }
     // Bounded by real time: what it waits for may hang on loopback I/O.

@@ -213,11 +213,13 @@ TEST_F(UserCentre, LanguageConfirmStoresTheChoiceAndDrawsTheCentreAgain) {
     EXPECT_EQ(LanguageManager::Instance()->languageType, LanguageManager::LanguageType::Chinese);
     EXPECT_EQ(Platform::Preferences::Instance().GetInt("LanguageType", 0), 1);
 
+    // By handle: the new centre may well sit at the old one's address.
+    const auto before = centre->WeakAs<SelfPage>();
     page = open();
     ASSERT_NE(page, nullptr);
     Tap(*page->languageButtons[1].Get());
     Tap(*page->confirmButton.Get());
-    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && Find<SelfPage>() != centre; }, 100));
+    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && !before; }, 100));
     auto* again = WaitCentre();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(LanguageManager::Instance()->languageType, LanguageManager::LanguageType::English);
