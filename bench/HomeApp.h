@@ -2,6 +2,7 @@
 // The app signed in with its device bound, as main() runs it against the stand-in cloud on loopback
 // and the installation's simulated device, on the manual clock with a headless screen.
 #include "App/AppScreen.h"
+#include "Managers/LoadRes.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/InstallationSettings.h"
@@ -82,6 +83,15 @@ struct HomeApp {
         for (int i = 0; i < 240; ++i)
             Step();
         return true;
+    }
+
+    // Opens a bundle afresh, as the app's first use of it after start would find it: its
+    // templates not yet read, its pictures not yet decoded (they are kept while a bundle is open).
+    static void ReopenBundle(const std::string& name) {
+        if (auto* res = Zove::Managers::LoadRes::Instance()) {
+            res->UnloadBundle(name);
+            res->LoadBundle(name);
+        }
     }
 
     static bool Ready() {

@@ -4,7 +4,9 @@
 // - idle: the CPU time of one frame (goal below 0.5 ms), and how many frames drew (a frame in
 //   which nothing changed draws nothing);
 // - open: from asking for the home page, its bundle already loaded, to its first drawn frame
-//   (goal below 50 ms).
+//   (goal below 50 ms). The bundle keeps the templates it has read and the pictures it has
+//   decoded, so an opening after the first finds them ready; the first opening after start, with
+//   the home bundle freshly opened, is measured too.
 #include "App/AppScreen.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpClient.h"
@@ -56,12 +58,18 @@ void BM_HomePageIdleFrame(benchmark::State& state) {
 }
 
 void BM_HomePageOpenToFirstFrame(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
     HomeApp app;
     if (!app.Start()) {
         state.SkipWithError(app.error.c_str());
         return;
     }
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            HomeApp::ReopenBundle("home");
+            state.ResumeTiming();
+        }
         // By handle: the new page may well sit at the old one's address.
         const auto before = HomePageCtrl::Instance()->WeakAs<HomePageCtrl>();
         const int64_t drawn = app.display->FramesDrawn();
@@ -78,7 +86,12 @@ void BM_HomePageOpenToFirstFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HomePageIdleFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
-BENCHMARK(BM_HomePageOpenToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HomePageOpenToFirstFrame)
+    ->ArgName("freshBundle")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

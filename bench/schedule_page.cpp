@@ -2,6 +2,8 @@
 // the stand-in cloud and the installation's simulated device, on the manual clock at 120 frames
 // a second with a headless screen: from the tap's call to the list's first drawn frame with its
 // five rows filled (goal below 30 ms). The rows are filled as the device's answer fills them.
+// The home bundle keeps the templates it has read and the pictures it has decoded; with
+// freshBundle each round opens it afresh (not timed), as the first opening after start meets it.
 #include "App/AppScreen.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpClient.h"
@@ -57,6 +59,7 @@ std::vector<ScheduleTask> FiveTasks() {
 }
 
 void BM_ScheduleListOpenToFirstFrame(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
     HomeApp app;
     if (!app.Start()) {
         state.SkipWithError(app.error.c_str());
@@ -64,6 +67,11 @@ void BM_ScheduleListOpenToFirstFrame(benchmark::State& state) {
     }
     const auto tasks = FiveTasks();
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            HomeApp::ReopenBundle(ScheduleSettingPage::BUNDLE);
+            state.ResumeTiming();
+        }
         auto* home = HomePageCtrl::Instance();
         const int64_t drawn = app.display->FramesDrawn();
         home->ShowScheduleSettingPage();
@@ -114,7 +122,12 @@ void BM_ScheduleListBuildAndFill(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ScheduleListOpenToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScheduleListOpenToFirstFrame)
+    ->ArgName("freshBundle")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_ScheduleListBuildAndFill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -1,7 +1,9 @@
 // The sign-in page, as main() runs it against the stand-in cloud on loopback, on the manual clock
 // at 120 frames a second with a headless screen: from asking for the page, its bundle already
 // loaded, to its first drawn frame (goal below 30 ms). The app starts signed in on the home page,
-// which each round opens again (not timed).
+// which each round opens again (not timed). The bundle keeps the templates it has read and the
+// pictures it has decoded; with freshBundle each round opens it afresh (not timed), as the first
+// sign-in after start meets it.
 #include "Runtime/Render/Display.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
 #include "UI/Pages/Login/LoginPageCtrl.h"
@@ -49,8 +51,14 @@ void BM_SignInPageOpenToFirstFrame(benchmark::State& state) {
         state.SkipWithError("the sign-in page did not open");
         return;
     }
+    const bool fresh = state.range(0) != 0;
     double cpu = 0;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            HomeApp::ReopenBundle("login");
+            state.ResumeTiming();
+        }
         const double start = ThreadSeconds();
         if (!OpenSignIn(app)) {
             state.SkipWithError("the sign-in page was not drawn");
@@ -68,7 +76,12 @@ void BM_SignInPageOpenToFirstFrame(benchmark::State& state) {
         benchmark::Counter(cpu * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
-BENCHMARK(BM_SignInPageOpenToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SignInPageOpenToFirstFrame)
+    ->ArgName("freshBundle")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

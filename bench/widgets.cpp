@@ -4,7 +4,8 @@
 //    Goal: below 1 ms.
 //  - opening the country sheet with every country of the shipped table up to its first drawn
 //    frame (cloning the rows, marking and centring the chosen one, layout, drawing).
-//    Goal: below 30 ms.
+//    Goal: below 30 ms. The common bundle keeps the sheet's template once read and its pictures
+//    once decoded, as it does in the app, where it stays open from start.
 #include "Managers/LanguageManager.h"
 #include "Managers/LoadRes.h"
 #include "Platform/InstallationSettings.h"

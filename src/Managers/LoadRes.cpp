@@ -175,6 +175,16 @@ std::shared_ptr<Runtime::Sprite> LoadRes::ToSprite(const Runtime::Asset& asset,
     return bundle ? Runtime::Template::LoadSprite(*bundle, asset.Name()) : Runtime::Sprite::FromAsset(asset);
 }
 
+std::shared_ptr<Runtime::Template> LoadRes::ReadyTemplate(const Runtime::AssetBundle& bundle,
+                                                          const std::string& name) {
+    return Runtime::Template::Cached(bundle, name);
+}
+
+std::shared_ptr<Runtime::Sprite> LoadRes::ReadySprite(const Runtime::AssetBundle& bundle,
+                                                      const std::string& name) {
+    return Runtime::Template::CachedSprite(bundle, name);
+}
+
 std::shared_ptr<LoadRes::TextAsset>
 LoadRes::As<LoadRes::TextAsset>::From(const Runtime::Asset& asset,
                                       const std::shared_ptr<Runtime::AssetBundle>&) {

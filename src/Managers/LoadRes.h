@@ -2,6 +2,7 @@
 
 #include "Runtime/Bundles/AssetType.h"
 #include "Runtime/Component.h"
+#include "Runtime/Scheduler.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/Task.h"
 
@@ -91,6 +92,11 @@ private:
                                                          const std::shared_ptr<Runtime::AssetBundle>& bundle);
     static std::shared_ptr<Runtime::Sprite> ToSprite(const Runtime::Asset& asset,
                                                      const std::shared_ptr<Runtime::AssetBundle>& bundle);
+    // What the bundle has already read or decoded under that name (none for text assets).
+    static std::shared_ptr<Runtime::Template> ReadyTemplate(const Runtime::AssetBundle& bundle,
+                                                            const std::string& name);
+    static std::shared_ptr<Runtime::Sprite> ReadySprite(const Runtime::AssetBundle& bundle,
+                                                        const std::string& name);
 };
 
 template <> struct LoadRes::As<Runtime::Template> {
@@ -99,6 +105,9 @@ template <> struct LoadRes::As<Runtime::Template> {
                                                    const std::shared_ptr<Runtime::AssetBundle>& b) {
         return ToTemplate(a, b);
     }
+    static std::shared_ptr<Runtime::Template> Ready(const Runtime::AssetBundle& b, const std::string& name) {
+        return ReadyTemplate(b, name);
+    }
 };
 template <> struct LoadRes::As<Runtime::Sprite> {
     static constexpr Runtime::AssetType TYPE = Runtime::AssetType::Sprite;
@@ -106,15 +115,27 @@ template <> struct LoadRes::As<Runtime::Sprite> {
                                                  const std::shared_ptr<Runtime::AssetBundle>& b) {
         return ToSprite(a, b);
     }
+    static std::shared_ptr<Runtime::Sprite> Ready(const Runtime::AssetBundle& b, const std::string& name) {
+        return ReadySprite(b, name);
+    }
 };
 template <> struct LoadRes::As<LoadRes::TextAsset> {
     static constexpr Runtime::AssetType TYPE = Runtime::AssetType::Text;
     static std::shared_ptr<TextAsset> From(const Runtime::Asset& a,
                                            const std::shared_ptr<Runtime::AssetBundle>&);
+    static std::shared_ptr<TextAsset> Ready(const Runtime::AssetBundle&, const std::string&) {
+        return nullptr;
+    }
 };
 
 template <typename T>
 Runtime::Task<std::shared_ptr<T>> LoadRes::LoadAssetAsync(std::string bundleName, std::string assetName) {
+    // Read before: handed over in the next frame, as the bundle worker's read would be, without it.
+    if (auto bundle = Cached(bundleName))
+        if (auto ready = As<T>::Ready(*bundle, assetName)) {
+            co_await Runtime::NextFrame();
+            co_return ready;
+        }
     Raw raw = co_await LoadRawAsync(std::move(bundleName), std::move(assetName), As<T>::TYPE);
     co_return raw.asset ? As<T>::From(*raw.asset, raw.bundle) : nullptr;
 }

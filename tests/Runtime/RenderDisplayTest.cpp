@@ -11,6 +11,7 @@
 
 #include "RenderBox.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -273,4 +274,42 @@ TEST_F(RenderDisplay, FractionalNeighboursMeetTheSameWayEveryFrame) {
     for (int x = 101; x < 190; ++x)
         EXPECT_EQ(later->GetPixel32(x, 40), RED) << x;
     EXPECT_EQ(later->GetPixel32(50, 35), BLUE);
+}
+
+// The headless screen blends translucent fills itself; each must give the pixel SDL's own
+// software renderer gives for the same fill over the same colour.
+TEST_F(RenderDisplay, TranslucentFillsBlendAsSdlDoes) {
+    struct Case {
+        Color32 below, fill;
+    };
+    const Case cases[] = {
+        {{255, 255, 255, 255}, {0, 0, 0, 1}},       {{255, 255, 255, 255}, {0, 0, 0, 128}},
+        {{0, 0, 0, 255}, {255, 255, 255, 254}},     {{10, 200, 77, 255}, {240, 13, 99, 77}},
+        {{128, 128, 128, 255}, {31, 62, 250, 200}}, {{3, 250, 129, 255}, {255, 0, 255, 17}},
+    };
+    auto sdlBlend = [](Color32 below, Color32 fill) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        SDL_SetRenderDrawColor(renderer, below.r, below.g, below.b, below.a);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, fill.r, fill.g, fill.b, fill.a);
+        SDL_RenderFillRect(renderer, nullptr);
+        SDL_RenderPresent(renderer);
+        const uint32_t v = static_cast<const uint32_t*>(surface->pixels)[0];
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        return Color32{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
+                       static_cast<uint8_t>(v >> 24)};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "fill alpha " << int{c.fill.a} << " over red " << int{c.below.r});
+        auto* below = Box("Below", canvas, {0, 0, 200, 100}, c.below.ToColor());
+        Box("Fill", &below->GetObject(), {20, 10, 150, 80}, c.fill.ToColor());
+        driver.Step();
+        EXPECT_EQ(Pixel(100, 50), sdlBlend(c.below, c.fill));
+        Object::Destroy(&below->GetObject());
+        driver.Step();
+    }
 }

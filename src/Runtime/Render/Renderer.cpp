@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace Runtime {
+
+static_assert(std::endian::native == std::endian::little, "ARGB words are B, G, R, A bytes in memory");
 
 namespace {
 
@@ -19,6 +22,17 @@ Uint8 Byte(float v) {
 bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Scales `width` ARGB pixels by inv / 255 and adds `add` to their B, G, R, A bytes.
+void BlendRow(uint8_t* p, int width, uint16_t inv, const uint8_t (&add)[4]) {
+    for (int x = 0; x < width; ++x, p += 4) {
+        for (int c = 0; c < 4; ++c) {
+            // v / 255 for v <= 255 * 255.
+            const uint16_t v = static_cast<uint16_t>(p[c] * inv);
+            p[c] = static_cast<uint8_t>(((v + 1u + (v >> 8)) >> 8) + add[c]);
+        }
+    }
 }
 
 int64_t Area(const SDL_Rect& r) {
@@ -41,19 +55,15 @@ void Renderer::BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 
     SDL_RenderFlush(_renderer);
     if (SDL_MUSTLOCK(_surface) && SDL_LockSurface(_surface) != 0)
         return;
-    // SDL's blend of a fill: the colour premultiplied, what is below scaled by 255 - a.
-    const uint32_t inv = 255u - a;
-    const uint32_t pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
+    // SDL's blend of a fill: the colour premultiplied, what is below scaled by 255 - a. Byte by
+    // byte, with an exact division by 255, so that the compiler can vectorise it.
+    const uint16_t inv = static_cast<uint16_t>(255u - a);
+    const uint8_t add[4] = {static_cast<uint8_t>(b * a / 255u), static_cast<uint8_t>(g * a / 255u),
+                            static_cast<uint8_t>(r * a / 255u), a}; // B, G, R, A in memory
     for (int y = area.y; y < area.y + area.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(_surface->pixels) +
-                                                static_cast<ptrdiff_t>(y) * _surface->pitch) +
-                    area.x;
-        for (int x = 0; x < area.w; ++x) {
-            const uint32_t d = row[x];
-            const uint32_t da = (d >> 24) * inv / 255u + a, dr = ((d >> 16) & 0xFFu) * inv / 255u + pr;
-            const uint32_t dg = ((d >> 8) & 0xFFu) * inv / 255u + pg, db = (d & 0xFFu) * inv / 255u + pb;
-            row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
-        }
+        auto* p = static_cast<uint8_t*>(_surface->pixels) + static_cast<ptrdiff_t>(y) * _surface->pitch +
+                  static_cast<ptrdiff_t>(area.x) * 4;
+        BlendRow(p, area.w, inv, add);
     }
     if (SDL_MUSTLOCK(_surface))
         SDL_UnlockSurface(_surface);

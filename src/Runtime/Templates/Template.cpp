@@ -4,12 +4,12 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Log.h"
 #include "Runtime/Object.h"
+#include "Runtime/Templates/DecodedAssetCache.h"
 #include "Runtime/Templates/ObjectMap.h"
 #include "Runtime/Templates/StyleTable.h"
 #include "Runtime/UI/Sprite.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -462,10 +462,21 @@ std::shared_ptr<Template> Template::Read(std::string_view json, std::string name
 
 std::shared_ptr<Template> Template::FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
                                               const ComponentRegistry& registry) {
+    // Only the app's registry: a template read against another may name types it lacks.
+    const bool cached = bundle && &registry == &ComponentRegistry::Default();
+    if (cached)
+        if (auto t = DecodedAssetCache::FindTemplate(*bundle, asset.Name()))
+            return t;
     auto t = Read(asset.Text(), asset.Name(), registry, bundle);
     if (t)
         t->_bundle = bundle;
+    if (cached)
+        DecodedAssetCache::KeepTemplate(*bundle, asset.Name(), t);
     return t;
+}
+
+std::shared_ptr<Template> Template::Cached(const AssetBundle& bundle, std::string_view name) {
+    return DecodedAssetCache::FindTemplate(bundle, name);
 }
 
 Object* Template::Instantiate(Object* parent, const ComponentRegistry& registry) const {
@@ -517,18 +528,18 @@ std::shared_ptr<AssetBundle> Template::LookUp(LookedUp& looked, std::string_view
     return bundle;
 }
 
+std::shared_ptr<Sprite> Template::CachedSprite(const AssetBundle& bundle, std::string_view name) {
+    return DecodedAssetCache::FindSprite(bundle, name);
+}
+
 std::shared_ptr<Sprite> Template::LoadSprite(AssetBundle& bundle, std::string_view name) {
-    static std::map<const Asset*, std::pair<std::weak_ptr<Asset>, std::weak_ptr<Sprite>>> decoded;
+    if (auto sprite = DecodedAssetCache::FindSprite(bundle, name))
+        return sprite;
     auto asset = bundle.LoadAsset(name, AssetType::Sprite);
     if (!asset)
         return nullptr;
-    auto& slot = decoded[asset.get()];
-    if (auto sprite = slot.second.lock(); sprite && slot.first.lock() == asset)
-        return sprite;
     auto sprite = Sprite::FromAsset(*asset);
-    slot = {asset, sprite};
-    std::erase_if(decoded,
-                  [](const auto& e) { return e.second.first.expired() || e.second.second.expired(); });
+    DecodedAssetCache::KeepSprite(bundle, name, sprite);
     return sprite;
 }
 

@@ -57,10 +57,13 @@ public:
 
     static std::shared_ptr<Template> Parse(std::string_view json, std::string name,
                                            const ComponentRegistry& registry = ComponentRegistry::Default());
-    // A template asset; sprites named without a bundle come from `bundle`.
+    // A template asset; sprites named without a bundle come from `bundle`. Read against the app's
+    // registry, it is read once while its bundle stays loaded (see DecodedAssetCache).
     static std::shared_ptr<Template>
     FromAsset(const Asset& asset, const std::shared_ptr<AssetBundle>& bundle,
               const ComponentRegistry& registry = ComponentRegistry::Default());
+    // The template of that name already read from the bundle, if any.
+    static std::shared_ptr<Template> Cached(const AssetBundle& bundle, std::string_view name);
 
     // Builds the tree under `parent` (a root of the application when null).
     Object* Instantiate(Object* parent = nullptr,
@@ -74,8 +77,10 @@ public:
     static void SetBundleLookup(BundleLookup lookup);
     // The bundle whose style table serves templates of bundles that have none.
     static constexpr const char* STYLE_BUNDLE = "common";
-    // A sprite asset of a bundle, decoded once while it is in use.
+    // A sprite asset of a bundle, decoded once while the bundle stays loaded.
     static std::shared_ptr<Sprite> LoadSprite(AssetBundle& bundle, std::string_view asset);
+    // The sprite of that name already decoded from the bundle, if any.
+    static std::shared_ptr<Sprite> CachedSprite(const AssetBundle& bundle, std::string_view asset);
 
 private:
     // The bundles one read or one instantiation has looked up: the lookup may open the file
