@@ -22,34 +22,50 @@ void FireBaseCtrl::Awake() {
 
 void FireBaseCtrl::OnDestroy() {
     *_alive = false;
+    _tokenReceived.Reset();
+    _messageReceived.Reset();
     if (g_instance == this)
         g_instance = nullptr;
 }
 
-void FireBaseCtrl::Init(std::shared_ptr<Platform::IdentityService> service) {
+void FireBaseCtrl::Init(std::shared_ptr<Platform::IdentityService> service,
+                        std::shared_ptr<Platform::PushMessaging> messaging) {
     CurrentLoginState = LoginState::Initializing;
     if (!service) {
         log.Error("===Firebase初始化失败: no identity service");
         CurrentLoginState = LoginState::NetworkError;
+        SubscribeMessaging(messaging.get());
         return;
     }
     std::weak_ptr<bool> alive = _alive;
-    service->CheckDependencies([this, alive, service](Platform::IdentityService::Dependency status) {
-        Core::MainThread::Enqueue([this, alive, service, status] {
-            if (!alive.lock() || !*alive.lock())
-                return;
-            if (status != Platform::IdentityService::Dependency::Available) {
-                log.Error("===Firebase依赖不可用: {}", Platform::DependencyText(status));
-                CurrentLoginState = LoginState::NetworkError;
-                return;
-            }
-            _auth = service;
-            AuthStateChanged();
-            IsInitialized = true;
-            log.Info("===FirebaseCtrl Init");
-            CheckInitialState();
+    service->CheckDependencies(
+        [this, alive, service, messaging](Platform::IdentityService::Dependency status) {
+            Core::MainThread::Enqueue([this, alive, service, messaging, status] {
+                if (!alive.lock() || !*alive.lock())
+                    return;
+                if (status != Platform::IdentityService::Dependency::Available) {
+                    log.Error("===Firebase依赖不可用: {}", Platform::DependencyText(status));
+                    CurrentLoginState = LoginState::NetworkError;
+                } else {
+                    _auth = service;
+                    AuthStateChanged();
+                    IsInitialized = true;
+                    log.Info("===FirebaseCtrl Init");
+                    CheckInitialState();
+                }
+                SubscribeMessaging(messaging.get());
+            });
         });
-    });
+}
+
+void FireBaseCtrl::SubscribeMessaging(Platform::PushMessaging* messaging) {
+    if (!messaging)
+        return;
+    // The token addresses this phone: that one arrived is all the log may say.
+    _tokenReceived =
+        messaging->SubscribeTokenReceived([](const std::string&) { log.Info("===收到推送注册令牌"); });
+    _messageReceived = messaging->SubscribeMessageReceived(
+        [](const Platform::PushMessage& message) { log.Info("===收到推送消息: {}", message.messageId); });
 }
 
 void FireBaseCtrl::CheckInitialState() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Platform/Identity/IdentityService.h"
+#include "Platform/Messaging/PushMessaging.h"
 #include "Runtime/Component.h"
+#include "Runtime/Event.h"
 
 #include <functional>
 #include <memory>
@@ -41,8 +43,10 @@ public:
     LoginState CurrentLoginState = LoginState::Unknown;
 
     // Prepares the control on the given service (its check completes on a worker thread; the
-    // outcome is taken on the main thread).
-    void Init(std::shared_ptr<Platform::IdentityService> service);
+    // outcome is taken on the main thread), then, whatever the outcome, listens to the push
+    // service's token and messages, which it only logs.
+    void Init(std::shared_ptr<Platform::IdentityService> service,
+              std::shared_ptr<Platform::PushMessaging> messaging);
     void CheckInitialState();
     void AuthStateChanged();
     void SetLoginStatusCallBack(Callback callBack);
@@ -59,7 +63,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    void SubscribeMessaging(Platform::PushMessaging* messaging);
+
     std::shared_ptr<Platform::IdentityService> _auth;
+    Runtime::Subscription _tokenReceived;
+    Runtime::Subscription _messageReceived;
     std::optional<Platform::IdentityUser> _user;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,15 +219,67 @@ TEST_F(DeviceInfo, WifiIsChangedFromTheAboutPage) {
     EXPECT_EQ(TextAt("AboutDevicePage/Content/Info/Wifi/Value"), "Office-5G");
 }
 
-TEST_F(DeviceInfo, AboutFieldsOverBleComeFromTheDeviceAndRenewTheKnownVersion) {
+// The device information record (0xA2) as the device sends it: three 16-byte texts, the BLE and
+// WiFi MACs, then the firmware, hardware and OTA versions.
+Platform::SimulatedDevice::Bytes InfoRecord(const char* serial, const char* model, const char* id,
+                                            uint32_t firmware) {
+    Platform::SimulatedDevice::Bytes info(72, 0);
+    size_t at = 0;
+    for (const char* text : {serial, model, id}) {
+        for (size_t i = 0; text[i] && i < 16; ++i)
+            info[at + i] = static_cast<uint8_t>(text[i]);
+        at += 16;
+    }
+    const uint8_t ble[] = {0xA4, 0xC1, 0x38, 0x0F, 0x22, 0x9B};
+    std::copy(std::begin(ble), std::end(ble), info.begin() + 48);
+    for (int i = 0; i < 4; ++i)
+        info[60 + static_cast<size_t>(i)] = static_cast<uint8_t>(firmware >> (8 * i));
+    return info;
+}
+
+TEST_F(DeviceInfo, AboutFieldsOverBleComeFromEachDeviceRecordAndOnlyARealReadRenewsTheVersion) {
+    struct Case {
+        const char* what;
+        std::optional<Platform::SimulatedDevice::Bytes> record; // none: the device stays silent
+        std::vector<std::string> fields;                        // model, id, serial, MAC, firmware
+        const char* knownVersion;                               // the session's afterwards
+    };
+    const Case cases[] = {
+        {"as shipped",
+         InfoRecord("SN-SIM-0001", "ZV-100", "DEV-0001", 1020304),
+         {"ZV-100", "DEV-0001", "SN-SIM-0001", MAC, "01.02.03.04"},
+         "01.02.03.04"},
+        {"texts that fill their field",
+         InfoRecord("SN-0123456789ABC", "ZV-200 Pro Max 1", "D-77", 20030405),
+         {"ZV-200 Pro Max 1", "D-77", "SN-0123456789ABC", MAC, "20.03.04.05"},
+         "20.03.04.05"},
+        {"blank texts", InfoRecord("", "", "", 1000002), {"", "", "", MAC, "01.00.00.02"}, "01.00.00.02"},
+        // A read that times out shows a zeroed record but never stands for the known version.
+        {"the read times out", std::nullopt, {"", "", "", "00:00:00:00:00:00", "00.00.00.00"}, "01.00.00.02"},
+    };
+    ASSERT_TRUE(OpenDeviceInfo({.devicePresent = true}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.record)
+            device->registers[0xA2] = *c.record;
+        else
+            sim->AddReplyRule(0xA2, {.silent = true});
+        Tap(ABOUT);
+        ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 300));
+        auto* about = Sub<AboutDevicePage>("AboutDevicePage");
+        ASSERT_TRUE(about->deviceInfoReceived && about->wifiInfoReceived);
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            EXPECT_EQ(about->infoTexts[i]->text, c.fields[i]) << i;
+        EXPECT_EQ(DataManager::Instance()->selectedDevice.firmware_version.value_or(""), c.knownVersion);
+        PressBackAndStep();
+        ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") == nullptr; }, 30));
+    }
+}
+
+TEST_F(DeviceInfo, TheFirmwareRowOpensOnePageHoweverOftenItIsTapped) {
     ASSERT_TRUE(OpenDeviceInfo({.devicePresent = true}));
     Tap(ABOUT);
     ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
-    auto* about = Sub<AboutDevicePage>("AboutDevicePage");
-    ASSERT_TRUE(about->deviceInfoReceived && about->wifiInfoReceived);
-    EXPECT_EQ(about->infoTexts[4]->text, "01.02.03.04");
-    EXPECT_EQ(DataManager::Instance()->selectedDevice.firmware_version.value_or(""), "01.02.03.04");
-    // A second tap on the firmware row while its page is open opens nothing more.
     Tap("AboutDevicePage/Content/Info/Firmware");
     Tap("AboutDevicePage/Content/Info/Firmware");
     size_t open = 0;
@@ -232,19 +288,125 @@ TEST_F(DeviceInfo, AboutFieldsOverBleComeFromTheDeviceAndRenewTheKnownVersion) {
     EXPECT_EQ(open, 1u);
 }
 
-TEST_F(DeviceInfo, AboutFieldsWithoutALinkComeFromTheCloudRecord) {
+TEST_F(DeviceInfo, WithoutALinkTheAboutPageCannotChangeTheWifi) {
     ASSERT_TRUE(OpenDeviceInfo({.devicePresent = false, .online = true}));
     Tap(ABOUT);
     ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
-    auto* about = Sub<AboutDevicePage>("AboutDevicePage");
-    const std::vector<std::string> expected = {"Zove One", "ZV-01", MAC, MAC, "01.00.00.01"};
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(about->infoTexts[i]->text, expected[i]) << i;
     // Only the relay reaches the device: its WiFi cannot be changed from here.
     Tap("AboutDevicePage/Content/Info/Wifi");
     EXPECT_EQ(Said("100293"), 1);
     EXPECT_EQ(Find("AboutDevicePage/SetWifiPage"), nullptr);
 }
+
+TEST_F(DeviceInfo, AWifiSendThatFailsOrFindsNoLinkLeavesThePageAbleToSendAgain) {
+    ASSERT_TRUE(OpenDeviceInfo({.devicePresent = true}));
+    Tap(ABOUT);
+    ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
+    const std::string wifiPage = "AboutDevicePage/SetWifiPage";
+    const std::string confirm = wifiPage + "/Content/Confirm";
+    auto openForm = [&] {
+        Tap("AboutDevicePage/Content/Info/Wifi");
+        ASSERT_NE(Find(wifiPage), nullptr);
+        TypeInto(wifiPage + "/Content/Form/Ssid", "Office-5G");
+        TypeInto(wifiPage + "/Content/Form/Password", "pass-1234");
+        ASSERT_TRUE(Shown(confirm));
+    };
+    openForm();
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"the write fails on the link", [&] { sim->failWrites = 1; }, "100083"},
+        {"the device refuses it", [&] { sim->AddReplyRule(0x23, {.status = 1}); }, "100083"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long before = Said(c.toast);
+        c.fault();
+        Tap(confirm);
+        ASSERT_TRUE(StepUntil([&] { return Said(c.toast) > before && !Busy(); }, 300));
+        ASSERT_NE(Find(wifiPage), nullptr) << "the form stays for another try";
+        EXPECT_FALSE(Sub<Zove::UI::Pages::SetWifiPage>(wifiPage)->isSending);
+    }
+    // The next confirm goes through.
+    Tap(confirm);
+    ASSERT_TRUE(StepUntil([&] { return Find(wifiPage) == nullptr; }, 300));
+    EXPECT_EQ(Zove::Bluetooth::Protocol::WIFIControl::FromBytes(device->registers[0x23]).SSID, "Office-5G");
+
+    // With the link gone every confirm is refused at once, and none is swallowed.
+    openForm();
+    sim->DropLink(ADDRESS);
+    ASSERT_TRUE(StepUntil([&] { return !bt->IsConnected(); }, 30));
+    for (long tries = 1; tries <= 2; ++tries) {
+        Tap(confirm);
+        EXPECT_EQ(Said("100081"), tries);
+        EXPECT_FALSE(Busy());
+    }
+}
+
+// A record of the account's device at the cloud and the fields the about page shows for it
+// without a link (model, product id, serial, MAC, firmware).
+struct CloudRecordCase {
+    const char* what;
+    const char* mac;
+    const char* model;
+    const char* productId;
+    const char* firmware;
+};
+
+const CloudRecordCase kCloudRecords[] = {
+    {"as registered", "A4:C1:38:0F:22:9B", "Zove One", "ZV-01", "01.00.00.01"},
+    {"wide texts", "A4:C1:38:0F:22:9B", "灭蚊卫士 Pro 二代", "ZV-01-EXTENDED-0001", "12.34.56.78"},
+    {"empty fields", "A4:C1:38:0F:22:9B", "", "", ""},
+    // The MAC is outside data: it must reach the shared-users query as it is.
+    {"a MAC with query characters", "A4:C1 &MAC=X#Y?", "Zove One", "ZV-01", "01.00.00.01"},
+};
+
+class DeviceInfoCloudRecord : public DeviceInfoRig, public ::testing::WithParamInterface<CloudRecordCase> {};
+
+TEST_P(DeviceInfoCloudRecord, AboutShowsTheRecordAndTheSharedUsersAreAskedForItsMac) {
+    const auto& c = GetParam();
+    ZoveCloud::UserSeed friendSeed;
+    friendSeed.email = "bob@zove.test";
+    friendSeed.pin = "112358";
+    friendSeed.username = "Bob";
+    const std::string bob = server.State().AddUser(friendSeed);
+    ASSERT_TRUE(
+        OpenDeviceInfo({.devicePresent = false, .online = true, .cloudRecord = [&](ZoveCloud::Device& d) {
+                            d.bleMac = c.mac;
+                            d.model = c.model;
+                            d.productId = c.productId;
+                            d.firmwareVersion = c.firmware;
+                        }}));
+    server.State().ShareDevice(c.mac, bob);
+    Tap(ABOUT);
+    ASSERT_TRUE(StepUntil([&] { return Find("AboutDevicePage") && !Busy(); }, 100));
+    auto* about = Sub<AboutDevicePage>("AboutDevicePage");
+    const std::vector<std::string> expected = {c.model, c.productId, c.mac, c.mac, c.firmware};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(about->infoTexts[i]->text, expected[i]) << i;
+    PressBackAndStep();
+
+    Tap("Content/Owner/Settings/SharedUsers");
+    auto* list = Sub<DeviceSharedUserPage>("DeviceSharedUserPage");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return list->sharedUserItems.size() == 1 && !Busy(); }, 100));
+    const auto asked = server.Requests().Matching("GET", "/api/v1/device/shared-users");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Param("mac"), c.mac);
+    EXPECT_EQ(asked[0].params.size(), 1u) << asked[0].query;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DeviceInfoCloudRecord, ::testing::ValuesIn(kCloudRecords),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
 
 TEST_F(DeviceInfo, FactoryResetAfterThreeConfirmationsAndThePassword) {
     ASSERT_TRUE(OpenDeviceInfo({.devicePresent = true}));

@@ -59,10 +59,10 @@ protected:
     static std::string ProgressText() { return TextAt(Path("Progress/Text")); }
 
     // A transfer the cloud runs for the device, as a push from an earlier run left it.
-    std::string RunningTransfer() {
-        return server.State().With([](ZoveCloud::CloudData& d) {
+    std::string RunningTransfer(const std::string& id = "T_earlier-1") {
+        return server.State().With([&](ZoveCloud::CloudData& d) {
             ZoveCloud::OtaTransfer t;
-            t.id = "T_earlier-1";
+            t.id = id;
             t.deviceSn = MAC;
             t.version = RELEASE;
             d.transfers.push_back(t);
@@ -137,6 +137,41 @@ TEST_F(FirmwareUpdate, ARestartedAppFollowsTheStoredTransferAgainWithoutAPush) {
     ASSERT_TRUE(StepUntil([&] { return Pref(StatusKey()) == FirmwareUpdatePage::STATUS_WAITING_REBOOT; }));
     EXPECT_EQ(Requests("POST", "/api/v1/ota/push"), 0u);
     EXPECT_EQ(Pref(IdKey()), "T_earlier-1");
+}
+
+TEST_F(FirmwareUpdate, APageClosedMidUpdateFollowsTheStoredTransferWhenOpenedAgain) {
+    const std::string id = RunningTransfer(); // the push is refused naming it, so the id is known
+    const std::string stream = "/api/v1/ota/transfer/" + id + "/progress";
+    // The first stream says nothing until the page has gone.
+    server.Faults().Add("GET", stream, ZoveCloud::FaultAction::Silence(std::chrono::seconds(60)));
+    ASSERT_TRUE(OpenFirmwarePage({.devicePresent = false, .online = true}));
+    Tap(Path("Update"));
+    ASSERT_TRUE(StepUntil([&] { return server.Requests().Count("GET", stream) == 1; }, 100));
+    EXPECT_EQ(Pref(IdKey()), id);
+    EXPECT_EQ(Pref(StatusKey()), FirmwareUpdatePage::STATUS_PUSHING);
+    EXPECT_TRUE(Shown(Path("Progress")));
+
+    PressBackAndStep();
+    ASSERT_TRUE(StepUntil([&] { return Firmware() == nullptr; }, 10));
+    EXPECT_EQ(Pref(IdKey()), id) << "leaving the page leaves the update to the cloud";
+    Tap(FIRMWARE_ROW);
+    ASSERT_TRUE(StepUntil([&] { return Firmware() && Firmware()->otaData; }));
+    EXPECT_FALSE(UpdateShown());
+    ASSERT_TRUE(StepUntil([&] { return Pref(StatusKey()) == FirmwareUpdatePage::STATUS_WAITING_REBOOT; }));
+    EXPECT_EQ(server.Requests().Count("GET", stream), 2u);
+    EXPECT_EQ(Requests("POST", "/api/v1/ota/push"), 1u) << "no second push";
+    EXPECT_EQ(Pref(IdKey()), id);
+}
+
+TEST_F(FirmwareUpdate, AStoredTransferIdWithQueryCharactersStaysOnePathSegment) {
+    const std::string id = RunningTransfer("T 7&token=x#frag?");
+    StoreKeys(id, FirmwareUpdatePage::STATUS_PUSHING);
+    ASSERT_TRUE(OpenFirmwarePage({.devicePresent = false, .online = true}));
+    ASSERT_TRUE(StepUntil([&] { return Pref(StatusKey()) == FirmwareUpdatePage::STATUS_WAITING_REBOOT; }));
+    const auto asked = server.Requests().Matching("GET", "/api/v1/ota/transfer/" + id + "/progress");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].params.size(), 1u) << asked[0].query;
+    EXPECT_NE(asked[0].Param("token"), "x");
 }
 
 TEST_F(FirmwareUpdate, AWaitFoundOnOpeningIsClearedAndTheUpdateOfferedEvenWhenCurrent) {

@@ -15,6 +15,7 @@
 #include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ struct HomeOptions {
     bool devicePresent = true; // the simulated device answers over BLE
     bool online = false;       // the device is online at the cloud
     bool withDevice = true;    // the account has the device
+    // Changes the account's device record at the cloud before the app starts.
+    std::function<void(ZoveCloud::Device&)> cloudRecord{};
 };
 
 // The whole app signed in, with a home page template that carries every member the controller
@@ -104,6 +107,9 @@ protected:
             seed.ownerId = userId;
             seed.online = options.online;
             server.State().AddDevice(seed);
+            if (options.cloudRecord)
+                server.State().With(
+                    [&](ZoveCloud::CloudData& d) { options.cloudRecord(*d.FindDevice(MAC)); });
         }
         MakeBle(options.devicePresent);
         Launch();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -117,17 +118,23 @@ protected:
         return point->GetComponentInChildren<Runtime::Text>(true)->text;
     }
 
+    // Signed in with this many device messages, their list open on its first page.
+    MessageListPage* OpenDeviceMessages(int count) {
+        if (!OpenSignedIn(true))
+            return nullptr;
+        AddMessages("device", count);
+        auto* centre = OpenCentre();
+        auto* list = centre ? OpenKind(centre, 0) : nullptr;
+        EXPECT_TRUE(list && list->messageList.size() == std::min<size_t>(count, 20));
+        return list;
+    }
+
     std::optional<ScopedEnv> tz;
 };
 
 TEST_F(MessagePages, DeviceMessagesPageByTwentyAsTheListIsScrolled) {
-    ASSERT_TRUE(OpenSignedIn(true));
-    AddMessages("device", 45);
-    auto* centre = OpenCentre();
-    ASSERT_NE(centre, nullptr);
-    auto* list = OpenKind(centre, 0);
+    auto* list = OpenDeviceMessages(45);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->messageList.size(), 20u);
     EXPECT_EQ(list->titleText->text, "Device messages");
     EXPECT_TRUE(list->hasMoreData);
 
@@ -146,6 +153,27 @@ TEST_F(MessagePages, DeviceMessagesPageByTwentyAsTheListIsScrolled) {
     EXPECT_EQ(PagesAsked(LIST), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(server.Requests().Matching("GET", LIST).back().Param("type"), "device");
     EXPECT_FALSE(Shown(list->emptyTip));
+}
+
+TEST_F(MessagePages, TheNextPageIsAskedForOnceTheListIsEightTenthsScrolled) {
+    auto* list = OpenDeviceMessages(45);
+    ASSERT_NE(list, nullptr);
+    auto* scroll = list->scrollLoader->scrollRect.Get();
+    ASSERT_NE(scroll, nullptr);
+    const struct {
+        float down; // how far down the scroll range
+        std::vector<std::string> pages;
+    } cases[] = {
+        {0.5f, {"1"}},
+        {0.79f, {"1"}},
+        {0.81f, {"1", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.down);
+        scroll->SetVerticalNormalizedPosition(1.f - c.down);
+        Settle(5);
+        EXPECT_EQ(PagesAsked(LIST), c.pages);
+    }
 }
 
 TEST_F(MessagePages, TheFirstPageDecidesWhetherMoreAreAskedFor) {

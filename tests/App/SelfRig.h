@@ -27,7 +27,8 @@ protected:
     SelfPage* OpenCentre(int language = 1, const std::string& country = "CN") {
         Platform::Preferences::Instance().SetInt("LanguageType", language + 1);
         StoreSession();
-        avatarUrl = PutPicture("avatars/ann.png", {40, 160, 90, 255});
+        if (avatarUrl.empty()) // a test may have put the avatar elsewhere
+            avatarUrl = PutPicture("avatars/ann.png", {40, 160, 90, 255});
         server.State().With([&](ZoveCloud::CloudData& d) {
             if (auto* a = d.FindAccount(userId)) {
                 a->examCompleted = true;

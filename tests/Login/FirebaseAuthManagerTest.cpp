@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Platform::IdentitySignIn;
@@ -38,8 +39,16 @@ protected:
         return manager;
     }
     void Start(FirebaseAuthManager& manager, float timeout = 30.0f) {
-        manager.SignInWithGoogle([this](const GoogleLoginResult& r) { successes.push_back(r); },
-                                 [this](const std::string& e) { errors.push_back(e); }, timeout);
+        manager.SignInWithGoogle(
+            [this](const GoogleLoginResult& r) {
+                reportedOn.push_back(std::this_thread::get_id());
+                successes.push_back(r);
+            },
+            [this](const std::string& e) {
+                reportedOn.push_back(std::this_thread::get_id());
+                errors.push_back(e);
+            },
+            timeout);
     }
     size_t Outcomes() const { return successes.size() + errors.size(); }
     // Until the service and the watchdogs are done, then a few frames for late posts.
@@ -53,6 +62,7 @@ protected:
     std::shared_ptr<ScriptedIdentityService> service = std::make_shared<ScriptedIdentityService>();
     std::vector<GoogleLoginResult> successes;
     std::vector<std::string> errors;
+    std::vector<std::thread::id> reportedOn; // the thread of each outcome
 };
 
 ScriptedIdentityService::Step Outcome(IdentitySignIn outcome, bool held = false) {
@@ -65,6 +75,7 @@ ScriptedIdentityService::Step Outcome(IdentitySignIn outcome, bool held = false)
 } // namespace
 
 TEST_F(IdentityRig, EachOutcomeReportsOnceOnTheMainThread) {
+    const auto mainThread = std::this_thread::get_id(); // the one that steps the frames
     auto* manager = MakeReady();
     IdentitySignIn noUser;
     noUser.status = IdentitySignIn::Status::Succeeded;
@@ -84,13 +95,14 @@ TEST_F(IdentityRig, EachOutcomeReportsOnceOnTheMainThread) {
         SCOPED_TRACE(c.name);
         successes.clear();
         errors.clear();
+        reportedOn.clear();
         service->Script(Outcome(c.outcome));
         Start(*manager);
-        const auto mainThread = std::this_thread::get_id();
         ASSERT_TRUE(driver.WaitFor([&] { return Outcomes() > 0; }));
         Settle(*manager);
         ASSERT_EQ(Outcomes(), 1u);
-        (void)mainThread;
+        // The service completes on a thread of its own; the page hears of it on this one.
+        EXPECT_EQ(reportedOn, std::vector<std::thread::id>{mainThread});
         if (c.error.empty()) {
             EXPECT_EQ(successes[0].FirebaseUserId, "g-1");
             EXPECT_EQ(successes[0].Email, "g@mail.test");

@@ -32,6 +32,8 @@ TEST(UrlText, ComponentsAreEscapedAsFormValues) {
     EXPECT_EQ(UrlText::EncodePairs({{"start time", "00:00"}, {"k", ""}, {"=", "&"}}),
               "start+time=00%3A00&k=&%3D=%26");
     EXPECT_EQ(UrlText::EncodePairs({}), "");
+    // In a path "+" stands for itself, so a space there is %20.
+    EXPECT_EQ(UrlText::EscapeSegment("a b:c/d?e&f=g+h#~_.-"), "a%20b%3Ac%2Fd%3Fe%26f%3Dg%2Bh%23~_.-");
 }
 
 TEST(UrlText, OriginIsSchemeHostAndPortWithDefaults) {

@@ -112,10 +112,16 @@ TEST_F(CloudAccounts, PasswordVerifyChecksTheSignedInUsersPassword) {
     EXPECT_EQ(Call("POST", "/api/v1/auth/password/verify", R"({"password":"000000"})")["code"], 602);
 }
 
-TEST_F(CloudAccounts, PasswordResetNeedsTheCodeOrTheAccountsOwnSession) {
+TEST_F(CloudAccounts, PasswordResetNeedsTheCodeEvenFromTheAccountsOwnSession) {
     SignIn();
     const std::string reset = R"({"email":"ann@zove.test","password":"Fresh#2468","password_type":1})";
     EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset, "")["code"], 608);
+    EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset)["code"], 608) << "a session is no proof";
+    EXPECT_NE(server.State().User(userId)->password, "Fresh#2468");
+    Call("POST", "/api/v1/auth/email/code", R"({"email":"ann@zove.test"})");
+    ASSERT_EQ(
+        Call("POST", "/api/v1/auth/email/verify", R"({"email":"ann@zove.test","code":"123456"})")["code"],
+        200);
     EXPECT_EQ(Call("POST", "/api/v1/auth/password/reset", reset)["code"], 200);
     EXPECT_EQ(server.State().User(userId)->password, "Fresh#2468");
 }

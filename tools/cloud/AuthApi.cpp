@@ -206,16 +206,15 @@ ApiReply AuthApi::ResetPassword(const ApiCall& call) {
     if (!email || !password || !type) {
         return ApiReply::BadParam();
     }
-    std::string token = call.request.Header("token");
     return _state.With([&](CloudData& d) {
         Account* account = d.FindAccountByEmail(*email);
         if (!account) {
             return ApiReply::NotFound();
         }
-        // Either the e-mail just proved a code, or the account's own session asks.
+        // Only a code just proved for this address allows it: a session alone is no proof, as
+        // the user centre's change proves the account's code first too.
         std::string key = NormalisedMac(*email);
-        bool ownSession = !token.empty() && d.UserOfToken(token) == account->id;
-        if (!d.Verified(key) && !ownSession) {
+        if (!d.Verified(key)) {
             return ApiReply::Error(INVALID_STATUS, "邮箱未验证");
         }
         if (auto error = SetPassword(*account, *password, *type)) {

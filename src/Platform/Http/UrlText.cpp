@@ -63,6 +63,22 @@ bool IsCredentialName(std::string_view name) {
     return lower.find("token") != std::string::npos || lower.find("password") != std::string::npos;
 }
 
+// Unreserved bytes kept, everything else as %XX; space as "+" in form components.
+std::string Escape(std::string_view text, bool spaceAsPlus) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ' && spaceAsPlus) {
+            out += '+';
+        } else {
+            AppendEscaped(out, c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string UrlText::ForTransport(std::string_view url) {
@@ -79,18 +95,11 @@ std::string UrlText::ForTransport(std::string_view url) {
 }
 
 std::string UrlText::EscapeComponent(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            AppendEscaped(out, c);
-        }
-    }
-    return out;
+    return Escape(text, true);
+}
+
+std::string UrlText::EscapeSegment(std::string_view text) {
+    return Escape(text, false);
 }
 
 std::string UrlText::EncodePairs(const HttpFields& pairs) {

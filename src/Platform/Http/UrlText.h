@@ -18,6 +18,8 @@ public:
     // One query or form component: UTF-8 bytes, A-Z a-z 0-9 - _ . ~ kept, space as "+",
     // everything else as %XX.
     static std::string EscapeComponent(std::string_view text);
+    // One path segment: as a component, but space as "%20" ("+" means itself in a path).
+    static std::string EscapeSegment(std::string_view text);
 
     // "k=v&k2=v2", every key and value escaped.
     static std::string EncodePairs(const HttpFields& pairs);

@@ -347,7 +347,9 @@ Runtime::Task<bool> FirmwareUpdatePage::SubscribeOtaProgress(std::string transfe
     auto onError = Guard([this](const std::string& error) { _log.Warning("OTA 进度连接错误: {}", error); });
     Platform::HttpFields query;
     query.emplace_back(Network::CloudApi::OTA_PROGRESS_TOKEN_KEY, data->token);
-    const std::string path = Network::CloudApi::OtaTransferProgress(transferId);
+    // The id is the cloud's, kept in the preferences: escaped so that it stays one path segment.
+    const std::string path =
+        Network::CloudApi::OtaTransferProgress(Platform::UrlText::EscapeSegment(transferId));
     co_await http->StartSSE(path, std::move(query), std::nullopt, onEvent, onError);
     co_return finished;
 }

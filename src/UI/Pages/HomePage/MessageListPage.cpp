@@ -30,13 +30,6 @@ using Managers::ResponseModels::MessageListResponse;
 
 } // namespace
 
-MessageBusyHold::MessageBusyHold() {
-    Components::LoadingUI::Show();
-}
-MessageBusyHold::~MessageBusyHold() {
-    Components::LoadingUI::Hide();
-}
-
 // ---------------------------------------------------------------- row
 
 std::string OneMessage::LocalTimeText(const std::optional<Managers::DateTime>& time) {
@@ -135,7 +128,7 @@ Runtime::Task<> MessageListPage::LoadMessageList() {
     if (isLoading)
         co_return;
     isLoading = true;
-    MessageBusyHold busy;
+    Components::LoadingScope busy;
     try {
         const auto result = co_await FetchMessageList(currentPage, pageSize, currentType);
         TakePage(result);

@@ -25,16 +25,6 @@ class VerticalScrollLoader;
 
 namespace Zove::UI::Pages {
 
-// Holds the counted busy overlay for as long as it lives, so a request of a page that goes away
-// while it waits still lets go of the overlay.
-class MessageBusyHold {
-public:
-    MessageBusyHold();
-    ~MessageBusyHold();
-    MessageBusyHold(const MessageBusyHold&) = delete;
-    MessageBusyHold& operator=(const MessageBusyHold&) = delete;
-};
-
 // One message row: title, text, time in the phone's zone and an unread dot.
 class OneMessage : public Runtime::Component {
 public:

@@ -1,6 +1,7 @@
 #include "UI/Pages/HomePage/MessageTypeListPage.h"
 
 #include "Managers/DataBase/JsonRecord.h"
+#include "Managers/DataBase/PageRecords.h"
 #include "Network/CloudApi.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
@@ -14,14 +15,18 @@
 #include "UI/Pages/HomePage/MessageListPage.h"
 #include "UI/UIManager.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Zove::UI::Pages {
 
 namespace {
 
+using Managers::EmailEnabledRequest;
+using Managers::EmailEnabledResponse;
 using Managers::MessageType;
 using Managers::MessageTypeData;
+using Managers::ReadByTypeRequest;
 using Managers::ResponseModels::MessageTypeDataListResponse;
 using Managers::ResponseModels::NoDataResponse;
 using Network::ResponseCodeHandler;
@@ -58,7 +63,7 @@ Runtime::Task<> MessageTypeListPage::GetMessageTypeList() {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
         co_return;
-    MessageBusyHold busy;
+    Components::LoadingScope busy;
     const auto response =
         co_await network->Get<MessageTypeDataListResponse>(Network::CloudApi::NOTIFICATIONS_UNREAD_COUNT);
     ResponseCodeHandler::HandleResponse<MessageTypeDataListResponse>(
@@ -88,7 +93,7 @@ Runtime::Task<> MessageTypeListPage::GetEmailSwitch() {
         co_return;
     bool isOn = true;
     {
-        MessageBusyHold busy;
+        Components::LoadingScope busy;
         const auto response =
             co_await network->Get<EmailEnabledResponse>(Network::CloudApi::NOTIFICATIONS_EMAIL_SETTING);
         ResponseCodeHandler::HandleResponse<EmailEnabledResponse>(
@@ -108,7 +113,7 @@ Runtime::Task<> MessageTypeListPage::SendEmailMessageStatus(bool isOn) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
         co_return;
-    MessageBusyHold busy;
+    Components::LoadingScope busy;
     // Named: the request pipeline reads the body while the call is under way.
     const EmailEnabledRequest request{isOn};
     const auto response =
@@ -145,7 +150,7 @@ Runtime::Task<> MessageTypeListPage::ReadByType(MessageType type) {
     auto* network = Network::NetworkCtrl::Instance();
     if (!network)
         co_return;
-    MessageBusyHold busy;
+    Components::LoadingScope busy;
     if (type == MessageType::announcement) {
         const auto response =
             co_await network->Post<NoDataResponse>(Network::CloudApi::ANNOUNCEMENT_READ_ALL);

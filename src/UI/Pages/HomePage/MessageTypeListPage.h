@@ -1,14 +1,11 @@
 #pragma once
 
-#include "Managers/DataBase/JsonField.h"
-#include "Managers/DataBase/JsonRecord.h"
 #include "Managers/DataBase/MessageRecords.h"
 #include "Runtime/Component.h"
 #include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/Task.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,27 +25,6 @@ namespace Zove::UI::Pages {
 // refreshes the home page's own badge.
 class MessageTypeListPage : public Runtime::Component {
 public:
-    struct ReadByTypeRequest {
-        std::string type;
-        ZOVE_JSON_FIELDS(ReadByTypeRequest, type)
-    };
-    struct EmailEnabledRequest {
-        bool enabled = false;
-        ZOVE_JSON_FIELDS(EmailEnabledRequest, enabled)
-    };
-    struct EmailEnabledData {
-        bool enabled = false;
-        ZOVE_JSON_FIELDS(EmailEnabledData, enabled)
-    };
-    // The cloud may send the code as a number or as text; it is read as a number either way, so
-    // an error code in text is an error here too (text that is no number makes the reply unusable).
-    struct EmailEnabledResponse {
-        int32_t code = 0;
-        std::optional<std::string> message;
-        std::optional<EmailEnabledData> data;
-        ZOVE_JSON_FIELDS(EmailEnabledResponse, code, message, data)
-    };
-
     // Position = the kind's number (device, warning, announcement).
     std::vector<Runtime::WeakRef<Runtime::Button>> typeButtons;
     // Same order; each has a child text for the count.
@@ -73,17 +49,5 @@ protected:
 private:
     Runtime::Logger _log{"MessageTypeListPage"};
 };
-
-// The request pipeline finds these by argument-dependent lookup.
-inline bool FromJson(const nlohmann::json& value, MessageTypeListPage::EmailEnabledResponse& out,
-                     std::string* error) {
-    return Managers::JsonRecord::FromJson(value, out, error);
-}
-inline nlohmann::ordered_json ToJson(const MessageTypeListPage::EmailEnabledRequest& request) {
-    return Managers::JsonRecord::ToJson(request);
-}
-inline nlohmann::ordered_json ToJson(const MessageTypeListPage::ReadByTypeRequest& request) {
-    return Managers::JsonRecord::ToJson(request);
-}
 
 } // namespace Zove::UI::Pages

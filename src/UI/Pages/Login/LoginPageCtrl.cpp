@@ -266,11 +266,17 @@ Runtime::Task<> LoginPageCtrl::SendCode(std::string email, std::function<void()>
 
 Runtime::Task<> LoginPageCtrl::VerifyCode(std::string email, std::string code,
                                           std::function<void()> onSuccess, ErrorAction onError) {
+    return SendVerifyCode(std::move(email), std::move(code), std::move(onSuccess), std::move(onError), _log);
+}
+
+Runtime::Task<> LoginPageCtrl::SendVerifyCode(std::string email, std::string code,
+                                              std::function<void()> onSuccess, ErrorAction onError,
+                                              Runtime::Logger log) {
     Busy busy;
     Managers::VerifyCodeRequest body{email, code};
     const auto reply = co_await PostReply<Models::NoDataResponse>(Network::CloudApi::AUTH_EMAIL_VERIFY, body);
     busy.End();
-    _log.Info("校验验证码");
+    log.Info("校验验证码");
     ResponseCodeHandler::HandleResponse<Models::NoDataResponse>(
         reply,
         [&](const Models::NoDataResponse&) {

@@ -78,6 +78,11 @@ public:
     Runtime::Task<> SendCode(std::string email, std::function<void()> onSuccess);
     Runtime::Task<> VerifyCode(std::string email, std::string code, std::function<void()> onSuccess,
                                ErrorAction onError);
+    // The code check as both the sign-in flow and the user centre send it: the busy overlay for its
+    // time, then `onSuccess` or `onError` by the reply's code, logged under the caller's tag.
+    static Runtime::Task<> SendVerifyCode(std::string email, std::string code,
+                                          std::function<void()> onSuccess, ErrorAction onError,
+                                          Runtime::Logger log);
     Runtime::Task<> Register(std::string email, std::string password, int passwordType,
                              std::function<void()> onSuccess, ErrorAction onError);
     Runtime::Task<> ResetPassword(std::string email, std::string password, int passwordType,

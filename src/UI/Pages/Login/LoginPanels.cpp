@@ -60,6 +60,23 @@ bool CheckConsent(const Runtime::WeakRef<Runtime::Toggle>& toggle, LoginPageCtrl
     return false;
 }
 
+// The field's address, checked and agreed to, asked about at the cloud: `registered` hears the
+// answer, a refusal goes to the error line. Without consent the tip opens and `again` runs after it.
+void AskWhetherRegistered(LoginPageCtrl* page, const Runtime::WeakRef<Runtime::InputField>& emailInput,
+                          const Runtime::WeakRef<Runtime::Toggle>& privacyToggle,
+                          const Runtime::WeakRef<Runtime::Text>& errorText, std::function<void()> again,
+                          std::function<void(bool)> registered) {
+    const std::string email = TextOf(emailInput);
+    if (!CheckEmail(email, errorText))
+        return;
+    if (!CheckConsent(privacyToggle, page, std::move(again)) || !page)
+        return;
+    page->SetCurrentEmail(email);
+    page->StartRoutine(page->CheckEmailRegistered(
+        email, std::move(registered),
+        [errorText](int, const std::string& message) { ShowError(errorText, message); }));
+}
+
 void OpenHome() {
     if (auto* ui = UIManager::Instance())
         ui->OpenPage(UIManager::PageName::homePage, {}, true);
@@ -106,23 +123,13 @@ void LoginPanel::OnShow() {
 }
 
 void LoginPanel::OnLoginClick() {
-    const std::string email = TextOf(emailInput);
-    if (!CheckEmail(email, errorText))
-        return;
-    if (!CheckConsent(privacyToggle, Controller, Guard([this] { OnLoginClick(); })))
-        return;
-    if (!Controller)
-        return;
-    Controller->SetCurrentEmail(email);
-    Controller->StartRoutine(Controller->CheckEmailRegistered(
-        email,
-        [this](bool registered) {
-            if (registered)
-                ShowPage(SubPageType::LoginPassword);
-            else
-                ShowError(errorText, LoginText(LoginTips::NOT_REGISTERED));
-        },
-        [this](int, const std::string& message) { ShowError(errorText, message); }));
+    AskWhetherRegistered(Controller, emailInput, privacyToggle, errorText, Guard([this] { OnLoginClick(); }),
+                         [this](bool registered) {
+                             if (registered)
+                                 ShowPage(SubPageType::LoginPassword);
+                             else
+                                 ShowError(errorText, LoginText(LoginTips::NOT_REGISTERED));
+                         });
 }
 
 // ---------------------------------------------------------------- password panel
@@ -178,16 +185,8 @@ void RegisterPanel::OnShow() {
 }
 
 void RegisterPanel::OnGetCodeAsync() {
-    const std::string email = TextOf(emailInput);
-    if (!CheckEmail(email, errorText))
-        return;
-    if (!CheckConsent(privacyToggle, Controller, Guard([this] { OnGetCodeAsync(); })))
-        return;
-    if (!Controller)
-        return;
-    Controller->SetCurrentEmail(email);
-    Controller->StartRoutine(Controller->CheckEmailRegistered(
-        email,
+    AskWhetherRegistered(
+        Controller, emailInput, privacyToggle, errorText, Guard([this] { OnGetCodeAsync(); }),
         [this](bool registered) {
             if (registered) {
                 ShowError(errorText, LoginText(LoginTips::ALREADY_REGISTERED));
@@ -196,8 +195,7 @@ void RegisterPanel::OnGetCodeAsync() {
             if (auto* code = Controller->GetPanel<VerificationCodePanel>(SubPageType::VerificationCode))
                 code->SetSceneType(VerificationCodePanel::CodeSceneType::Register);
             ShowPage(SubPageType::VerificationCode);
-        },
-        [this](int, const std::string& message) { ShowError(errorText, message); }));
+        });
 }
 
 // ---------------------------------------------------------------- outside-account binding panel

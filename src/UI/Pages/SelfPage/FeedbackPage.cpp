@@ -28,20 +28,11 @@ namespace Zove::UI::Pages {
 
 namespace {
 
-using Components::LoadingUI;
 using Components::ToastUI;
 
 constexpr const char* TYPE_NAMES[] = {"TechnicalIssue", "ProductSuggestion", "UseConsultation",
                                       "OtherIssues"};
 constexpr const char* PICK_TITLE = "选择图片";
-
-// The busy overlay for one submission, hidden on every way out (also when the form goes first).
-struct BusyOverlay {
-    BusyOverlay() { LoadingUI::Show(); }
-    ~BusyOverlay() { LoadingUI::Hide(); }
-    BusyOverlay(const BusyOverlay&) = delete;
-    BusyOverlay& operator=(const BusyOverlay&) = delete;
-};
 
 } // namespace
 
@@ -200,7 +191,8 @@ Runtime::Task<> FeedbackPage::SubmitFeedback() {
     if (!network || _sending)
         co_return;
     _sending = true;
-    std::optional<BusyOverlay> busy{std::in_place};
+    // Hidden on every way out, also when the form goes first.
+    Components::LoadingScope busy;
 
     auto* session = Managers::DataManager::Instance();
     const std::string mac = session ? session->selectedDevice.ble_mac.value_or("") : std::string();
@@ -229,7 +221,7 @@ Runtime::Task<> FeedbackPage::SubmitFeedback() {
             _log.Warning("反馈提交失败: {}", code);
             ToastUI::ShowText(std::to_string(code));
         });
-    busy.reset();
+    busy.End();
     if (sent) {
         ToastUI::Show(SENT_TOAST);
         Back();

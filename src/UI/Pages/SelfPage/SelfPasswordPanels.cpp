@@ -14,6 +14,7 @@
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Components/VerificationCodeInput.h"
+#include "UI/Pages/Login/LoginPageCtrl.h"
 #include "UI/Pages/Login/LoginPanels.h"
 #include "UI/Pages/SelfPage/SelfInfoPage.h"
 #include "UI/UIManager.h"
@@ -153,18 +154,8 @@ void SelfVerificationCodePanel::OnConfirm() {
 Runtime::Task<> SelfVerificationCodePanel::VerifyCode(std::string email, std::string code,
                                                       std::function<void()> onSuccess,
                                                       std::function<void(int, const std::string&)> onError) {
-    Busy busy;
-    const Managers::VerifyCodeRequest body{email, code};
-    const auto reply = co_await Post(Network::CloudApi::AUTH_EMAIL_VERIFY, body);
-    busy.End();
-    _log.Info("校验验证码");
-    ResponseCodeHandler::HandleResponse<Models::NoDataResponse>(
-        reply,
-        [&](const Models::NoDataResponse&) {
-            if (onSuccess)
-                onSuccess();
-        },
-        onError);
+    return LoginPageCtrl::SendVerifyCode(std::move(email), std::move(code), std::move(onSuccess),
+                                         std::move(onError), _log);
 }
 
 void SelfVerificationCodePanel::OnBack() {
