@@ -20,7 +20,8 @@ const Runtime::Logger log("Loom");
 struct LoomState {
     std::mutex mutex;
     Runtime::WeakRef<Loom> current;
-    const Runtime::Application* initializedFor = nullptr;
+    // By run number, not by address: a new application may stand where the last one stood.
+    uint64_t initializedFor = 0;
 };
 
 LoomState& State() {
@@ -123,9 +124,9 @@ void Loom::Initialize() {
         return;
     {
         std::lock_guard lock(State().mutex);
-        if (State().initializedFor == app)
+        if (State().initializedFor == app->RunNumber())
             return;
-        State().initializedFor = app;
+        State().initializedFor = app->RunNumber();
     }
     auto* object = Runtime::Object::Create("Loom");
     if (!object)

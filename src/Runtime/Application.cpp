@@ -8,14 +8,16 @@
 #include "Runtime/Time.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Runtime {
 
 namespace {
 Application* g_current = nullptr;
-}
+std::atomic<uint64_t> g_runs{0};
+} // namespace
 
-Application::Application(Clock& clock) : _clock(clock), _previous(g_current) {
+Application::Application(Clock& clock) : _clock(clock), _previous(g_current), _runNumber(++g_runs) {
     g_current = this;
     Time::Reset();
     Input::Reset();

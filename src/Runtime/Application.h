@@ -33,6 +33,9 @@ public:
     static Application* Current();
     // The thread that created the running application (the main thread).
     static bool IsMainThread();
+    // Counts the applications made in this process: one made where an earlier one stood is
+    // still told apart from it.
+    uint64_t RunNumber() const { return _runNumber; }
 
     void RunFrame();
 
@@ -92,6 +95,7 @@ private:
     Clock& _clock;
     std::thread::id _mainThread = std::this_thread::get_id();
     Application* _previous = nullptr;
+    uint64_t _runNumber;
     double _lastTime = 0.0;
     double _fixedAccumulator = 0.0;
     int64_t _frame = 0;
