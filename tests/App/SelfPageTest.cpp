@@ -216,8 +216,10 @@ TEST_F(UserCentre, LanguageConfirmStoresTheChoiceAndDrawsTheCentreAgain) {
     page = open();
     ASSERT_NE(page, nullptr);
     Tap(*page->languageButtons[1].Get());
+    // A new centre may sit at the old one's address: the old one is watched, not compared.
+    const auto before = centre->WeakAs<SelfPage>();
     Tap(*page->confirmButton.Get());
-    EXPECT_TRUE(StepUntil([&] { return Find<SelfPage>() && Find<SelfPage>() != centre; }, 100));
+    EXPECT_TRUE(StepUntil([&] { return !before && Find<SelfPage>(); }, 100));
     auto* again = WaitCentre();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(LanguageManager::Instance()->languageType, LanguageManager::LanguageType::English);
