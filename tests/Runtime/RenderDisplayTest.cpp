@@ -8,6 +8,7 @@
 #include "Runtime/UI/Mask.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
+#include "Runtime/UI/VerticalLayoutGroup.h"
 
 #include "RenderBox.h"
 
@@ -174,6 +175,39 @@ TEST_F(RenderDisplay, LargeChangesRedrawTheWholeScreenAndLayoutFollowsSettings) 
     driver.Step();
     EXPECT_EQ(Pixel(100, 50), BLACK);
     EXPECT_EQ(Pixel(60, 30), BLUE);
+}
+
+// A moved content is drawn where it went without being laid out again; what layout owns still
+// follows: a group puts back a child moved by hand, and a row that grows pushes the next one down.
+TEST_F(RenderDisplay, MovesDrawWithoutLayoutAndGroupsStillPlaceTheirChildren) {
+    auto* viewport = Box("Viewport", canvas, {0, 0, 100, 100}, {0, 0, 0, 1});
+    viewport->GetObject().AddComponent<Mask>()->showMaskGraphic = false;
+    auto* content = RectTransform::Ensure(*Object::Create("Content", &viewport->GetObject()));
+    content->anchorMin = content->anchorMax = content->pivot = {0, 1};
+    content->sizeDelta = {100, 200};
+    content->GetObject().AddComponent<VerticalLayoutGroup>();
+    auto* red = Box("Red", &content->GetObject(), {0, 0, 100, 40}, {1, 0, 0, 1});
+    Box("Blue", &content->GetObject(), {0, 0, 100, 40}, {0, 0, 1, 1});
+    driver.Step();
+    EXPECT_EQ(Pixel(50, 70), RED); // rows from the top: red 60..100, blue 20..60
+    EXPECT_EQ(Pixel(50, 30), BLUE);
+
+    content->anchoredPosition = {0, 30}; // scrolled up by 30: red 90..130, blue 50..90
+    driver.Step();
+    EXPECT_EQ(Pixel(50, 95), RED);
+    EXPECT_EQ(Pixel(50, 55), BLUE);
+    EXPECT_EQ(Pixel(50, 30), BLACK);
+
+    const Vector2 placed = red->rectTransform()->anchoredPosition;
+    red->rectTransform()->anchoredPosition = placed + Vector2(40, 0);
+    driver.Step();
+    EXPECT_EQ(red->rectTransform()->anchoredPosition, placed);
+    EXPECT_EQ(Pixel(10, 95), RED);
+
+    red->rectTransform()->sizeDelta = {100, 80};
+    driver.Step();
+    EXPECT_EQ(Pixel(50, 55), RED);
+    EXPECT_EQ(Pixel(50, 15), BLUE);
 }
 
 TEST_F(RenderDisplay, GroupAlphaAndFillsShape) {

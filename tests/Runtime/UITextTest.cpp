@@ -65,6 +65,12 @@ TEST(UIText, WrapsLatinAtWordsAndChineseAnywhere) {
     text->text = "灭蚊器灭蚊器灭";
     ASSERT_EQ(text->Layout().Lines().size(), 3u);
     EXPECT_EQ(text->Layout().Lines()[0].runs[0].span.text, "灭蚊器");
+    // Layout asks for the unwrapped width and the wrapped height in turn; a new text answers both.
+    EXPECT_NEAR(*text->PreferredSize(0), TextRunCache::Measure("灭蚊器灭蚊器灭", 40, false), 1.f);
+    const float threeLines = *text->PreferredSize(1);
+    text->text = "灭蚊";
+    EXPECT_NEAR(*text->PreferredSize(0), TextRunCache::Measure("灭蚊", 40, false), 1.f);
+    EXPECT_NEAR(*text->PreferredSize(1), threeLines / 3, 1.f);
 
     text->text = "a\nb";
     EXPECT_EQ(text->Layout().Lines().size(), 2u);

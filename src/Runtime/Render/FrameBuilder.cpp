@@ -96,6 +96,7 @@ bool FrameBuilder::Refresh() {
             entry.commands = std::move(it->commands);
         entry.canvas = canvas->WeakAs<Canvas>();
         entry.dirty = true;
+        entry.layoutDirty = true;
         next.push_back(std::move(entry));
     }
     _canvases = std::move(next);
@@ -103,13 +104,15 @@ bool FrameBuilder::Refresh() {
 }
 
 void FrameBuilder::MarkChanged() {
-    TrackedComponent::Poll([this](TrackedComponent& changed) {
+    TrackedComponent::Poll([this](TrackedComponent& changed, bool layout) {
         Canvas* canvas = DrawingCanvas(changed.GetObject());
         if (!canvas)
             return;
         for (auto& entry : _canvases)
-            if (entry.canvas == canvas)
+            if (entry.canvas == canvas) {
                 entry.dirty = true;
+                entry.layoutDirty = entry.layoutDirty || layout;
+            }
     });
 }
 
@@ -123,11 +126,15 @@ bool FrameBuilder::Update() {
     if (!any)
         return false;
 
+    bool laidOut = false;
     for (auto& entry : _canvases)
-        if (auto* canvas = entry.canvas.Get(); canvas && entry.dirty)
+        if (auto* canvas = entry.canvas.Get(); canvas && entry.dirty && entry.layoutDirty) {
             LayoutRebuilder::Rebuild(canvas->GetObject());
+            laidOut = true;
+        }
     // What layout just wrote is part of this rebuild, not a change for the next frame.
-    TrackedComponent::Poll([](TrackedComponent&) {});
+    if (laidOut)
+        TrackedComponent::Poll([](TrackedComponent&, bool) {});
 
     std::vector<DrawCommand> next;
     for (auto& entry : _canvases) {
@@ -137,6 +144,7 @@ bool FrameBuilder::Update() {
             Populate(*canvas, entry.commands);
         }
         entry.dirty = false;
+        entry.layoutDirty = false;
         next.insert(next.end(), entry.commands.begin(), entry.commands.end());
     }
     Diff(_commands, next);

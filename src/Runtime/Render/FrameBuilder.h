@@ -38,6 +38,7 @@ private:
         WeakRef<Canvas> canvas;
         std::vector<DrawCommand> commands;
         bool dirty = true;
+        bool layoutDirty = true; // else only drawing changed (something moved or was recoloured)
     };
 
     bool Refresh();

@@ -17,7 +17,13 @@ struct Cache {
     };
     std::unordered_map<std::string, Entry> entries;
     Order order; // most recent first
+    // Widths of measured pieces: laying out a page measures every word and CJK character of
+    // every label, and shaping them again each time reads the font file anew.
+    std::unordered_map<std::string, int> widths;
 };
+
+// Past this many measured pieces the widths are forgotten and gathered again.
+constexpr size_t MAX_WIDTHS = 1u << 16;
 
 Cache& C() {
     static Cache cache;
@@ -64,13 +70,22 @@ std::shared_ptr<const Texture2D> TextRunCache::Get(std::string_view text, int si
 }
 
 int TextRunCache::Measure(std::string_view text, int size, bool bold) {
+    if (text.empty())
+        return 0;
+    auto& c = C();
+    std::string key = Key(text, size, bold);
+    if (auto it = c.widths.find(key); it != c.widths.end())
+        return it->second;
     TTF_Font* font = FontLibrary::Get(size, bold);
-    if (!font || text.empty())
+    if (!font)
         return 0;
     const std::string copy(text);
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0)
         return 0;
+    if (c.widths.size() >= MAX_WIDTHS)
+        c.widths.clear();
+    c.widths.emplace(std::move(key), w);
     return w;
 }
 
@@ -87,6 +102,7 @@ int TextRunCache::LineHeight(int size, bool bold) {
 void TextRunCache::Clear() {
     C().entries.clear();
     C().order.clear();
+    C().widths.clear();
 }
 
 size_t TextRunCache::Count() {

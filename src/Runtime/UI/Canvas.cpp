@@ -41,12 +41,18 @@ bool Overlaps(const Rect& a, const Rect& b) {
     return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax();
 }
 
-void Collect(const Object& object, const Affine2& parentWorld, float alpha, std::optional<Rect> clip,
-             std::vector<Canvas::DrawItem>& out) {
+Rect Screen() {
+    return {0.f, 0.f, static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
+}
+
+// `parentRect` is the parent's rectangle, handed down so that no object climbs the tree for it.
+void Collect(const Object& object, const Affine2& parentWorld, const Rect& parentRect, float alpha,
+             std::optional<Rect> clip, std::vector<Canvas::DrawItem>& out) {
     if (!object.ActiveInHierarchy() || object.IsDestroying())
         return;
     auto* rt = object.GetComponent<RectTransform>();
-    const Affine2 world = rt ? parentWorld * rt->LocalMatrix() : parentWorld;
+    const Affine2 world = rt ? parentWorld * rt->LocalMatrixIn(parentRect) : parentWorld;
+    const Rect own = rt ? rt->RectIn(parentRect) : Screen();
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
         alpha *= std::clamp(group->alpha, 0.f, 1.f);
     auto* mask = object.GetComponent<Mask>();
@@ -55,14 +61,14 @@ void Collect(const Object& object, const Affine2& parentWorld, float alpha, std:
     // otherwise cost a draw and a ray test for every row out of sight.
     if (auto* graphic = object.GetComponent<Graphic>();
         graphic && graphic->IsActiveAndEnabled() && !(masking && !mask->showMaskGraphic) &&
-        !(clip && rt && !Overlaps(*clip, WorldBounds(world, rt->rect()))))
+        !(clip && rt && !Overlaps(*clip, WorldBounds(world, own))))
         out.push_back({graphic, world, alpha, clip});
     if (masking) {
-        const Rect bounds = WorldBounds(world, rt->rect());
+        const Rect bounds = WorldBounds(world, own);
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
     for (size_t i = 0; i < object.ChildCount(); ++i)
-        Collect(*object.Child(i), world, alpha, clip, out);
+        Collect(*object.Child(i), world, own, alpha, clip, out);
 }
 
 } // namespace
@@ -89,7 +95,9 @@ bool Canvas::IsRootCanvas() const {
 
 std::vector<Canvas::DrawItem> Canvas::CollectDrawItems() const {
     std::vector<DrawItem> items;
-    Collect(GetObject(), Affine2::Identity(), 1.f, std::nullopt, items);
+    auto* rt = GetComponent<RectTransform>();
+    Collect(GetObject(), Affine2::Identity(), rt ? rt->ParentRectInParentSpace() : Screen(), 1.f,
+            std::nullopt, items);
     return items;
 }
 

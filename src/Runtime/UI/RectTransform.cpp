@@ -3,6 +3,7 @@
 #include "Runtime/Input.h"
 #include "Runtime/Object.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/LayoutGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,10 @@ Canvas* RectTransform::RootCanvas() const {
 }
 
 RectTransform::Placement RectTransform::Place() const {
+    return Place(ParentRectInParentSpace());
+}
+
+RectTransform::Placement RectTransform::Place(const Rect& parent) const {
     if (auto* canvas = GetComponent<Canvas>(); canvas && !ParentRect()) {
         // A root canvas covers the screen at its scale factor.
         const float scale = canvas->ScaleFactor();
@@ -39,7 +44,6 @@ RectTransform::Placement RectTransform::Place() const {
             Affine2::Translate({screen.x * pivot.x, screen.y * pivot.y}) * Affine2::Scale(scale, scale);
         return {size, local};
     }
-    const Rect parent = ParentRectInParentSpace();
     const Vector2 aMin{parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height};
     const Vector2 aMax{parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height};
     const Vector2 span = aMax - aMin;
@@ -51,9 +55,26 @@ RectTransform::Placement RectTransform::Place() const {
     return {size, local};
 }
 
+uint64_t RectTransform::LayoutSettings() const {
+    SettingsHash hash;
+    hash.Add(anchorMin).Add(anchorMax).Add(pivot).Add(sizeDelta);
+    // A group puts its children back where it wants them.
+    if (const Object* parent = GetObject().Parent(); parent && parent->GetComponent<LayoutGroup>())
+        hash.Add(anchoredPosition);
+    return hash.Value();
+}
+
 Rect RectTransform::rect() const {
-    const Vector2 size = Place().size;
+    return RectIn(ParentRectInParentSpace());
+}
+
+Rect RectTransform::RectIn(const Rect& parent) const {
+    const Vector2 size = Place(parent).size;
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Affine2 RectTransform::LocalMatrixIn(const Rect& parent) const {
+    return Place(parent).local;
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {

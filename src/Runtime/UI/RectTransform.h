@@ -53,6 +53,9 @@ public:
     Canvas* RootCanvas() const;
 
     Affine2 LocalMatrix() const;
+    // The same two in a parent rectangle already known (a walk down the tree holds it).
+    Rect RectIn(const Rect& parent) const;
+    Affine2 LocalMatrixIn(const Rect& parent) const;
     Affine2 LocalToWorld() const;
     // Bottom-left, top-left, top-right, bottom-right, in screen pixels.
     std::array<Vector2, 4> GetWorldCorners() const;
@@ -78,6 +81,8 @@ public:
             .Add(localRotationY)
             .Value();
     }
+    // Layout reads sizes, never scale or rotation; a position only where a group places it.
+    uint64_t LayoutSettings() const override;
 
 private:
     struct Placement {
@@ -85,6 +90,7 @@ private:
         Affine2 local;
     };
     Placement Place() const;
+    Placement Place(const Rect& parent) const;
 };
 
 } // namespace Runtime

@@ -10,18 +10,24 @@
 
 namespace Runtime {
 
+bool Text::Matches(const Key& key, float width) const {
+    return key.width == width && key.fontSize == fontSize && key.style == fontStyle && key.rich == richText &&
+           key.lineSpacing == lineSpacing && key.color == color && key.text == text;
+}
+
 const TextLayout& Text::LayoutFor(float width) const {
-    Key key{text, fontSize, fontStyle, richText, width, lineSpacing, color};
-    if (_key && *_key == key)
-        return _layout;
+    _lastSlot = width > 0.f ? 1 : 0;
+    Slot& slot = _slots[_lastSlot];
+    if (slot.key && Matches(*slot.key, width))
+        return slot.layout;
     TextSpan base;
     base.size = fontSize;
     base.bold = fontStyle == FontStyle::Bold;
     base.color = color;
     const auto spans = richText ? RichText::Parse(text, base) : RichText::Plain(text, base);
-    _layout = TextLayout::Build(spans, width, lineSpacing);
-    _key = std::move(key);
-    return _layout;
+    slot.layout = TextLayout::Build(spans, width, lineSpacing);
+    slot.key = Key{text, fontSize, fontStyle, richText, width, lineSpacing, color};
+    return slot.layout;
 }
 
 const TextLayout& Text::Layout() const {
@@ -47,16 +53,18 @@ bool Text::Fits() const {
 }
 
 void Text::ReportFit() const {
-    if (!_key)
+    if (_lastSlot < 0 || !_slots[_lastSlot].key)
         return;
+    const Slot& last = _slots[_lastSlot];
+    const Key& key = *last.key;
     const Vector2 size = rectTransform()->Size();
-    if (_fitReported && _fitReported->first == *_key && _fitReported->second == size)
+    if (_fitReported && _fitReported->first == key && _fitReported->second == size)
         return;
-    _fitReported = {{*_key, size}};
+    _fitReported = {{key, size}};
     if (Fits())
         return;
     Log::Info(fmt::format("[Text] '{}' does not fit its rectangle: {:.0f}x{:.0f} in {:.0f}x{:.0f}",
-                          GetObject().Path(), _layout.Width(), _layout.Height(), size.x, size.y));
+                          GetObject().Path(), last.layout.Width(), last.layout.Height(), size.x, size.y));
 }
 
 void Text::Populate(DrawBuilder& builder) const {

@@ -66,12 +66,18 @@ private:
         Color color;
         bool operator==(const Key&) const = default;
     };
+    // Layout asks for the unwrapped width and the wrapped height in turn: each keeps its own.
+    struct Slot {
+        std::optional<Key> key;
+        TextLayout layout;
+    };
+    bool Matches(const Key& key, float width) const;
     const TextLayout& LayoutFor(float width) const;
 
     void ReportFit() const;
 
-    mutable std::optional<Key> _key;
-    mutable TextLayout _layout;
+    mutable Slot _slots[2];
+    mutable int _lastSlot = -1; // the layout last asked for, for the fit report
     mutable std::optional<std::pair<Key, Vector2>> _fitReported;
 };
 

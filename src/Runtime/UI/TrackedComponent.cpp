@@ -20,7 +20,7 @@ SettingsHash& SettingsHash::Add(std::string_view text) {
 }
 
 TrackedComponent::TrackedComponent() : _trackSlot(Table().size()) {
-    Table().push_back({this, 0});
+    Table().push_back({this, 0, 0});
 }
 
 TrackedComponent::~TrackedComponent() {

@@ -66,22 +66,30 @@ public:
 
     // The digest of the settings that layout or drawing read.
     virtual uint64_t Settings() const = 0;
+    // The digest of those that layout reads; a change of only the others (where a rectangle
+    // sits, a colour) is drawn again without laying anything out.
+    virtual uint64_t LayoutSettings() const { return Settings(); }
 
-    // Calls `changed` with every tracked component whose settings differ from the last call's
-    // (all of the process's, in no order), and takes their new digests as seen.
+    // Calls `changed(component, layout)` with every tracked component whose settings differ
+    // from the last call's (all of the process's, in no order), `layout` telling whether its
+    // layout settings differ too, and takes their new digests as seen.
     template <typename F> static void Poll(F changed) {
         for (auto& entry : Entries()) {
             const uint64_t now = entry.component->Settings();
             if (now == entry.seen)
                 continue;
             entry.seen = now;
-            changed(*entry.component);
+            const uint64_t layout = entry.component->LayoutSettings();
+            const bool layoutChanged = layout != entry.seenLayout;
+            entry.seenLayout = layout;
+            changed(*entry.component, layoutChanged);
         }
     }
 
     struct Entry {
         TrackedComponent* component;
         uint64_t seen;
+        uint64_t seenLayout;
     };
 
 protected:
