@@ -29,6 +29,10 @@ Canvas* RectTransform::RootCanvas() const {
 }
 
 RectTransform::Placement RectTransform::Place() const {
+    return PlaceIn(ParentRectInParentSpace());
+}
+
+RectTransform::Placement RectTransform::PlaceIn(const Rect& parent) const {
     if (auto* canvas = GetComponent<Canvas>(); canvas && !ParentRect()) {
         // A root canvas covers the screen at its scale factor.
         const float scale = canvas->ScaleFactor();
@@ -37,9 +41,8 @@ RectTransform::Placement RectTransform::Place() const {
         const Vector2 size = screen / scale;
         const Affine2 local =
             Affine2::Translate({screen.x * pivot.x, screen.y * pivot.y}) * Affine2::Scale(scale, scale);
-        return {size, local};
+        return {size, local, {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
     }
-    const Rect parent = ParentRectInParentSpace();
     const Vector2 aMin{parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height};
     const Vector2 aMax{parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height};
     const Vector2 span = aMax - aMin;
@@ -48,12 +51,11 @@ RectTransform::Placement RectTransform::Place() const {
                            aMin.y + span.y * pivot.y + anchoredPosition.y};
     const Affine2 local = Affine2::Translate(position) * Affine2::Rotate(localRotationZ) *
                           Affine2::Scale(localScale.x, localScale.y);
-    return {size, local};
+    return {size, local, {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
 }
 
 Rect RectTransform::rect() const {
-    const Vector2 size = Place().size;
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    return Place().rect;
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {

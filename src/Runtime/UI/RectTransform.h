@@ -63,6 +63,16 @@ public:
     // The rectangle on `object`, added when missing.
     static RectTransform* Ensure(Object& object);
 
+    struct Placement {
+        Vector2 size;
+        Affine2 local;
+        // The rectangle in its own space, relative to the pivot.
+        Rect rect;
+    };
+    // The placement within a known parent rectangle (what ParentRectInParentSpace returns): a
+    // walk down the tree places each rectangle once, instead of climbing to the root for each.
+    Placement PlaceIn(const Rect& parentRect) const;
+
     uint64_t Settings() const override {
         return SettingsHash()
             .Add(anchorMin)
@@ -76,10 +86,6 @@ public:
     }
 
 private:
-    struct Placement {
-        Vector2 size;
-        Affine2 local;
-    };
     Placement Place() const;
 };
 
