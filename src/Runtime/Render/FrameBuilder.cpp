@@ -80,9 +80,12 @@ Rect FrameBuilder::Bounds(const DrawCommand& command) {
         r = Rect::Intersect(r, *command.clip);
     if (r.width <= 0.f || r.height <= 0.f)
         return {};
-    // A pixel of margin: edges are rounded by the renderer.
-    return Rect::MinMax({std::floor(r.xMin()) - 1.f, std::floor(r.yMin()) - 1.f},
-                        {std::ceil(r.xMax()) + 1.f, std::ceil(r.yMax()) + 1.f});
+    // A quad lands on its edges rounded to whole pixels, inside these; triangles get a pixel of
+    // margin for the rasteriser's edge rule. A quad on whole pixels (a video) then covers its
+    // own damage, which needs no clearing under it.
+    const float margin = command.kind == DrawCommand::Kind::Quad ? 0.f : 1.f;
+    return Rect::MinMax({std::floor(r.xMin()) - margin, std::floor(r.yMin()) - margin},
+                        {std::ceil(r.xMax()) + margin, std::ceil(r.yMax()) + margin});
 }
 
 bool FrameBuilder::Refresh() {
