@@ -5,6 +5,7 @@
 #include "Core/AndroidStatusBar.h"
 #include "Network/NetworkCtrl.h"
 #include "Platform/Digest.h"
+#include "Platform/FileWorker.h"
 #include "Platform/Files.h"
 #include "Platform/Http/HttpClient.h"
 #include "Platform/InstallationSettings.h"
@@ -78,9 +79,12 @@ protected:
 
     // The manual clock stands still while a request is in flight or a bundle opens on its worker:
     // how long those take in real time must not count as time on the page.
+    // The clock stands still while the app waits on another thread (a request, a bundle, a file
+    // job such as the picture cache's), so that a quicker frame never makes such a wait run out.
     void Step() {
-        const bool waiting =
-            Platform::HttpClient::Main().ActiveCount() > 0 || !Runtime::BundleWorker::IsIdle();
+        const bool waiting = Platform::HttpClient::Main().ActiveCount() > 0 ||
+                             !Runtime::BundleWorker::IsIdle() ||
+                             !Platform::FileWorker::Shared().WaitIdle(std::chrono::milliseconds(0));
         driver.Step(1, waiting ? 0.0 : 0.1);
     }
     // Bounded by real time: what it waits for may hang on loopback I/O.
