@@ -84,7 +84,7 @@ TEST(RenderFrameBuilder, KeptCommandsEqualAFreshBuildAfterEveryKindOfChange) {
          }},
         {"replaced by a new graphic",
          [&] {
-             child->GetObject().Destroy();
+             Object::Destroy(&child->GetObject());
              driver.Step();
              builder.Update();
              child = RenderBox("Child", &panel->GetObject(), {20, 20, 50, 50}, {1, 0, 1, 1});
