@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 using Platform::FfmpegVideoPlayer;
 
@@ -95,6 +96,16 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameOnTheClockAndReportsTheEnd) {
     EXPECT_EQ(player->Frame(), 19);
     Step(*player, 3.5);
     EXPECT_EQ(ended, 1);
+
+    // A frame handed to the target whole is not lost with it: a new target, of the video's size
+    // or another, gets the frame on show, and the old one keeps it.
+    for (auto [w, h] : {std::pair{64, 48}, std::pair{32, 24}, std::pair{64, 48}}) {
+        SCOPED_TRACE(w);
+        auto next = std::make_shared<Runtime::RenderTexture>(w, h);
+        player->SetTargetTexture(next);
+        EXPECT_EQ(TestVideo::IndexOf(*next, 20), 19);
+    }
+    EXPECT_EQ(TestVideo::IndexOf(*target, 20), 19);
 }
 
 TEST_F(VideoPlayerTest, SeeksPausesAndResumesFromTheFrameGiven) {

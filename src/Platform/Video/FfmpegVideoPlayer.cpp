@@ -29,7 +29,7 @@ using Pixels = std::vector<Runtime::Color32>;
 struct DecodedFrame {
     uint64_t generation;
     int64_t index;
-    std::shared_ptr<const Pixels> pixels;
+    std::shared_ptr<Pixels> pixels;
 };
 
 std::string AvError(const Ffmpeg& av, int code) {
@@ -380,6 +380,7 @@ void FfmpegVideoPlayer::Close() {
     _length = 0.0;
     _width = _height = 0;
     _shown.reset();
+    _shownInTarget = false;
 }
 
 void FfmpegVideoPlayer::Prepare() {
@@ -451,6 +452,10 @@ void FfmpegVideoPlayer::SetFrame(int64_t frame) {
 }
 
 void FfmpegVideoPlayer::SetTargetTexture(std::shared_ptr<Runtime::RenderTexture> target) {
+    // The frame on show lives in the old target: taken back, so that the new one gets it too.
+    if (_shownInTarget && _target && _shown)
+        *_shown = _target->GetPixels32();
+    _shownInTarget = false;
     _target = std::move(target);
     Draw();
 }
@@ -468,10 +473,15 @@ bool FfmpegVideoPlayer::WaitUntilBuffered(double limitSeconds) const {
 }
 
 void FfmpegVideoPlayer::Draw() {
-    if (!_target || !_shown)
+    if (!_target || !_shown || _shownInTarget)
         return;
     if (_target->Width() == _width && _target->Height() == _height) {
-        _target->SetPixels32(*_shown);
+        // A frame nobody else holds (no longer queued) is handed over whole: a copy of a 720p
+        // picture is a good part of a frame's budget.
+        if (_shown.use_count() == 1 && _target->SwapPixels32(*_shown))
+            _shownInTarget = true;
+        else
+            _target->SetPixels32(*_shown);
         _target->Apply();
         return;
     }
@@ -480,9 +490,10 @@ void FfmpegVideoPlayer::Draw() {
     _target->Blit(frame);
 }
 
-void FfmpegVideoPlayer::Show(int64_t index, const std::shared_ptr<const Pixels>& pixels) {
+void FfmpegVideoPlayer::Show(int64_t index, std::shared_ptr<Pixels> pixels) {
     _frame = index;
-    _shown = pixels;
+    _shown = std::move(pixels);
+    _shownInTarget = false;
     Draw();
 }
 
@@ -554,7 +565,7 @@ void FfmpegVideoPlayer::Update(double now) {
     if (due)
         _showSeek = false;
     if (due && due->pixels != _shown)
-        Show(due->index, due->pixels);
+        Show(due->index, std::move(due->pixels));
     if (justPrepared) {
         prepareCompleted.Raise();
         if (_playWhenPrepared) {

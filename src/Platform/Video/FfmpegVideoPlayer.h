@@ -9,8 +9,9 @@ namespace Platform {
 
 // The video player on FFmpeg. A worker thread opens the address (only what VideoSource allows),
 // decodes a few frames ahead into pictures the size of the video (rows from the bottom, as
-// textures hold them) and hands them over; the main thread only copies the frame that is due
-// into the target. The sound, when the file has some, goes to SDL audio from the worker.
+// textures hold them) and hands them over; the frame that is due becomes the target's pixels
+// (swapped in, not copied, when the target has the video's size). The sound, when the file has some, goes to
+// SDL audio from the worker.
 class FfmpegVideoPlayer : public VideoPlayer {
 public:
     struct Options {
@@ -55,14 +56,16 @@ public:
 
 private:
     void Close();
-    void Show(int64_t index, const std::shared_ptr<const std::vector<Runtime::Color32>>& pixels);
+    void Show(int64_t index, std::shared_ptr<std::vector<Runtime::Color32>> pixels);
     void Draw();
 
     Options _options;
     std::string _url;
     std::shared_ptr<Shared> _shared;
     std::shared_ptr<Runtime::RenderTexture> _target;
-    std::shared_ptr<const std::vector<Runtime::Color32>> _shown;
+    std::shared_ptr<std::vector<Runtime::Color32>> _shown;
+    // The shown frame's pixels were swapped into _target (_shown holds the target's old ones).
+    bool _shownInTarget = false;
 
     bool _prepared = false;
     bool _playing = false;

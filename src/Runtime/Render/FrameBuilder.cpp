@@ -6,10 +6,12 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Graphic.h"
 #include "Runtime/UI/LayoutRebuilder.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/TrackedComponent.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Runtime {
 
@@ -18,7 +20,7 @@ namespace {
 // Past this many separate rectangles the damage is one rectangle around them all.
 constexpr size_t MAX_DAMAGE_RECTS = 16;
 
-void Populate(Canvas& canvas, std::vector<DrawCommand>& out) {
+void PopulateAll(Canvas& canvas, std::vector<DrawCommand>& out) {
     DrawBuilder builder(out);
     for (const auto& item : canvas.CollectDrawItems()) {
         builder.Begin(item.world, item.alpha, item.clip);
@@ -50,8 +52,14 @@ std::vector<DrawCommand> FrameBuilder::Build() {
     Canvas::ForceUpdateCanvases();
     std::vector<DrawCommand> commands;
     for (auto* canvas : Canvas::RootCanvases())
-        Populate(*canvas, commands);
+        PopulateAll(*canvas, commands);
     return commands;
+}
+
+void FrameBuilder::InvalidateAll() {
+    _treeVersion = 0;
+    for (auto& entry : _canvases)
+        entry.pieces.clear();
 }
 
 Rect FrameBuilder::Bounds(const DrawCommand& command) {
@@ -72,9 +80,12 @@ Rect FrameBuilder::Bounds(const DrawCommand& command) {
         r = Rect::Intersect(r, *command.clip);
     if (r.width <= 0.f || r.height <= 0.f)
         return {};
-    // A pixel of margin: edges are rounded by the renderer.
-    return Rect::MinMax({std::floor(r.xMin()) - 1.f, std::floor(r.yMin()) - 1.f},
-                        {std::ceil(r.xMax()) + 1.f, std::ceil(r.yMax()) + 1.f});
+    // A quad lands on its edges rounded to whole pixels, inside these; triangles get a pixel of
+    // margin for the rasteriser's edge rule. A quad on whole pixels (a video) then covers its
+    // own damage, which needs no clearing under it.
+    const float margin = command.kind == DrawCommand::Kind::Quad ? 0.f : 1.f;
+    return Rect::MinMax({std::floor(r.xMin()) - margin, std::floor(r.yMin()) - margin},
+                        {std::ceil(r.xMax()) + margin, std::ceil(r.yMax()) + margin});
 }
 
 bool FrameBuilder::Refresh() {
@@ -92,8 +103,10 @@ bool FrameBuilder::Refresh() {
         auto it = std::find_if(_canvases.begin(), _canvases.end(),
                                [&](const CanvasDraw& d) { return d.canvas == canvas; });
         CanvasDraw entry;
-        if (it != _canvases.end())
+        if (it != _canvases.end()) {
             entry.commands = std::move(it->commands);
+            entry.pieces = std::move(it->pieces);
+        }
         entry.canvas = canvas->WeakAs<Canvas>();
         entry.dirty = true;
         entry.layoutDirty = true;
@@ -105,6 +118,8 @@ bool FrameBuilder::Refresh() {
 
 void FrameBuilder::MarkChanged() {
     TrackedComponent::Poll([this](TrackedComponent& changed, bool layout) {
+        if (auto* graphic = dynamic_cast<const Graphic*>(&changed))
+            _changedGraphics.insert(graphic);
         Canvas* canvas = DrawingCanvas(changed.GetObject());
         if (!canvas)
             return;
@@ -134,22 +149,77 @@ bool FrameBuilder::Update() {
         }
     // What layout just wrote is part of this rebuild, not a change for the next frame.
     if (laidOut)
-        TrackedComponent::Poll([](TrackedComponent&, bool) {});
+        TrackedComponent::Poll([this](TrackedComponent& changed, bool) {
+            if (auto* graphic = dynamic_cast<const Graphic*>(&changed))
+                _changedGraphics.insert(graphic);
+        });
 
     std::vector<DrawCommand> next;
     for (auto& entry : _canvases) {
         auto* canvas = entry.canvas.Get();
-        if (canvas && entry.dirty) {
-            entry.commands.clear();
-            Populate(*canvas, entry.commands);
-        }
+        if (canvas && entry.dirty)
+            Populate(entry);
         entry.dirty = false;
         entry.layoutDirty = false;
         next.insert(next.end(), entry.commands.begin(), entry.commands.end());
     }
+    _changedGraphics.clear();
     Diff(_commands, next);
     _commands = std::move(next);
     return !_damage.empty();
+}
+
+void FrameBuilder::Populate(CanvasDraw& entry) const {
+    std::vector<DrawCommand> commands;
+    std::vector<Piece> pieces;
+    commands.reserve(entry.commands.size());
+    pieces.reserve(entry.pieces.size());
+    DrawBuilder builder(commands);
+    // Graphics mostly keep their order: the next old piece is tried first, then an index.
+    size_t cursor = 0;
+    std::unordered_map<const Graphic*, size_t> index;
+    auto find = [&](const Graphic* graphic) -> Piece* {
+        if (cursor < entry.pieces.size() && entry.pieces[cursor].graphic.Raw() == graphic)
+            return &entry.pieces[cursor++];
+        if (index.empty())
+            for (size_t i = 0; i < entry.pieces.size(); ++i)
+                index.emplace(entry.pieces[i].graphic.Raw(), i);
+        const auto it = index.find(graphic);
+        if (it == index.end())
+            return nullptr;
+        cursor = it->second + 1;
+        return &entry.pieces[it->second];
+    };
+    for (const auto& item : entry.canvas->CollectDrawItems()) {
+        Piece now{{}, item.world, item.alpha, item.clip, item.rect, commands.size(), 0};
+        Piece* old = find(item.graphic);
+        if (old && Reusable(entry, *old, now)) {
+            const auto begin = entry.commands.begin() + static_cast<std::ptrdiff_t>(old->first);
+            commands.insert(commands.end(), std::make_move_iterator(begin),
+                            std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(old->count)));
+            now.graphic = std::move(old->graphic);
+        } else {
+            builder.Begin(item.world, item.alpha, item.clip);
+            item.graphic->Populate(builder);
+            now.graphic = item.graphic->WeakAs<Graphic>();
+        }
+        now.count = commands.size() - now.first;
+        pieces.push_back(std::move(now));
+    }
+    entry.commands = std::move(commands);
+    entry.pieces = std::move(pieces);
+}
+
+bool FrameBuilder::Reusable(const CanvasDraw& entry, const Piece& piece, const Piece& now) const {
+    // The handle tells a live graphic from a new one at a freed one's address.
+    const Graphic* graphic = piece.graphic.Get();
+    if (!graphic || _changedGraphics.contains(graphic) || !(piece.world == now.world) ||
+        piece.alpha != now.alpha || piece.clip != now.clip || !(piece.rect == now.rect))
+        return false;
+    for (size_t i = piece.first; i < piece.first + piece.count; ++i)
+        if (const auto& c = entry.commands[i]; c.texture && c.texture->Version() != c.textureVersion)
+            return false;
+    return true;
 }
 
 void FrameBuilder::Diff(const std::vector<DrawCommand>& before, const std::vector<DrawCommand>& after) {

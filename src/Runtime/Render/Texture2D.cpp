@@ -38,6 +38,13 @@ bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
     return true;
 }
 
+bool Texture2D::SwapPixels32(std::vector<Color32>& pixels) {
+    if (pixels.size() != _pixels.size())
+        return false;
+    _pixels.swap(pixels);
+    return true;
+}
+
 bool Texture2D::SetPixels32(int x, int y, int width, int height, std::span<const Color32> pixels) {
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > _width || y + height > _height)
         return false;

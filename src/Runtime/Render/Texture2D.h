@@ -38,6 +38,10 @@ public:
     const std::vector<Color32>& GetPixels32() const { return _pixels; }
     // False when the count does not match the size.
     bool SetPixels32(std::span<const Color32> pixels);
+    // Takes `pixels` as its own without a copy and hands back the ones it held, for a picture
+    // that is replaced whole every frame (video); false, and nothing swapped, when the count
+    // does not match the size.
+    bool SwapPixels32(std::vector<Color32>& pixels);
     // A block of pixels, rows from its bottom; false when it does not lie inside the texture.
     bool SetPixels32(int x, int y, int width, int height, std::span<const Color32> pixels);
     std::vector<Color32> GetPixels32(int x, int y, int width, int height) const;

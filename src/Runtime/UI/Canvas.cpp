@@ -45,14 +45,15 @@ Rect Screen() {
     return {0.f, 0.f, static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
 }
 
-// `parentRect` is the parent's rectangle, handed down so that no object climbs the tree for it.
+// `parentRect`: the parent's rectangle in its own space (the screen when it has none).
 void Collect(const Object& object, const Affine2& parentWorld, const Rect& parentRect, float alpha,
              std::optional<Rect> clip, std::vector<Canvas::DrawItem>& out) {
     if (!object.ActiveInHierarchy() || object.IsDestroying())
         return;
     auto* rt = object.GetComponent<RectTransform>();
-    const Affine2 world = rt ? parentWorld * rt->LocalMatrixIn(parentRect) : parentWorld;
-    const Rect own = rt ? rt->RectIn(parentRect) : Screen();
+    const auto placed = rt ? std::optional(rt->PlaceIn(parentRect)) : std::nullopt;
+    const Affine2 world = placed ? parentWorld * placed->local : parentWorld;
+    const Rect rect = placed ? placed->rect : Screen();
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
         alpha *= std::clamp(group->alpha, 0.f, 1.f);
     auto* mask = object.GetComponent<Mask>();
@@ -61,14 +62,14 @@ void Collect(const Object& object, const Affine2& parentWorld, const Rect& paren
     // otherwise cost a draw and a ray test for every row out of sight.
     if (auto* graphic = object.GetComponent<Graphic>();
         graphic && graphic->IsActiveAndEnabled() && !(masking && !mask->showMaskGraphic) &&
-        !(clip && rt && !Overlaps(*clip, WorldBounds(world, own))))
-        out.push_back({graphic, world, alpha, clip});
+        !(clip && rt && !Overlaps(*clip, WorldBounds(world, rect))))
+        out.push_back({graphic, world, placed ? rect : Rect{}, alpha, clip});
     if (masking) {
-        const Rect bounds = WorldBounds(world, own);
+        const Rect bounds = WorldBounds(world, rect);
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
     for (size_t i = 0; i < object.ChildCount(); ++i)
-        Collect(*object.Child(i), world, own, alpha, clip, out);
+        Collect(*object.Child(i), world, rect, alpha, clip, out);
 }
 
 } // namespace
@@ -95,9 +96,9 @@ bool Canvas::IsRootCanvas() const {
 
 std::vector<Canvas::DrawItem> Canvas::CollectDrawItems() const {
     std::vector<DrawItem> items;
-    auto* rt = GetComponent<RectTransform>();
-    Collect(GetObject(), Affine2::Identity(), rt ? rt->ParentRectInParentSpace() : Screen(), 1.f,
-            std::nullopt, items);
+    const auto* rt = GetComponent<RectTransform>();
+    const Rect parent = rt ? rt->ParentRectInParentSpace() : Screen();
+    Collect(GetObject(), Affine2::Identity(), parent, 1.f, std::nullopt, items);
     return items;
 }
 

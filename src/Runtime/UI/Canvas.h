@@ -33,6 +33,7 @@ public:
     struct DrawItem {
         Graphic* graphic;
         Affine2 world;
+        Rect rect; // the graphic's rectangle in its own space
         float alpha;
         std::optional<Rect> clip;
     };

@@ -20,6 +20,11 @@ public:
 
     void Populate(DrawBuilder& builder) const override;
     std::optional<float> PreferredSize(int axis) const override;
+
+    // Another texture is a change; one written in place is noticed through its version.
+    uint64_t Settings() const override {
+        return SettingsHash().Add(Graphic::Settings()).Add(texture).Add(uvRect).Value();
+    }
 };
 
 } // namespace Runtime

@@ -30,10 +30,10 @@ Canvas* RectTransform::RootCanvas() const {
 }
 
 RectTransform::Placement RectTransform::Place() const {
-    return Place(ParentRectInParentSpace());
+    return PlaceIn(ParentRectInParentSpace());
 }
 
-RectTransform::Placement RectTransform::Place(const Rect& parent) const {
+RectTransform::Placement RectTransform::PlaceIn(const Rect& parent) const {
     if (auto* canvas = GetComponent<Canvas>(); canvas && !ParentRect()) {
         // A root canvas covers the screen at its scale factor.
         const float scale = canvas->ScaleFactor();
@@ -42,7 +42,7 @@ RectTransform::Placement RectTransform::Place(const Rect& parent) const {
         const Vector2 size = screen / scale;
         const Affine2 local =
             Affine2::Translate({screen.x * pivot.x, screen.y * pivot.y}) * Affine2::Scale(scale, scale);
-        return {size, local};
+        return {size, local, {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
     }
     const Vector2 aMin{parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height};
     const Vector2 aMax{parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height};
@@ -52,7 +52,7 @@ RectTransform::Placement RectTransform::Place(const Rect& parent) const {
                            aMin.y + span.y * pivot.y + anchoredPosition.y};
     const Affine2 local = Affine2::Translate(position) * Affine2::TurnY(localRotationY) *
                           Affine2::Rotate(localRotationZ) * Affine2::Scale(localScale.x, localScale.y);
-    return {size, local};
+    return {size, local, {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
 }
 
 uint64_t RectTransform::LayoutSettings() const {
@@ -65,16 +65,7 @@ uint64_t RectTransform::LayoutSettings() const {
 }
 
 Rect RectTransform::rect() const {
-    return RectIn(ParentRectInParentSpace());
-}
-
-Rect RectTransform::RectIn(const Rect& parent) const {
-    const Vector2 size = Place(parent).size;
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-}
-
-Affine2 RectTransform::LocalMatrixIn(const Rect& parent) const {
-    return Place(parent).local;
+    return Place().rect;
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {

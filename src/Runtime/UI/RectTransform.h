@@ -53,9 +53,6 @@ public:
     Canvas* RootCanvas() const;
 
     Affine2 LocalMatrix() const;
-    // The same two in a parent rectangle already known (a walk down the tree holds it).
-    Rect RectIn(const Rect& parent) const;
-    Affine2 LocalMatrixIn(const Rect& parent) const;
     Affine2 LocalToWorld() const;
     // Bottom-left, top-left, top-right, bottom-right, in screen pixels.
     std::array<Vector2, 4> GetWorldCorners() const;
@@ -68,6 +65,16 @@ public:
 
     // The rectangle on `object`, added when missing.
     static RectTransform* Ensure(Object& object);
+
+    struct Placement {
+        Vector2 size;
+        Affine2 local;
+        // The rectangle in its own space, relative to the pivot.
+        Rect rect;
+    };
+    // The placement within a known parent rectangle (what ParentRectInParentSpace returns): a
+    // walk down the tree places each rectangle once, instead of climbing to the root for each.
+    Placement PlaceIn(const Rect& parentRect) const;
 
     uint64_t Settings() const override {
         return SettingsHash()
@@ -85,12 +92,7 @@ public:
     uint64_t LayoutSettings() const override;
 
 private:
-    struct Placement {
-        Vector2 size;
-        Affine2 local;
-    };
     Placement Place() const;
-    Placement Place(const Rect& parent) const;
 };
 
 } // namespace Runtime

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Component.h"
+#include "Runtime/Object.h"
 
 #include <cstdint>
 #include <cstring>
@@ -72,9 +73,13 @@ public:
 
     // Calls `changed(component, layout)` with every tracked component whose settings differ
     // from the last call's (all of the process's, in no order), `layout` telling whether its
-    // layout settings differ too, and takes their new digests as seen.
+    // layout settings differ too, and takes their new digests as seen. Components of inactive
+    // objects are passed over: neither layout nor drawing reads them, and activating an object
+    // touches the tree, which rebuilds every canvas anyway.
     template <typename F> static void Poll(F changed) {
         for (auto& entry : Entries()) {
+            if (!entry.component->GetObject().ActiveInHierarchy())
+                continue;
             const uint64_t now = entry.component->Settings();
             if (now == entry.seen)
                 continue;

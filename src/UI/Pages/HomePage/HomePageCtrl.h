@@ -267,8 +267,9 @@ private:
     Runtime::Task<> _waitToPostMosquitoDatas;
     // When the last kill record came in: the upload waits for a quiet spell after it.
     double _lastMosquitoDataAt = 0.0;
-    // The latest progress line, shown once at the next frame however many records came in this one.
-    std::optional<std::string> _pendingPullProgress;
+    // A progress line is queued: it shows the count at the next frame, however many records came
+    // in this one (so the line is written once a frame, not once a record).
+    bool _pullProgressQueued = false;
     bool _pullHoldsBusy = false;
     Runtime::WeakRef<Runtime::Object> _countryPicker;
     Runtime::WeakRef<Runtime::Object> _openSchedule;

@@ -137,7 +137,7 @@ void HomePageCtrl::OnMosquitoDataReceived(const MosquitoData& record) {
     const size_t held = mosquitoDatas->size();
     if (aimMosquitoDataCount > 0 && held == static_cast<size_t>(aimMosquitoDataCount)) {
         _waitToPostMosquitoDatas.Stop();
-        _pendingPullProgress.reset();
+        _pullProgressQueued = false;
         ToastUI::ShowText(fmt::format("{} {}/{}", Text("100309"), held, aimMosquitoDataCount));
         EndRecordPull();
         PostMosquitoDatas();
@@ -146,14 +146,16 @@ void HomePageCtrl::OnMosquitoDataReceived(const MosquitoData& record) {
     }
     if (aimMosquitoDataCount >= 0 && static_cast<size_t>(aimMosquitoDataCount) >= held) {
         // A device sends its records in bursts: only the last count of a frame could be seen.
-        const bool queued = _pendingPullProgress.has_value();
-        _pendingPullProgress = fmt::format("{} {}/{}", Text("100309"), held, aimMosquitoDataCount);
-        if (!queued)
+        if (!_pullProgressQueued) {
+            _pullProgressQueued = true;
             Core::Loom::QueueOnMainThread(Guard([this] {
-                if (_pendingPullProgress)
-                    ToastUI::ShowText(*_pendingPullProgress);
-                _pendingPullProgress.reset();
+                if (!_pullProgressQueued)
+                    return;
+                _pullProgressQueued = false;
+                const size_t now = mosquitoDatas ? mosquitoDatas->size() : 0;
+                ToastUI::ShowText(fmt::format("{} {}/{}", Text("100309"), now, aimMosquitoDataCount));
             }));
+        }
     }
     // One wait for the whole pull: it moves its own end as records keep coming.
     if (!_waitToPostMosquitoDatas.IsRunning())
