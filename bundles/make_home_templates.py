@@ -7,34 +7,13 @@ import json, os, sys
 _STYLE = json.load(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "common", "style.json")))
 C = {name: name for name in _STYLE["colors"]}
 
-def rect(anchorMin, anchorMax, pivot, pos, size):
-    return {"anchorMin": anchorMin, "anchorMax": anchorMax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
-
-def full(): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
-def top(y, h, margin=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * margin, h])
-def left(x, w, h, y=0): return rect([0, 0.5], [0, 0.5], [0, 0.5], [x, y], [w, h])
-def right(x, w, h, y=0): return rect([1, 0.5], [1, 0.5], [1, 0.5], [-x, y], [w, h])
-def center(x, y, w, h): return rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [x, y], [w, h])
-
-def node(name, r, comps=(), children=(), active=True):
-    n = {"name": name, "rect": r}
-    if not active: n["active"] = False
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
-
-def image(color, sprite=None, sliced=False, ray=False):
-    c = {"type": "Image", "color": color, "raycastTarget": ray}
-    if sprite: c["sprite"] = {"sprite": sprite}
-    if sliced: c["imageType"] = "Sliced"
-    return c
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from template_blocks import rect, full, top, left, right, center, node, image, key  # noqa: E402
 
 def text(size, color, align="MiddleLeft", bold=False, value=""):
     c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align, "raycastTarget": False}
     if bold: c["fontStyle"] = "Bold"
     return c
-
-def key(k): return {"type": "MultiLanguageText", "textKey": k}
 
 def button(call=None, target="", arg=None):
     b = {"type": "Button"}

@@ -10,36 +10,13 @@ OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__fi
 CLEAR = "#FFFFFF00"
 
 
-def rect(amin, amax, pivot=None, pos=None, size=None):
-    r = {"anchorMin": amin, "anchorMax": amax}
-    if pivot is not None: r["pivot"] = pivot
-    if pos is not None: r["anchoredPosition"] = pos
-    if size is not None: r["sizeDelta"] = size
-    return r
-
-def full(): return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
-def top(y, h, margin=0): return rect([0, 1], [1, 1], [0.5, 1], [0, -y], [-2 * margin, h])
-
-def node(name, r=None, comps=(), children=(), active=True):
-    n = {"name": name}
-    if r is not None: n["rect"] = r
-    if not active: n["active"] = False
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
-
-def image(color, sprite=None, sliced=False, ray=False):
-    c = {"type": "Image", "color": color, "raycastTarget": ray}
-    if sprite: c["sprite"] = {"sprite": sprite}
-    if sliced: c["imageType"] = "Sliced"
-    return c
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from template_blocks import rect, full, top, node, image, key  # noqa: E402
 
 def text(style, color, align="MiddleLeft", value="", wrap=True):
     c = {"type": "Text", "text": value, "textStyle": style, "color": color, "alignment": align, "raycastTarget": False}
     if not wrap: c["horizontalOverflow"] = "Overflow"
     return c
-
-def key(k): return {"type": "MultiLanguageText", "textKey": k}
 
 def page(name, title_key, component, content, extra=()):
     """The common page's parts under a root of our own, so the home page can place it."""
