@@ -99,6 +99,7 @@ PICTURES = {
     "settings": icon([circle(36, 36, 9), circle(36, 36, 22)] + [seg(36 + 22 * math.cos(a * math.pi / 3), 36 + 22 * math.sin(a * math.pi / 3), 36 + 29 * math.cos(a * math.pi / 3), 36 + 29 * math.sin(a * math.pi / 3)) for a in range(6)]),
     "plus": icon([seg(36, 16, 36, 56), seg(16, 36, 56, 36)]),
     "dot": icon([], [disc(36, 36, 30)]),
+    "ring": icon([circle(36, 36, 27)]),
     # The picker's pin, pick mark and close cross.
     "pin": icon([seg(26, 14, 46, 14), seg(30, 14, 28, 38), seg(42, 14, 44, 38), seg(20, 38, 52, 38),
                  seg(36, 38, 36, 60)]),

@@ -61,18 +61,22 @@ for i, (name, k, call) in enumerate([("Standby", "100094", "OnStandbyClick"), ("
                                    [label("Label", full(), k, 38, C["onPrimary"], "MiddleCenter")], active=False)]))
 
 state_card = card("StateCard", top(32, 360, 48), [{"type": "HomePageDeviceState",
+        # Offline a ring, online a filled dot, beside the text: the state is never told by colour alone.
+        "onlineState": [{"sprite": "ring"}, {"sprite": "dot"}],
+        "onlineStateIcon": {"ref": "Normal/StateCard/Online/Dot"},
         "onlineStateText": {"ref": "Normal/StateCard/Online/Text"},
+        "stateBgColor": [C["textDisabled"], C["primary"]],
         "bluetoothStateIcon": {"ref": "Normal/StateCard/Links/Bluetooth"},
         "wifiStateIcon": {"ref": "Normal/StateCard/Links/Wifi"},
         "bluetoothSearchIcon": {"ref": "Normal/StateCard/Links/Search"}}], [
     icon("Device", left(24, 288, 240, 10), "device", C["primary"]),
     node("Online", rect([0, 1], [0, 1], [0, 1], [340, -40], [500, 72]), [], [
-        icon("Dot", left(0, 24, 24), "dot", C["success"]),
+        icon("Dot", left(0, 24, 24), "ring", C["success"]),
         node("Text", left(40, 440, 72), [text(44, C["textPrimary"], bold=True)]),
     ]),
     node("Links", rect([0, 1], [0, 1], [0, 1], [340, -124], [500, 72]), [], [
-        icon("Bluetooth", left(0, 72, 72), "bluetooth", C["primary"]),
-        icon("Wifi", left(96, 72, 72), "wifi", C["primary"]),
+        icon("Bluetooth", left(0, 72, 72), "bluetooth", C["textDisabled"]),
+        icon("Wifi", left(96, 72, 72), "wifi", C["textDisabled"]),
         icon("Search", left(192, 72, 72), "search", C["textSecondary"]),
     ]),
     label("LastKillLabel", rect([0, 0], [0, 0], [0, 0], [340, 96], [600, 48]), "home_last_kill", 32, C["textSecondary"]),

@@ -1,8 +1,12 @@
 #include "App/HomeRigFull.h"
+#include "Runtime/Render/Texture2D.h"
+#include "Runtime/UI/Image.h"
+#include "Runtime/UI/Sprite.h"
 #include "UI/Pages/HomePage/HomePagePanels.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,13 +135,23 @@ TEST_F(HomePanelState, OnlineTextAndScanIconForEachLinkState) {
     ASSERT_TRUE(OpenHome({}));
     ASSERT_TRUE(UntilBleReady());
     auto* s = Page()->deviceState.Get();
-    // The rig's panel draws nothing: give it the text and the three icons it paints.
+    // The rig's panel draws nothing: give it the text, the dot, the three icons it paints and
+    // its sprites and tints.
     auto* text = Runtime::Object::Create("Online", &s->GetObject())->AddComponent<Runtime::Text>();
     s->onlineStateText = text->WeakAs<Runtime::Text>();
     auto icon = [&](const char* name) { return Runtime::Object::Create(name, &s->GetObject()); };
+    auto* dot = icon("Dot")->AddComponent<Runtime::Image>();
+    s->onlineStateIcon = dot->WeakAs<Runtime::Image>();
+    const auto offline = Runtime::Sprite::Create(std::make_shared<Runtime::Texture2D>(2, 2));
+    const auto online = Runtime::Sprite::Create(std::make_shared<Runtime::Texture2D>(2, 2));
+    s->onlineState = {offline, online};
+    const Runtime::Color down(0.5f, 0.5f, 0.5f, 1.f), up(0.f, 0.4f, 1.f, 1.f);
+    s->stateBgColor = {down, up};
     auto* bleIcon = icon("Bluetooth");
     auto* wifiIcon = icon("Wifi");
     auto* searchIcon = icon("Search");
+    auto* bleImage = bleIcon->AddComponent<Runtime::Image>();
+    auto* wifiImage = wifiIcon->AddComponent<Runtime::Image>();
     s->bluetoothStateIcon = bleIcon->Weak();
     s->wifiStateIcon = wifiIcon->Weak();
     s->bluetoothSearchIcon = searchIcon->Weak();
@@ -164,8 +178,11 @@ TEST_F(HomePanelState, OnlineTextAndScanIconForEachLinkState) {
         else
             s->StopScan();
         EXPECT_EQ(text->text, c.online);
-        EXPECT_EQ(bleIcon->ActiveSelf(), c.ble);
-        EXPECT_EQ(wifiIcon->ActiveSelf(), c.wifi);
+        EXPECT_EQ(dot->sprite, std::string(c.online) == "Online" ? online : offline);
+        // Both link icons stay in view, tinted by their link's state.
+        EXPECT_TRUE(bleIcon->ActiveSelf() && wifiIcon->ActiveSelf());
+        EXPECT_EQ(bleImage->color, c.ble ? up : down);
+        EXPECT_EQ(wifiImage->color, c.wifi ? up : down);
         EXPECT_EQ(searchIcon->ActiveSelf(), c.search);
     }
     // A hand scan while linked starts no scan and keeps the link.

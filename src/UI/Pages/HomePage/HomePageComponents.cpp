@@ -4,6 +4,7 @@
 #include "Runtime/Templates/ComponentFields.h"
 #include "Runtime/Templates/ComponentRegistry.h"
 #include "Runtime/UI/Button.h"
+#include "Runtime/UI/Image.h"
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
@@ -72,7 +73,10 @@ void HomePageComponents::RegisterAll(Runtime::ComponentRegistry& r) {
         .Field("bowenAni", &HomePageDeviceCtrl::bowenAni)
         .RegisterIn(r, "HomePageDeviceCtrl");
     Runtime::ComponentFields<HomePageDeviceState>()
+        .Field("onlineState", &HomePageDeviceState::onlineState)
+        .Field("onlineStateIcon", &HomePageDeviceState::onlineStateIcon)
         .Field("onlineStateText", &HomePageDeviceState::onlineStateText)
+        .Field("stateBgColor", &HomePageDeviceState::stateBgColor)
         .Field("bluetoothStateIcon", &HomePageDeviceState::bluetoothStateIcon)
         .Field("wifiStateIcon", &HomePageDeviceState::wifiStateIcon)
         .Field("bluetoothSearchIcon", &HomePageDeviceState::bluetoothSearchIcon)

@@ -5,6 +5,7 @@
 #include "Runtime/Object.h"
 #include "Runtime/Tween/Tweens.h"
 #include "Runtime/UI/Button.h"
+#include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/LoadingUI.h"
@@ -208,9 +209,18 @@ void HomePageDeviceState::ClickScan() {
 }
 
 void HomePageDeviceState::Repaint() {
-    Set(onlineStateText, Text(bluetoothShown || wifiShown ? "100098" : "100097"));
-    Show(bluetoothStateIcon, bluetoothShown);
-    Show(wifiStateIcon, wifiShown);
+    const bool online = bluetoothShown || wifiShown;
+    Set(onlineStateText, Text(online ? "100098" : "100097"));
+    if (auto* icon = onlineStateIcon.Get(); icon && onlineState.size() == 2)
+        icon->sprite = onlineState[online ? 1 : 0];
+    auto tint = [this](const Runtime::WeakRef<Runtime::Object>& icon, bool up) {
+        if (stateBgColor.size() != 2)
+            return;
+        if (auto* image = icon.Get() ? icon.Get()->GetComponent<Runtime::Image>() : nullptr)
+            image->color = stateBgColor[up ? 1 : 0];
+    };
+    tint(bluetoothStateIcon, bluetoothShown);
+    tint(wifiStateIcon, wifiShown);
     Show(bluetoothSearchIcon, scanning && !bluetoothShown);
 }
 

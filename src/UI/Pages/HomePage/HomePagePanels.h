@@ -14,8 +14,10 @@
 
 namespace Runtime {
 class Button;
+class Image;
 class Object;
 class RectTransform;
+class Sprite;
 class Tween;
 class Text;
 } // namespace Runtime
@@ -88,7 +90,12 @@ private:
 // The link indicators: BLE, cloud and the scan in progress.
 class HomePageDeviceState : public Runtime::Component {
 public:
+    // Sprite 0 offline, 1 online, shown by `onlineStateIcon` beside `onlineStateText`.
+    std::vector<std::shared_ptr<Runtime::Sprite>> onlineState;
+    Runtime::WeakRef<Runtime::Image> onlineStateIcon;
     Runtime::WeakRef<Runtime::Text> onlineStateText;
+    // The tint of a link icon: 0 while its link is down, 1 while it is up.
+    std::vector<Runtime::Color> stateBgColor;
     Runtime::WeakRef<Runtime::Object> bluetoothStateIcon;
     Runtime::WeakRef<Runtime::Object> wifiStateIcon;
     Runtime::WeakRef<Runtime::Object> bluetoothSearchIcon;
