@@ -115,9 +115,10 @@ TEST_F(Startup, RefusedTokenFallsBackToTheLoginPage) {
 
 TEST_F(Startup, NewerCloudBundlesAreFetchedUnderTheProgressOverlay) {
     CloudAddsABundle();
-    // Held long enough in real time to look at the overlay.
+    // Held long enough in real time to look at the overlay, also under ThreadSanitizer, whose
+    // frames are slow.
     server.Faults().Add("GET", "/bundles/extra.ab",
-                        ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(400)));
+                        ZoveCloud::FaultAction::Delay(std::chrono::milliseconds(3000)));
     Launch();
     // The cloud's manifest is in, the progress overlay is up and the bundle is on its way.
     ASSERT_TRUE(StepUntil([] {

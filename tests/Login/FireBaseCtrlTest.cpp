@@ -38,8 +38,9 @@ const InitCase kInits[] = {
 } // namespace
 
 TEST(FireBaseCtrlMessaging, WhateverTheInitOutcomeTokensAndMessagesAreHeardAndTheTokenNeverLogged) {
-    Zove::Core::MainThread::Initialize();
+    // The application first: the main-thread queue is an object of it.
     Runtime::HeadlessDriver driver{0.1};
+    Zove::Core::MainThread::Initialize();
     const auto heard = [&](const char* line) { return driver.Logs().Count(line); };
     constexpr const char* TOKEN_LINE = "[FireBaseCtrl] ===收到推送注册令牌";
     constexpr const char* MESSAGE_LINE = "[FireBaseCtrl] ===收到推送消息: msg-41";
