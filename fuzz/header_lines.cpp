@@ -2,12 +2,14 @@
 // announced lengths never crash the transfer's bookkeeping, and a length past the limit stops it.
 #include "common.h"
 
+#include "Platform/Http/EasyHandlePool.h"
 #include "Platform/Http/HttpTransfer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Platform::HttpRequestSpec spec;
     spec.url = "http://127.0.0.1/fuzz";
     spec.maxBodyBytes = in.ConsumeIntegralInRange<int64_t>(0, 1 << 20);
-    Platform::HttpTransfer transfer(std::move(spec));
+    Platform::HttpTransfer transfer(std::move(spec), std::make_shared<Platform::EasyHandlePool>());
     const std::string text = in.ConsumeRemainingBytesAsString();
     size_t start = 0;
     while (start < text.size()) {
