@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 using namespace Runtime;
 
@@ -98,4 +101,81 @@ TEST(RenderFrameBuilder, KeptCommandsEqualAFreshBuildAfterEveryKindOfChange) {
         EXPECT_EQ(builder.Commands(), FrameBuilder::Build());
         EXPECT_FALSE(builder.Update());
     }
+}
+
+namespace {
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.xMin() >= outer.xMin() && inner.yMin() >= outer.yMin() && inner.xMax() <= outer.xMax() &&
+           inner.yMax() <= outer.yMax();
+}
+
+bool Apart(std::span<const Rect> rects) {
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t k = i + 1; k < rects.size(); ++k) {
+            const Rect both = Rect::Intersect(rects[i], rects[k]);
+            if (both.width > 0.f && both.height > 0.f)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+// The damage is where drawing changed: neighbours a few pixels apart are one rectangle, distant
+// ones stay apart, an unchanged box between changes stays out even when the count of commands
+// changes, and past the cap on rectangles every change is still covered by rectangles apart.
+TEST(RenderFrameBuilder, DamageMergesWhatLiesCloseAndLeavesUnchangedCommandsOut) {
+    HeadlessDriver driver;
+    auto* canvas = Object::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* left = RenderBox("Left", canvas, {100, 100, 10, 40}, {1, 0, 0, 1});
+    auto* right = RenderBox("Right", canvas, {114, 100, 10, 40}, {1, 0, 0, 1});
+    auto* far = RenderBox("Far", canvas, {800, 1500, 10, 40}, {1, 0, 0, 1});
+    RenderBox("Kept", canvas, {400, 800, 100, 100}, {0, 1, 0, 1});
+    auto* last = RenderBox("Last", canvas, {900, 200, 20, 20}, {0, 0, 1, 1});
+    last->GetObject().SetActive(false);
+    // 20 boxes, each too far from the others to be merged with them.
+    std::vector<Image*> grid;
+    std::vector<Rect> cells;
+    for (int i = 0; i < 20; ++i) {
+        cells.push_back(
+            {20.f + 300.f * static_cast<float>(i % 4), 500.f + 300.f * static_cast<float>(i / 4), 20, 20});
+        grid.push_back(RenderBox("Cell", canvas, cells.back(), {1, 1, 1, 1}));
+    }
+    driver.Step();
+    FrameBuilder builder;
+    builder.Update();
+
+    left->color = right->color = far->color = {1, 1, 0, 1};
+    driver.Step();
+    ASSERT_TRUE(builder.Update());
+    ASSERT_EQ(builder.Damage().size(), 2u);
+    EXPECT_EQ(builder.Damage()[0], Rect(100, 100, 24, 40));
+    EXPECT_EQ(builder.Damage()[1], Rect(800, 1500, 10, 40));
+
+    left->color = {0, 1, 1, 1};
+    last->GetObject().SetActive(true);
+    driver.Step();
+    ASSERT_TRUE(builder.Update());
+    ASSERT_EQ(builder.Damage().size(), 2u);
+    EXPECT_EQ(builder.Damage()[0], Rect(100, 100, 10, 40));
+    EXPECT_EQ(builder.Damage()[1], Rect(900, 200, 20, 20));
+
+    for (auto* cell : grid)
+        cell->color = {0.5f, 0.5f, 0.5f, 1};
+    driver.Step();
+    ASSERT_TRUE(builder.Update());
+    const auto damage = builder.Damage();
+    EXPECT_LE(damage.size(), 16u);
+    EXPECT_TRUE(Apart(damage));
+    for (const Rect& cell : cells)
+        EXPECT_TRUE(
+            std::any_of(damage.begin(), damage.end(), [&](const Rect& d) { return Inside(cell, d); }));
+    // Merging the closest pairs keeps the damage small: nowhere near the rectangle around all.
+    float area = 0.f;
+    for (const Rect& d : damage)
+        area += d.width * d.height;
+    EXPECT_LT(area, 100000.f);
+    Object::Destroy(canvas);
 }

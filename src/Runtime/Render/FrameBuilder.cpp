@@ -17,8 +17,11 @@ namespace Runtime {
 
 namespace {
 
-// Past this many separate rectangles the damage is one rectangle around them all.
+// Past this many separate rectangles the two whose union adds least are merged.
 constexpr size_t MAX_DAMAGE_RECTS = 16;
+// Rectangles whose union adds at most this many pixels to theirs are redrawn as one: a region
+// costs a pass over the commands, which is worth more than so few pixels.
+constexpr float MERGE_SLACK_PIXELS = 64.f * 64.f;
 
 void PopulateAll(Canvas& canvas, std::vector<DrawCommand>& out) {
     DrawBuilder builder(out);
@@ -35,6 +38,13 @@ bool Overlap(const Rect& a, const Rect& b) {
 Rect Union(const Rect& a, const Rect& b) {
     return Rect::MinMax({std::min(a.xMin(), b.xMin()), std::min(a.yMin(), b.yMin())},
                         {std::max(a.xMax(), b.xMax()), std::max(a.yMax(), b.yMax())});
+}
+
+// The pixels a union of the two draws that neither of them does.
+float Waste(const Rect& a, const Rect& b) {
+    const Rect u = Union(a, b), both = Rect::Intersect(a, b);
+    const float shared = both.width > 0.f && both.height > 0.f ? both.width * both.height : 0.f;
+    return u.width * u.height - a.width * a.height - b.width * b.height + shared;
 }
 
 // The topmost canvas above (or on) an object: the one that draws it.
@@ -231,19 +241,19 @@ void FrameBuilder::Diff(const std::vector<DrawCommand>& before, const std::vecto
     while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
-    if (beforeEnd - head == afterEnd - head) {
-        // Same count in between: the pairs that differ.
-        for (size_t i = head; i < beforeEnd; ++i) {
-            if (before[i] == after[i])
-                continue;
-            AddDamage(Bounds(before[i]));
-            AddDamage(Bounds(after[i]));
-        }
-        return;
-    }
-    for (size_t i = head; i < beforeEnd; ++i)
+    // Pairs in between are compared in place even when the counts differ (a ruler that shows one
+    // tick more): what a pixel is drawn from stays the same wherever every pair touching it is
+    // equal, so a change far down the list does not damage the unchanged commands before it.
+    const size_t paired = std::min(beforeEnd, afterEnd);
+    for (size_t i = head; i < paired; ++i) {
+        if (before[i] == after[i])
+            continue;
         AddDamage(Bounds(before[i]));
-    for (size_t i = head; i < afterEnd; ++i)
+        AddDamage(Bounds(after[i]));
+    }
+    for (size_t i = paired; i < beforeEnd; ++i)
+        AddDamage(Bounds(before[i]));
+    for (size_t i = paired; i < afterEnd; ++i)
         AddDamage(Bounds(after[i]));
 }
 
@@ -254,11 +264,30 @@ void FrameBuilder::AddDamage(const Rect& rect) {
     Rect r = Rect::Intersect(rect, screen);
     if (r.width <= 0.f || r.height <= 0.f)
         return;
-    // Merge with whatever it overlaps, until it overlaps nothing.
+    Insert(r);
+    while (_damage.size() > MAX_DAMAGE_RECTS) {
+        size_t a = 0, b = 1;
+        float least = Waste(_damage[0], _damage[1]);
+        for (size_t i = 0; i < _damage.size(); ++i)
+            for (size_t k = i + 1; k < _damage.size(); ++k)
+                if (const float w = Waste(_damage[i], _damage[k]); w < least) {
+                    least = w;
+                    a = i;
+                    b = k;
+                }
+        const Rect merged = Union(_damage[a], _damage[b]);
+        _damage.erase(_damage.begin() + static_cast<std::ptrdiff_t>(b));
+        _damage.erase(_damage.begin() + static_cast<std::ptrdiff_t>(a));
+        Insert(merged);
+    }
+}
+
+void FrameBuilder::Insert(Rect r) {
+    // Merge with whatever it overlaps or lies close to, until it does neither.
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < _damage.size(); ++i) {
-            if (!Overlap(_damage[i], r))
+            if (!Overlap(_damage[i], r) && Waste(_damage[i], r) > MERGE_SLACK_PIXELS)
                 continue;
             r = Union(_damage[i], r);
             _damage.erase(_damage.begin() + static_cast<std::ptrdiff_t>(i));
@@ -267,12 +296,6 @@ void FrameBuilder::AddDamage(const Rect& rect) {
         }
     }
     _damage.push_back(r);
-    if (_damage.size() > MAX_DAMAGE_RECTS) {
-        Rect all = _damage.front();
-        for (const auto& d : _damage)
-            all = Union(all, d);
-        _damage.assign(1, all);
-    }
 }
 
 } // namespace Runtime

@@ -65,6 +65,8 @@ private:
     // Whether the piece's commands can stand for this graphic, placed so, again.
     bool Reusable(const CanvasDraw& entry, const Piece& piece, const Piece& now) const;
     void AddDamage(const Rect& rect);
+    // Adds a rectangle to the damage, merged with those it overlaps or lies close to.
+    void Insert(Rect rect);
     void Diff(const std::vector<DrawCommand>& before, const std::vector<DrawCommand>& after);
 
     std::vector<CanvasDraw> _canvases;
