@@ -214,3 +214,61 @@ TEST_F(RenderCover, ACoverThatMovesOrChangesLeavesThePictureRight) {
         EXPECT_EQ(DifferingFromDrawingAll(), 0);
     }
 }
+
+// A ruler on a panel over a dimmed page: its ticks and a label change in several places at once,
+// each region reaching past the panel's opaque middle into its soft rim and the dim layer. Every
+// frame is a partial redraw that equals drawing everything.
+TEST_F(RenderCover, SeveralRegionsUnderATranslucentDimMatchDrawingAll) {
+    auto* page = Box("Page", canvas, {0, 0, W, H}, {0.1f, 0.3f, 0.2f, 1});
+    Box("Card", &page->GetObject(), {5, 5, 60, 40}, {0.9f, 0.9f, 0.2f, 1});
+    Box("Dim", canvas, {0, 0, W, H}, {0, 0, 0, 0.5f});
+    // White with see-through corners: the sliced middle is one opaque colour (a cover), the rim not.
+    auto rim = std::make_shared<Texture2D>(8, 8);
+    rim->Fill({255, 255, 255, 255});
+    for (const auto& [x, y] : {std::pair{0, 0}, {7, 0}, {0, 7}, {7, 7}})
+        rim->SetPixel32(x, y, {255, 255, 255, 0});
+    auto* panel = Box("Panel", canvas, {12, 10, 150, 70}, {0.8f, 0.85f, 1, 1});
+    panel->sprite = Sprite::Create(rim, std::nullopt, {0.5f, 0.5f}, {3, 3, 3, 3});
+    panel->type = Image::Type::Sliced;
+    // Wider than the panel: the outer ticks stand across its rim.
+    auto* viewport = Box("Viewport", &panel->GetObject(), {-2, 2, 154, 66}, {0, 0, 0, 1});
+    viewport->GetObject().AddComponent<Mask>()->showMaskGraphic = false;
+    std::vector<Image*> ticks;
+    for (const float x : {0.f, 20.f, 80.f, 148.f})
+        ticks.push_back(Box("Tick", &viewport->GetObject(), {x, 2, 3, 58}, {0.2f, 0.2f, 0.6f, 1}));
+    auto* label = Box("Label", canvas, {150, 75, 20, 20}, {1, 0.5f, 0, 0.7f});
+    driver.Step();
+    EXPECT_EQ(DifferingFromDrawingAll(), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"ticks glide",
+         [&] {
+             for (auto* tick : ticks)
+                 tick->rectTransform()->anchoredPosition.x += 5;
+         }},
+        {"a tick hidden while the others glide",
+         [&] {
+             ticks[1]->GetObject().SetActive(false);
+             for (auto* tick : ticks)
+                 tick->rectTransform()->anchoredPosition.x -= 9;
+         }},
+        {"the label moves over the rim and one tick turns red",
+         [&] {
+             label->rectTransform()->anchoredPosition.x += 4;
+             ticks[2]->color = {0.9f, 0.1f, 0.1f, 1};
+         }},
+        {"the hidden tick shown again", [&] { ticks[1]->GetObject().SetActive(true); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.apply();
+        driver.Step();
+        EXPECT_GT(display->LastDrawnPixels(), 0);
+        EXPECT_LT(display->LastDrawnPixels(), W * H / 2);
+        EXPECT_EQ(DifferingFromDrawingAll(), 0);
+    }
+}

@@ -128,8 +128,13 @@ std::optional<SDL_Rect> Renderer::Cover(const DrawCommand& cmd, int64_t frame) {
     return painted;
 }
 
-bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame) {
+bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame,
+                    bool pieces) {
     _draws.assign(commands.size(), 0);
+    if (pieces) {
+        _spans.assign(commands.size(), {});
+        _pieces.clear();
+    }
     std::array<SDL_Rect, MAX_COVERS> covers{};
     size_t count = 0;
     // From the top down: what is under a cover met so far is hidden by it.
@@ -146,6 +151,10 @@ bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& ar
             continue;
         }
         _draws[i] = 1;
+        if (pieces) {
+            const auto first = static_cast<uint32_t>(_pieces.size());
+            _spans[i] = {first, AddPieces(area, touched, std::span(covers.data(), count))};
+        }
         if (!_skipCovered)
             continue;
         auto cover = Cover(commands[i], frame);
@@ -161,8 +170,47 @@ bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& ar
         if (Area(*smallest) < Area(*cover))
             *smallest = *cover;
     }
+    if (pieces) {
+        const auto first = static_cast<uint32_t>(_pieces.size());
+        _clearPieces = {first, AddPieces(area, area, std::span(covers.data(), count))};
+    }
     return std::any_of(covers.begin(), covers.begin() + static_cast<std::ptrdiff_t>(count),
                        [&](const SDL_Rect& cover) { return Inside(area, cover); });
+}
+
+uint32_t Renderer::AddPieces(const SDL_Rect& area, const SDL_Rect& touched,
+                             std::span<const SDL_Rect> covers) {
+    const size_t first = _pieces.size();
+    _pieces.push_back(area);
+    for (const SDL_Rect& cover : covers) {
+        if (!SDL_HasIntersection(&cover, &touched))
+            continue;
+        // A piece the cover overlaps gives way to its strips above, below, left and right of it.
+        for (size_t p = first; p < _pieces.size();) {
+            const SDL_Rect piece = _pieces[p];
+            SDL_Rect cut{};
+            if (!SDL_IntersectRect(&piece, &cover, &cut)) {
+                ++p;
+                continue;
+            }
+            _pieces.erase(_pieces.begin() + static_cast<std::ptrdiff_t>(p));
+            const SDL_Rect strips[] = {
+                {piece.x, piece.y, piece.w, cut.y - piece.y},
+                {piece.x, cut.y + cut.h, piece.w, piece.y + piece.h - cut.y - cut.h},
+                {piece.x, cut.y, cut.x - piece.x, cut.h},
+                {cut.x + cut.w, cut.y, piece.x + piece.w - cut.x - cut.w, cut.h},
+            };
+            for (const SDL_Rect& strip : strips)
+                if (SDL_HasIntersection(&strip, &touched))
+                    _pieces.push_back(strip);
+        }
+        if (_pieces.size() - first > MAX_PIECES) {
+            _pieces.resize(first);
+            _pieces.push_back(area);
+            return 1;
+        }
+    }
+    return static_cast<uint32_t>(_pieces.size() - first);
 }
 
 int Renderer::Draw(const std::vector<DrawCommand>& commands, int64_t frame) {
@@ -194,26 +242,37 @@ int Renderer::DrawRegions(const std::vector<DrawCommand>& commands, std::span<co
     int calls = 0;
     _lastSkipped = 0;
     for (const Rect& region : regions) {
-        const bool covered = Plan(commands, Pixels(region), frame);
-        SetClip(region);
-        if (!covered) {
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        Plan(commands, Pixels(region), frame, true);
+        // Cleared and drawn only where no later opaque quad paints: what one covers is
+        // overwritten by it anyway, so the picture is the same as drawing everything.
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        for (uint32_t p = 0; p < _clearPieces.count; ++p) {
+            SDL_RenderSetClipRect(_renderer, &_pieces[_clearPieces.first + p]);
             SDL_RenderFillRect(_renderer, nullptr);
             ++calls;
         }
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
-        for (size_t i = 0; i < commands.size(); ++i) {
-            if (!_draws[i])
-                continue;
-            const auto& cmd = commands[i];
-            SetClip(cmd.clip ? Rect::Intersect(*cmd.clip, region) : region);
-            calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
-        }
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (_draws[i])
+                calls += DrawPieces(commands[i], _spans[i], frame);
     }
     SDL_RenderSetClipRect(_renderer, nullptr);
     // Only what is gone: what was not redrawn is still on screen.
     _textures.TrimGone();
+    return calls;
+}
+
+int Renderer::DrawPieces(const DrawCommand& cmd, Span span, int64_t frame) {
+    const std::optional<SDL_Rect> clip = cmd.clip ? std::optional(Pixels(*cmd.clip)) : std::nullopt;
+    int calls = 0;
+    for (uint32_t p = 0; p < span.count; ++p) {
+        SDL_Rect piece = _pieces[span.first + p];
+        if (clip && !SDL_IntersectRect(&piece, &*clip, &piece))
+            continue;
+        SDL_RenderSetClipRect(_renderer, &piece);
+        calls += cmd.kind == DrawCommand::Kind::Quad ? DrawQuad(cmd, frame) : DrawTriangles(cmd, frame);
+    }
     return calls;
 }
 

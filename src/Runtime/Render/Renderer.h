@@ -26,6 +26,9 @@ public:
     // them (the largest) at a time: smaller ones hide too little to pay for the looking.
     static constexpr int64_t MIN_COVER_PIXELS = 64 * 64;
     static constexpr size_t MAX_COVERS = 4;
+    // A command redrawn in a region is drawn only where no cover above it lies, in at most this
+    // many rectangles; past that it is drawn over all of the region.
+    static constexpr size_t MAX_PIECES = 8;
 
     // `surface`: the software renderer's own target, when it has one (translucent fills are
     // blended straight into it: SDL's per-pixel blending is many times slower).
@@ -43,9 +46,20 @@ public:
     int LastSkipped() const { return _lastSkipped; }
 
 private:
+    // A run of _pieces.
+    struct Span {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+
     // Marks in _draws which commands touch `area` (SDL pixels) and are not wholly under a later
-    // opaque quad; true when such a quad covers all of `area` (no clearing needed).
-    bool Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame);
+    // opaque quad; true when such a quad covers all of `area` (no clearing needed). With
+    // `pieces`, also notes in _pieces the parts of `area` where each drawn command shows.
+    bool Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& area, int64_t frame,
+              bool pieces = false);
+    // Appends to _pieces the parts of `area` that touch `touched` and lie under none of `covers`;
+    // returns how many (one, `area` itself, when they would be too many).
+    uint32_t AddPieces(const SDL_Rect& area, const SDL_Rect& touched, std::span<const SDL_Rect> covers);
     // The pixels an opaque quad certainly paints over (its rounded rectangle within its clip).
     std::optional<SDL_Rect> Cover(const DrawCommand& cmd, int64_t frame);
     SDL_Rect Pixels(const Rect& rect) const;           // a y-up rectangle, rounded outwards
@@ -53,6 +67,8 @@ private:
     void SetClip(const std::optional<Rect>& clip);
     // A translucent colour over `rect` within the clip, as SDL blends it.
     void BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+    // Draws the command clipped to each of its pieces (and its own clip).
+    int DrawPieces(const DrawCommand& cmd, Span span, int64_t frame);
     int DrawQuad(const DrawCommand& cmd, int64_t frame);
     int DrawTriangles(const DrawCommand& cmd, int64_t frame);
 
@@ -61,7 +77,10 @@ private:
     int _width;
     int _height; // flips y: our origin is bottom-left
     TextureCache _textures;
-    std::vector<char> _draws; // per command of the list being drawn
+    std::vector<char> _draws;      // per command of the list being drawn
+    std::vector<Span> _spans;      // per command: its run in _pieces
+    std::vector<SDL_Rect> _pieces; // where the drawn commands show, in SDL pixels
+    Span _clearPieces;             // where nothing opaque covers the region
     bool _skipCovered = true;
     int _lastSkipped = 0;
 };
