@@ -152,8 +152,12 @@ bool Renderer::Plan(const std::vector<DrawCommand>& commands, const SDL_Rect& ar
         }
         _draws[i] = 1;
         if (pieces) {
+            // A scaled copy samples its picture by where its clip starts, so a picture is drawn
+            // through the whole region, as a full redraw draws it; fills and triangles land on
+            // the same pixels however they are clipped.
+            const bool exact = !commands[i].texture || commands[i].kind == DrawCommand::Kind::Triangles;
             const auto first = static_cast<uint32_t>(_pieces.size());
-            _spans[i] = {first, AddPieces(area, touched, std::span(covers.data(), count))};
+            _spans[i] = {first, AddPieces(area, touched, std::span(covers.data(), exact ? count : 0))};
         }
         if (!_skipCovered)
             continue;
