@@ -3,6 +3,7 @@
 #include "App/StartChecks.h"
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
+#include "Platform/Http/Curl.h"
 #include "Platform/InstallationSettings.h"
 #include "Platform/InstanceLock.h"
 #include "Runtime/Application.h"
@@ -181,6 +182,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     display->Attach(app);
+    // The HTTP library is bound while the managers and the first pages are made, once SDL has
+    // opened its own libraries (the loader takes one library at a time).
+    Platform::Curl::OpenEarly();
 
     int exitCode = 0;
     if (!args.bundle.empty()) {

@@ -4,10 +4,12 @@ namespace Platform {
 
 EasyHandlePool::~EasyHandlePool() {
     for (CURL* easy : _kept)
-        curl_easy_cleanup(easy);
+        _curl->easy_cleanup(easy);
 }
 
 CURL* EasyHandlePool::Take() {
+    if (!_curl)
+        return nullptr;
     {
         std::lock_guard lock(_mutex);
         if (!_kept.empty()) {
@@ -16,14 +18,14 @@ CURL* EasyHandlePool::Take() {
             return easy;
         }
     }
-    return curl_easy_init();
+    return _curl->easy_init();
 }
 
 void EasyHandlePool::Give(CURL* easy) {
     if (!easy)
         return;
     // Options, headers and the previous request's state go; buffers and caches stay.
-    curl_easy_reset(easy);
+    _curl->easy_reset(easy);
     {
         std::lock_guard lock(_mutex);
         if (_kept.size() < MAX_KEPT) {
@@ -31,7 +33,7 @@ void EasyHandlePool::Give(CURL* easy) {
             return;
         }
     }
-    curl_easy_cleanup(easy);
+    _curl->easy_cleanup(easy);
 }
 
 } // namespace Platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <curl/curl.h>
+#include "Platform/Http/Curl.h"
 
 #include <mutex>
 #include <vector>
@@ -17,7 +17,7 @@ public:
     EasyHandlePool(const EasyHandlePool&) = delete;
     EasyHandlePool& operator=(const EasyHandlePool&) = delete;
 
-    // A handle with every option at its default; null when libcurl cannot make one.
+    // A handle with every option at its default; null when libcurl cannot make one (or is missing).
     CURL* Take();
     // The handle must be out of every multi handle.
     void Give(CURL* easy);
@@ -26,6 +26,7 @@ private:
     // About as many as requests run side by side; more are freed.
     static constexpr size_t MAX_KEPT = 16;
 
+    const Curl* _curl = Curl::Api();
     std::mutex _mutex;
     std::vector<CURL*> _kept;
 };

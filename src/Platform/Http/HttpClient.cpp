@@ -38,8 +38,9 @@ HttpClient& HttpClient::Main() {
 }
 
 HttpClient::HttpClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    _multi = curl_multi_init();
+    if (!_curl)
+        return;
+    _multi = _curl->multi_init();
     _thread = std::thread([this] { Run(); });
 }
 
@@ -48,13 +49,15 @@ HttpClient::~HttpClient() {
         std::lock_guard lock(_mutex);
         _stopping = true;
     }
-    curl_multi_wakeup(_multi);
+    if (_multi)
+        _curl->multi_wakeup(_multi);
     if (_thread.joinable())
         _thread.join();
     for (const auto& t : _active)
         t->AbortPublished("shut down");
     _active.clear();
-    curl_multi_cleanup(_multi);
+    if (_multi)
+        _curl->multi_cleanup(_multi);
 }
 
 void HttpClient::HookIntoFrameLoop() {
@@ -78,11 +81,15 @@ void HttpClient::Send(Command command) {
         _wakeQueued = true;
     }
     if (wake)
-        curl_multi_wakeup(_multi);
+        _curl->multi_wakeup(_multi);
 }
 
 std::shared_ptr<HttpTransfer> HttpClient::Start(HttpRequestSpec spec) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(spec), _handles);
+    if (!_multi) {
+        transfer->AbortPublished(_curl ? "cannot start the request" : "the HTTP library cannot be opened");
+        return transfer;
+    }
     if (!transfer->Open()) {
         transfer->Publish();
         return transfer;
@@ -153,7 +160,7 @@ void HttpClient::Run() {
         }
         RunCommands(out);
         int running = 0;
-        curl_multi_perform(_multi, &running);
+        _curl->multi_perform(_multi, &running);
         Collect(out);
         if (!out.empty()) {
             {
@@ -164,11 +171,11 @@ void HttpClient::Run() {
             out.clear();
             _handedOver.notify_all();
         }
-        curl_multi_poll(_multi, nullptr, 0, IDLE_POLL_MS, nullptr);
+        _curl->multi_poll(_multi, nullptr, 0, IDLE_POLL_MS, nullptr);
     }
     for (const auto& t : _running) {
         if (t->Easy())
-            curl_multi_remove_handle(_multi, t->Easy());
+            _curl->multi_remove_handle(_multi, t->Easy());
         t->Abort("shut down");
     }
     _running.clear();
@@ -187,7 +194,7 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
     for (auto& c : commands) {
         auto& t = c.transfer;
         if (c.kind == Command::Kind::Add) {
-            if (curl_multi_add_handle(_multi, t->Easy()) != CURLM_OK) {
+            if (_curl->multi_add_handle(_multi, t->Easy()) != CURLM_OK) {
                 t->Abort("cannot start the request");
                 out.push_back({Handover::Kind::Finished, t});
                 continue;
@@ -199,7 +206,7 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
         if (it == _running.end())
             continue; // finished before the abort arrived
         if (t->Easy())
-            curl_multi_remove_handle(_multi, t->Easy());
+            _curl->multi_remove_handle(_multi, t->Easy());
         t->Abort(c.reason);
         _running.erase(it);
     }
@@ -207,19 +214,19 @@ void HttpClient::RunCommands(std::vector<Handover>& out) {
 
 void HttpClient::Collect(std::vector<Handover>& out) {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+    while (CURLMsg* msg = _curl->multi_info_read(_multi, &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
         CURL* easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
         auto it = std::find_if(_running.begin(), _running.end(),
                                [&](const std::shared_ptr<HttpTransfer>& t) { return t->Easy() == easy; });
-        curl_multi_remove_handle(_multi, easy);
+        _curl->multi_remove_handle(_multi, easy);
         if (it == _running.end())
             continue;
         auto transfer = *it;
         if (transfer->EndHop(code) == HttpTransfer::HopEnd::Redirected &&
-            curl_multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
+            _curl->multi_add_handle(_multi, transfer->Easy()) == CURLM_OK) {
             continue;
         }
         if (!transfer->own.done)

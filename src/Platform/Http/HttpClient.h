@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Platform/Http/Curl.h"
 #include "Platform/Http/EasyHandlePool.h"
 #include "Platform/Http/HttpRequestSpec.h"
-
-#include <curl/curl.h>
 
 #include <condition_variable>
 #include <memory>
@@ -60,6 +59,8 @@ private:
     void RunCommands(std::vector<Handover>& out);
     void Collect(std::vector<Handover>& out);
 
+    // Null when libcurl is missing: every request then fails at its start.
+    const Curl* _curl = Curl::Api();
     CURLM* _multi = nullptr;
     std::shared_ptr<EasyHandlePool> _handles = std::make_shared<EasyHandlePool>();
     std::vector<std::shared_ptr<HttpTransfer>> _active; // main thread

@@ -85,7 +85,7 @@ void HttpTransfer::CloseEasy() {
         _easy = nullptr;
     }
     if (_headerList) {
-        curl_slist_free_all(_headerList);
+        _curl->slist_free_all(_headerList);
         _headerList = nullptr;
     }
 }
@@ -106,25 +106,25 @@ bool HttpTransfer::Open() {
         return false;
     }
     _transportUrl = UrlText::ForTransport(_spec.url);
-    curl_easy_setopt(_easy, CURLOPT_URL, _transportUrl.c_str());
-    curl_easy_setopt(_easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+    _curl->easy_setopt(_easy, CURLOPT_URL, _transportUrl.c_str());
+    _curl->easy_setopt(_easy, CURLOPT_PRIVATE, this);
+    _curl->easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
     // Addresses come from cloud records: nothing but the web protocols, for the first request
     // and for any redirect. Redirects are followed by hand so headers can be re-judged per hop.
-    curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorBuffer);
-    curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-    curl_easy_setopt(_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
-    curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _spec.connectTimeoutMs);
+    _curl->easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    _curl->easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    _curl->easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    _curl->easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorBuffer);
+    _curl->easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    _curl->easy_setopt(_easy, CURLOPT_HEADERDATA, this);
+    _curl->easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
+    _curl->easy_setopt(_easy, CURLOPT_WRITEDATA, this);
+    _curl->easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _spec.connectTimeoutMs);
     if (!_spec.caFile.empty())
-        curl_easy_setopt(_easy, CURLOPT_CAINFO, _spec.caFile.c_str());
+        _curl->easy_setopt(_easy, CURLOPT_CAINFO, _spec.caFile.c_str());
     if (_spec.stallSeconds > 0) {
-        curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(_easy, CURLOPT_LOW_SPEED_TIME, _spec.stallSeconds);
+        _curl->easy_setopt(_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        _curl->easy_setopt(_easy, CURLOPT_LOW_SPEED_TIME, _spec.stallSeconds);
     }
     ApplyBody();
     ApplyHeaders();
@@ -134,23 +134,23 @@ bool HttpTransfer::Open() {
 void HttpTransfer::ApplyBody() {
     const std::string& method = _spec.method;
     if (method == "POST") {
-        curl_easy_setopt(_easy, CURLOPT_POST, 1L);
+        _curl->easy_setopt(_easy, CURLOPT_POST, 1L);
     } else if (method == "GET") {
-        curl_easy_setopt(_easy, CURLOPT_HTTPGET, 1L);
+        _curl->easy_setopt(_easy, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        _curl->easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (_spec.body || method == "POST") {
         const std::string& bytes = _spec.body ? *_spec.body : _spec.method; // never read when size is 0
         const curl_off_t size = _spec.body ? static_cast<curl_off_t>(_spec.body->size()) : 0;
-        curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-        curl_easy_setopt(_easy, CURLOPT_POSTFIELDS, bytes.data());
+        _curl->easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+        _curl->easy_setopt(_easy, CURLOPT_POSTFIELDS, bytes.data());
     }
 }
 
 void HttpTransfer::ApplyHeaders() {
     // No "100-continue" round trip for larger bodies.
-    _headerList = curl_slist_append(_headerList, "Expect:");
+    _headerList = _curl->slist_append(_headerList, "Expect:");
     const bool sameOrigin =
         !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
     for (const auto& h : _spec.headers) {
@@ -160,9 +160,9 @@ void HttpTransfer::ApplyHeaders() {
             continue;
         // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
         const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-        _headerList = curl_slist_append(_headerList, line.c_str());
+        _headerList = _curl->slist_append(_headerList, line.c_str());
     }
-    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
+    _curl->easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
 }
 
 size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -304,7 +304,7 @@ void HttpTransfer::DropFile() {
 HttpTransfer::HopEnd HttpTransfer::EndHop(CURLcode code) {
     if (code == CURLE_OK && _redirectPending) {
         char* location = nullptr;
-        curl_easy_getinfo(_easy, CURLINFO_REDIRECT_URL, &location);
+        _curl->easy_getinfo(_easy, CURLINFO_REDIRECT_URL, &location);
         if (location) {
             if (++_hops > _spec.maxRedirects) {
                 Finish(CURLE_TOO_MANY_REDIRECTS);
@@ -364,8 +364,9 @@ void HttpTransfer::Finish(CURLcode code) {
         own.status = 0;
         own.succeeded = false;
         if (!own.fileError) {
-            own.errorText =
-                _errorBuffer[0] ? std::string(_errorBuffer) : std::string(curl_easy_strerror(code));
+            own.errorText = _errorBuffer[0] ? std::string(_errorBuffer)
+                            : _curl         ? std::string(_curl->easy_strerror(code))
+                                            : std::string("the HTTP library cannot be opened");
             if (code == CURLE_TOO_MANY_REDIRECTS)
                 own.errorText = "too many redirects";
             if (code == CURLE_UNSUPPORTED_PROTOCOL && _hops > 0)

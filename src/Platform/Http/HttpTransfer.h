@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Platform/Http/Curl.h"
 #include "Platform/Http/EasyHandlePool.h"
 #include "Platform/Http/HttpFields.h"
 #include "Platform/Http/HttpRequestSpec.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +84,7 @@ private:
     void CloseEasy();
 
     HttpRequestSpec _spec;
+    const Curl* _curl = Curl::Api();
     std::shared_ptr<EasyHandlePool> _handles;
     CURL* _easy = nullptr;
     curl_slist* _headerList = nullptr;

@@ -1,6 +1,6 @@
 #include "Platform/Http/UrlText.h"
 
-#include <curl/curl.h>
+#include "Platform/Http/Curl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,17 +44,19 @@ std::string Lower(std::string_view text) {
 }
 
 struct UrlHandleDeleter {
-    void operator()(CURLU* h) const { curl_url_cleanup(h); }
+    const Curl* curl;
+    void operator()(CURLU* h) const { curl->url_cleanup(h); }
 };
 struct CurlTextDeleter {
-    void operator()(char* p) const { curl_free(p); }
+    const Curl* curl;
+    void operator()(char* p) const { curl->free(p); }
 };
 
-std::string Part(CURLU* url, CURLUPart part, unsigned int flags) {
+std::string Part(const Curl& curl, CURLU* url, CURLUPart part, unsigned int flags) {
     char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || !raw)
+    if (curl.url_get(url, part, &raw, flags) != CURLUE_OK || !raw)
         return {};
-    std::unique_ptr<char, CurlTextDeleter> owned(raw);
+    std::unique_ptr<char, CurlTextDeleter> owned(raw, {&curl});
     return std::string(raw);
 }
 
@@ -125,15 +127,18 @@ bool UrlText::IsHttp(std::string_view url) {
 std::string UrlText::Origin(std::string_view url) {
     if (!IsHttp(url))
         return {};
-    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
+    const Curl* curl = Curl::Api();
+    if (!curl)
+        return {};
+    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl->url(), {curl});
     if (!handle)
         return {};
     const std::string text = ForTransport(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    if (curl->url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return {};
-    const std::string scheme = Lower(Part(handle.get(), CURLUPART_SCHEME, 0));
-    const std::string host = Lower(Part(handle.get(), CURLUPART_HOST, 0));
-    const std::string port = Part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const std::string scheme = Lower(Part(*curl, handle.get(), CURLUPART_SCHEME, 0));
+    const std::string host = Lower(Part(*curl, handle.get(), CURLUPART_HOST, 0));
+    const std::string port = Part(*curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (scheme.empty() || host.empty() || port.empty())
         return {};
     return scheme + "://" + host + ":" + port;

@@ -1,8 +1,8 @@
 #include "Platform/Identity/OidcIdentityService.h"
 
+#include "Platform/Http/Curl.h"
 #include "Runtime/Log.h"
 
-#include <curl/curl.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -292,24 +292,26 @@ void OidcIdentityService::Run(std::shared_ptr<Flow> flow) {
                        "&client_id=" + Escape(_options.clientId) + "&code_verifier=" + Escape(flow->verifier);
     std::string reply;
     long status = 0;
-    CURL* curl = curl_easy_init();
+    const Curl* api = Curl::Api();
+    CURL* curl = api ? api->easy_init() : nullptr;
     CURLcode result = CURLE_FAILED_INIT;
     if (curl) {
-        curl_easy_setopt(curl, CURLOPT_URL, _options.tokenUrl.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        result = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
+        api->easy_setopt(curl, CURLOPT_URL, _options.tokenUrl.c_str());
+        api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+        api->easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+        api->easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+        api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        result = api->easy_perform(curl);
+        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api->easy_cleanup(curl);
     }
     if (result != CURLE_OK || status != 200) {
         outcome.error = "token exchange failed";
-        outcome.innerError =
-            result != CURLE_OK ? curl_easy_strerror(result) : "HTTP " + std::to_string(status);
+        outcome.innerError = !api                 ? "the HTTP library cannot be opened"
+                             : result != CURLE_OK ? api->easy_strerror(result)
+                                                  : "HTTP " + std::to_string(status);
         return Finish(*flow, outcome);
     }
     auto json = nlohmann::json::parse(reply, nullptr, false);

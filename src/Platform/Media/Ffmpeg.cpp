@@ -1,10 +1,8 @@
 #include "Platform/Media/Ffmpeg.h"
 
+#include "Platform/SharedLibraries.h"
 #include "Runtime/Log.h"
 
-#include <dlfcn.h>
-
-#include <type_traits>
 #include <vector>
 
 namespace Platform {
@@ -34,42 +32,15 @@ std::optional<Ffmpeg> Loaded(bool devices) {
 } // namespace
 
 std::optional<Ffmpeg> Ffmpeg::Open(std::span<const std::string> libraries, bool devices) {
-    std::vector<void*> handles;
-    auto fail = [&](const std::string& why) -> std::optional<Ffmpeg> {
-        kLog.Error("the media libraries cannot be opened: {}", why);
-        for (void* handle : handles)
-            dlclose(handle);
-        return std::nullopt;
-    };
-    for (const auto& name : libraries) {
-        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            return fail(why ? why : name);
+    auto findAll = [devices](SharedLibraries& found, Ffmpeg& api) {
+#define ZOVE_FFMPEG_FIND(name) found.Find(#name, api.name);
+        ZOVE_FFMPEG_DECODING(ZOVE_FFMPEG_FIND)
+        if (devices) {
+            ZOVE_FFMPEG_DEVICES(ZOVE_FFMPEG_FIND)
         }
-        handles.push_back(handle);
-    }
-    Ffmpeg api;
-    const char* missing = nullptr;
-    auto find = [&](const char* symbol, auto& pointer) {
-        for (void* handle : handles) {
-            if (void* found = dlsym(handle, symbol)) {
-                pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(found);
-                return;
-            }
-        }
-        if (!missing)
-            missing = symbol;
-    };
-#define ZOVE_FFMPEG_FIND(name) find(#name, api.name);
-    ZOVE_FFMPEG_DECODING(ZOVE_FFMPEG_FIND)
-    if (devices) {
-        ZOVE_FFMPEG_DEVICES(ZOVE_FFMPEG_FIND)
-    }
 #undef ZOVE_FFMPEG_FIND
-    if (missing)
-        return fail(std::string(missing) + " is in none of them");
-    return api;
+    };
+    return SharedLibraries::Load<Ffmpeg>(kLog, "the media libraries", libraries, findAll);
 }
 
 const Ffmpeg* Ffmpeg::Decoding() {

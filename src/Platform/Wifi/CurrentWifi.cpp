@@ -1,8 +1,7 @@
 #include "Platform/Wifi/CurrentWifi.h"
 
+#include "Platform/Wifi/Libnm.h"
 #include "Runtime/Log.h"
-
-#include <NetworkManager.h>
 
 namespace Platform {
 
@@ -12,34 +11,38 @@ namespace {
 class NetworkManagerWifi : public CurrentWifi {
 public:
     Reading RawName() override {
+        const Libnm* nm = Libnm::Api();
+        if (!nm)
+            return {std::nullopt, "NetworkManager library missing"};
         GError* error = nullptr;
-        NMClient* client = nm_client_new(nullptr, &error);
+        NMClient* client = nm->nm_client_new(nullptr, &error);
         if (!client) {
             Runtime::Logger("CurrentWifi")
                 .Info("NetworkManager not reachable: {}", error ? error->message : "?");
-            g_clear_error(&error);
+            nm->g_clear_error(&error);
             return {};
         }
         std::optional<std::string> name;
-        if (nm_client_get_nm_running(client)) {
-            const GPtrArray* devices = nm_client_get_devices(client);
+        if (nm->nm_client_get_nm_running(client)) {
+            const GPtrArray* devices = nm->nm_client_get_devices(client);
             for (guint i = 0; devices && i < devices->len && !name; ++i) {
-                auto* device = static_cast<NMDevice*>(g_ptr_array_index(devices, i));
-                if (!NM_IS_DEVICE_WIFI(device))
+                auto* device = static_cast<GTypeInstance*>(g_ptr_array_index(devices, i));
+                if (!nm->g_type_check_instance_is_a(device, nm->nm_device_wifi_get_type()))
                     continue;
-                NMAccessPoint* ap = nm_device_wifi_get_active_access_point(NM_DEVICE_WIFI(device));
-                GBytes* ssid = ap ? nm_access_point_get_ssid(ap) : nullptr;
+                NMAccessPoint* ap =
+                    nm->nm_device_wifi_get_active_access_point(reinterpret_cast<NMDeviceWifi*>(device));
+                GBytes* ssid = ap ? nm->nm_access_point_get_ssid(ap) : nullptr;
                 if (!ssid)
                     continue;
                 gsize size = 0;
-                const auto* data = static_cast<const guint8*>(g_bytes_get_data(ssid, &size));
-                if (char* text = nm_utils_ssid_to_utf8(data, size)) {
+                const auto* data = static_cast<const guint8*>(nm->g_bytes_get_data(ssid, &size));
+                if (char* text = nm->nm_utils_ssid_to_utf8(data, size)) {
                     name = text;
-                    g_free(text);
+                    nm->g_free(text);
                 }
             }
         }
-        g_object_unref(client);
+        nm->g_object_unref(client);
         return {name, std::nullopt};
     }
 };
