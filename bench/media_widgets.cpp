@@ -1,7 +1,8 @@
 // The media widgets' costs, in Release:
 //  - a 720p test video at its 30 frames a second, decoded on the player's worker, each due frame
-//    copied into the target and the page drawn: the main thread's CPU time per frame (goal < 2 ms)
-//    and the frames dropped (goal 0);
+//    swapped into the target and the page drawn: the main thread's CPU time per frame (goal < 2 ms)
+//    and the frames dropped (goal 0); with a target of the video's size (as the video widget makes
+//    it, drawn scaled) and, for comparison, one of the size it is drawn at (scaled by the worker);
 //  - building and drawing the QR card (goal < 5 ms);
 //  - the colour picker's round trip over all 16,777,216 byte colours (goal < 1 s).
 #include "Platform/Video/FfmpegVideoPlayer.h"
@@ -71,7 +72,9 @@ void BM_Video720pMainThreadPerFrame(benchmark::State& state) {
         Screen screen;
         auto* view = screen.View({1080, 608});
         Platform::FfmpegVideoPlayer player({folder, false, 6});
-        auto target = std::make_shared<Runtime::RenderTexture>(1280, 720);
+        const bool drawnSize = state.range(0) != 0;
+        auto target =
+            std::make_shared<Runtime::RenderTexture>(drawnSize ? 1080 : 1280, drawnSize ? 608 : 720);
         view->texture = target;
         player.SetTargetTexture(target);
         player.SetUrl(file.string());
@@ -105,7 +108,12 @@ void BM_Video720pMainThreadPerFrame(benchmark::State& state) {
         state.counters["frames"] = frames;
     }
 }
-BENCHMARK(BM_Video720pMainThreadPerFrame)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Video720pMainThreadPerFrame)
+    ->ArgName("drawnSizeTarget")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_QrCardBuildAndDraw(benchmark::State& state) {
     Screen screen;

@@ -70,19 +70,22 @@ float DownloadFraction(const Platform::HttpRequest& request) {
     return std::clamp(static_cast<float>(request.BytesReceived()) / static_cast<float>(total), 0.f, 1.f);
 }
 
-Runtime::Task<std::optional<Platform::Bytes>> ReadFileAsync(std::filesystem::path file) {
+// Plain functions, not coroutines: the completion holds the only source, so when the app closes
+// before it runs (the main thread's queue is dropped), the source goes with it and ends the loads
+// that await it. A coroutine keeping its own copy would wait forever, frames and picture leaked.
+Runtime::Task<std::optional<Platform::Bytes>> ReadFileAsync(const std::filesystem::path& file) {
     Runtime::TaskSource<std::optional<Platform::Bytes>> source;
     Platform::Files::ReadAsync(
         file, [source](std::optional<Platform::Bytes> bytes) mutable { source.SetResult(std::move(bytes)); });
-    co_return co_await source.GetTask();
+    return source.GetTask();
 }
 
 // Through a temporary file renamed over the target, so two loads of one URL never leave a
 // torn picture behind.
-Runtime::Task<bool> WriteFileAsync(std::filesystem::path file, Platform::Bytes bytes) {
+Runtime::Task<bool> WriteFileAsync(const std::filesystem::path& file, Platform::Bytes bytes) {
     Runtime::TaskSource<bool> source;
     Platform::Files::WriteAsync(file, std::move(bytes), [source](bool ok) mutable { source.SetResult(ok); });
-    co_return co_await source.GetTask();
+    return source.GetTask();
 }
 
 } // namespace

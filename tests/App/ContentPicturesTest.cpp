@@ -57,14 +57,13 @@ TEST_F(ContentPictures, NoPictureCarriesTheSessionTokenToAnyHost) {
     ASSERT_TRUE(StepUntil([&] { return !centre->avatarMask->showMaskGraphic; }, 100));
     auto* ranks = OpenPage<RankPageCtrl>(UIManager::PageName::rankPage);
     ASSERT_NE(ranks, nullptr);
-    // Every load ends with its picture shown (and cached), so nothing is left half way.
-    const auto pictured = [](const Zove::UI::Pages::RankItem* item) {
-        return item->avatar->sprite && item->avatar->sprite != item->normalAvatar;
-    };
+    // The pictures' requests have reached their hosts; a load may still be under way when the
+    // app closes.
     ASSERT_TRUE(StepUntil(
         [&] {
-            return pictured(ranks->top3Rank[0].Get()) && pictured(ranks->top3Rank[1].Get()) &&
-                   pictured(ranks->selfRank.Get());
+            return cdn.Requests().Count("GET", "/files/avatars/first.png") > 0 &&
+                   cdn.Requests().Count("GET", "/files/avatars/mine.png") > 0 &&
+                   server.Requests().Count("GET", "/files/avatars/second.png") > 0;
         },
         300));
 

@@ -69,6 +69,32 @@ TEST(ImageCacheNames, DigestOfTheWholeUrlPlusThePathsExtension) {
     EXPECT_EQ(NetworkCtrl::GetCacheFileName("abc"), "900150983cd24fb0d6963f7d28e17f72.jpg");
 }
 
+// The app closes while a downloaded picture is being written to the cache: the write's answer
+// is dropped with the app's queue, and the load ends with it rather than waiting for ever with its
+// frames and picture held (which the leak checker would report at exit).
+TEST(ImageCacheClosing, ClosingTheAppWhileAPictureIsWrittenEndsTheLoad) {
+    ZoveCloud::CloudServer server;
+    ASSERT_GT(server.Start(), 0);
+    TempFolder data;
+    const std::string url = server.State().PutFile("avatars/late.png", Png(16, 16), "image/png");
+    Runtime::Task<> load;
+    {
+        Runtime::HeadlessDriver driver{0.0};
+        auto* network = Runtime::Object::Create("NetworkCtrl")->AddComponent<NetworkCtrl>();
+        network->localPath = data.Path();
+        auto* raw = Runtime::Object::Create("Avatar")->AddComponent<RawPicture>();
+        load = network->LoadImageToUIRawImageAsync(url, raw);
+        // Frames until the file is written; its answer then waits for a frame that never comes.
+        ASSERT_TRUE(driver.WaitFor([&] {
+            return Platform::Files::WaitForWorker(std::chrono::seconds(5)) && network->IsImageCached(url);
+        }));
+        ASSERT_TRUE(load.IsRunning());
+        EXPECT_EQ(raw->texture, nullptr);
+    }
+    EXPECT_FALSE(load.IsRunning()) << "the load ended with the app";
+    server.Stop();
+}
+
 TEST_F(ImageCache, TheFirstLoadDownloadsAndStoresTheBytesLaterLoadsReadTheFile) {
     const std::string bytes = Png(3, 2);
     const std::string url = server.State().PutFile("avatars/ann", bytes, "image/png");

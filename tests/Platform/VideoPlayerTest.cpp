@@ -1,7 +1,13 @@
 #include "Platform/ScopedEnv.h"
 #include "Platform/TempFolder.h"
 #include "Platform/Video/FfmpegVideoPlayer.h"
+#include "Runtime/HeadlessDriver.h"
 #include "Runtime/Log.h"
+#include "Runtime/Object.h"
+#include "Runtime/Render/Display.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/RawImage.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Support/TestVideo.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +112,56 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameOnTheClockAndReportsTheEnd) {
         EXPECT_EQ(TestVideo::IndexOf(*next, 20), 19);
     }
     EXPECT_EQ(TestVideo::IndexOf(*target, 20), 19);
+}
+
+// Frames are written in the screen's pixel words; they reach the target and the screen in their
+// own colours, whether the target has the video's size or the worker scales to another.
+TEST_F(VideoPlayerTest, FramesKeepTheirColoursOnTheTargetAndOnTheScreen) {
+    TestVideo reddish = spec;
+    reddish.redCast = 70;
+    const auto red = temp / "red.mp4";
+    std::string error;
+    ASSERT_TRUE(reddish.Write(red, &error)) << error;
+    Runtime::HeadlessDriver driver;
+    auto display = Runtime::Display::Create({.headless = true});
+    ASSERT_NE(display, nullptr);
+    display->Attach(driver.App());
+    auto* canvas = Runtime::Object::Create("Canvas");
+    canvas->AddComponent<Runtime::Canvas>();
+    auto* view = Runtime::Object::Create("View", canvas);
+    view->AddComponent<Runtime::RectTransform>()->sizeDelta = {640, 480};
+    auto* image = view->AddComponent<Runtime::RawImage>();
+
+    auto player = Player();
+    player->SetUrl(red.string());
+    player->Prepare();
+    ASSERT_TRUE(player->WaitUntilBuffered(LIMIT));
+    player->Update(0.0);
+    ASSERT_TRUE(player->IsPrepared());
+    int64_t frame = 0;
+    for (auto [w, h] : {std::pair{64, 48}, std::pair{40, 30}}) {
+        SCOPED_TRACE(w);
+        auto target = std::make_shared<Runtime::RenderTexture>(w, h);
+        player->SetTargetTexture(target);
+        // A frame decoded after the target came.
+        player->SetFrame(++frame);
+        Step(*player, 0.1);
+        image->texture = target;
+        const Runtime::Color32 shown = target->GetPixel32(w / 2, h / 2);
+        EXPECT_GT(shown.r, shown.b + 60);
+        EXPECT_GT(shown.b, shown.g);
+        driver.Step(1);
+        auto screen = display->ReadPixels();
+        ASSERT_NE(screen, nullptr);
+        const Runtime::Color32 drawn = screen->GetPixel32(screen->Width() / 2, screen->Height() / 2);
+        EXPECT_NEAR(drawn.r, shown.r, 2);
+        EXPECT_NEAR(drawn.g, shown.g, 2);
+        EXPECT_NEAR(drawn.b, shown.b, 2);
+        // Saved as the user would see it.
+        const auto png = Runtime::Texture2D::Decode(target->EncodeToPNG());
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->GetPixel32(w / 2, h / 2), shown);
+    }
 }
 
 TEST_F(VideoPlayerTest, SeeksPausesAndResumesFromTheFrameGiven) {

@@ -129,7 +129,7 @@ bool TestVideo::Write(const std::filesystem::path& file, std::string* error, boo
         for (int y = 0; y < height / 2; ++y)
             for (int x = 0; x < width / 2; ++x) {
                 w.frame->data[1][y * w.frame->linesize[1] + x] = 128;
-                w.frame->data[2][y * w.frame->linesize[2] + x] = 128;
+                w.frame->data[2][y * w.frame->linesize[2] + x] = static_cast<uint8_t>(128 + redCast);
             }
         w.frame->pts = i;
         if (avcodec_send_frame(w.video, w.frame) < 0 || !w.Drain(w.video, w.videoStream))

@@ -18,6 +18,9 @@ struct TestVideo {
     int keyInterval = 8;
     // A 440 Hz tone as long as the video.
     bool sound = false;
+    // Added to the red difference (Cr) of every frame: a red cast, so that swapped red and blue
+    // show (grey frames read the same either way).
+    int redCast = 0;
 
     // Frame i is a flat grey of MarkOf(i) (with a moving bar when `detail`, for benchmarks).
     bool Write(const std::filesystem::path& file, std::string* error = nullptr, bool detail = false) const;

@@ -23,6 +23,9 @@ const char* kBlocks[] = {"TopBar",      "Page",       "PrimaryButton", "Secondar
                          "Card",        "ListRow",    "Switch",        "SegmentedChoice", "Dialog",
                          "BottomSheet", "EmptyState", "ErrorState"};
 
+const char* kWidgets[] = {"BarChartCard", "HeatmapCard", "QRCodeCard", "VideoPlayer",
+                          "AvatarCrop",   "ColorPicker", "TipDialog"};
+
 void Place(Runtime::Object* o, float y, float height = 0.f) {
     auto* rect = o->GetComponent<Runtime::RectTransform>();
     rect->anchorMin = {rect->anchorMin.x, 1.f};
@@ -83,9 +86,14 @@ void BuildGallery(PageDriver& page) {
 
 } // namespace
 
-TEST(BuildingBlocks, EveryBlockOfTheCommonBundleLoads) {
+TEST(BuildingBlocks, EveryBlockAndWidgetOfTheCommonBundleLoads) {
     PageDriver page;
     for (const char* name : kBlocks) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(page.Open("common", name), nullptr);
+    }
+    // The shared widgets take their type and colours from the same style table.
+    for (const char* name : kWidgets) {
         SCOPED_TRACE(name);
         EXPECT_NE(page.Open("common", name), nullptr);
     }

@@ -29,7 +29,10 @@ using Pixels = std::vector<Runtime::Color32>;
 struct DecodedFrame {
     uint64_t generation;
     int64_t index;
+    // BGRA, the size the target had when the frame was scaled.
     std::shared_ptr<Pixels> pixels;
+    int width = 0;
+    int height = 0;
 };
 
 std::string AvError(const Ffmpeg& av, int code) {
@@ -50,6 +53,9 @@ struct FfmpegVideoPlayer::Shared {
     bool quit = false;
     std::optional<int64_t> seekTo;
     uint64_t generation = 0;
+    // The target's size, which frames are scaled to; the video's own while there is none.
+    int targetWidth = 0;
+    int targetHeight = 0;
     std::atomic<SDL_AudioDeviceID> audioDevice{0};
 
     // From the worker.
@@ -122,9 +128,7 @@ public:
         _startTs = _stream->start_time == AV_NOPTS_VALUE ? 0 : _stream->start_time;
         const AVRational rate = _av.av_guess_frame_rate(_format, _stream, nullptr);
         _fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
-        _sws = _av.sws_getContext(_video->width, _video->height, _video->pix_fmt, _video->width,
-                                  _video->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!_sws)
+        if (!Scaler(_video->width, _video->height))
             return Fail(error, "no picture conversion");
 
         if (sound) {
@@ -212,6 +216,14 @@ private:
         return false;
     }
 
+    // Converts to the screen's pixel words at the size the frames are drawn, here rather than on
+    // the main thread.
+    bool Scaler(int width, int height) {
+        _sws = _av.sws_getCachedContext(_sws, _video->width, _video->height, _video->pix_fmt, width, height,
+                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        return _sws != nullptr;
+    }
+
     bool OpenCodec(int index, AVCodecContext*& context) {
         const AVCodecParameters* params = _format->streams[index]->codecpar;
         const AVCodec* codec = _av.avcodec_find_decoder(params->codec_id);
@@ -231,16 +243,23 @@ private:
                                       ? _nextIndex
                                       : std::llround(static_cast<double>(ts - _startTs) * _timeBase * _fps);
             _nextIndex = index + 1;
-            if (index >= _skipUntil && _frame->width == _video->width && _frame->height == _video->height) {
-                auto pixels = std::make_shared<Pixels>(static_cast<size_t>(_frame->width) * _frame->height);
+            int width = 0, height = 0;
+            {
+                std::lock_guard lock(_s.mutex);
+                width = _s.targetWidth > 0 ? _s.targetWidth : _video->width;
+                height = _s.targetHeight > 0 ? _s.targetHeight : _video->height;
+            }
+            if (index >= _skipUntil && _frame->width == _video->width && _frame->height == _video->height &&
+                Scaler(width, height)) {
+                auto pixels = std::make_shared<Pixels>(static_cast<size_t>(width) * height);
                 // Written from the last row up: textures keep their bottom row first.
-                uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(
-                    pixels->data() + static_cast<size_t>(_frame->height - 1) * _frame->width)};
-                const int dstStride[1] = {-_frame->width * 4};
+                uint8_t* dst[1] = {
+                    reinterpret_cast<uint8_t*>(pixels->data() + static_cast<size_t>(height - 1) * width)};
+                const int dstStride[1] = {-width * 4};
                 _av.sws_scale(_sws, _frame->data, _frame->linesize, 0, _frame->height, dst, dstStride);
                 std::lock_guard lock(_s.mutex);
                 if (generation == _s.generation)
-                    _s.frames.push_back({generation, index, std::move(pixels)});
+                    _s.frames.push_back({generation, index, std::move(pixels), width, height});
                 _s.changed.notify_all();
             }
             _av.av_frame_unref(_frame);
@@ -380,6 +399,7 @@ void FfmpegVideoPlayer::Close() {
     _length = 0.0;
     _width = _height = 0;
     _shown.reset();
+    _shownWidth = _shownHeight = 0;
     _shownInTarget = false;
 }
 
@@ -395,6 +415,10 @@ void FfmpegVideoPlayer::Prepare() {
     }
     _shared = std::make_shared<Shared>();
     _shared->capacity = _options.bufferedFrames;
+    if (_target) {
+        _shared->targetWidth = _target->Width();
+        _shared->targetHeight = _target->Height();
+    }
     _shared->worker =
         std::thread(RunWorker, _shared, std::move(*source), _options.playSound, UrlText::Redact(_url));
 }
@@ -457,6 +481,12 @@ void FfmpegVideoPlayer::SetTargetTexture(std::shared_ptr<Runtime::RenderTexture>
         *_shown = _target->GetPixels32();
     _shownInTarget = false;
     _target = std::move(target);
+    if (_shared) {
+        // Frames decoded from now on come at the new size; those already queued are scaled here.
+        std::lock_guard lock(_shared->mutex);
+        _shared->targetWidth = _target ? _target->Width() : 0;
+        _shared->targetHeight = _target ? _target->Height() : 0;
+    }
     Draw();
 }
 
@@ -475,24 +505,27 @@ bool FfmpegVideoPlayer::WaitUntilBuffered(double limitSeconds) const {
 void FfmpegVideoPlayer::Draw() {
     if (!_target || !_shown || _shownInTarget)
         return;
-    if (_target->Width() == _width && _target->Height() == _height) {
+    constexpr auto order = Runtime::PixelOrder::Bgra;
+    if (_target->Width() == _shownWidth && _target->Height() == _shownHeight) {
         // A frame nobody else holds (no longer queued) is handed over whole: a copy of a 720p
         // picture is a good part of a frame's budget.
-        if (_shown.use_count() == 1 && _target->SwapPixels32(*_shown))
+        if (_shown.use_count() == 1 && _target->SwapPixels32(*_shown, order))
             _shownInTarget = true;
         else
-            _target->SetPixels32(*_shown);
+            _target->SetPixels32(*_shown, order);
         _target->Apply();
         return;
     }
-    Runtime::Texture2D frame(_width, _height);
-    frame.SetPixels32(*_shown);
+    Runtime::Texture2D frame(_shownWidth, _shownHeight);
+    frame.SetPixels32(*_shown, order);
     _target->Blit(frame);
 }
 
-void FfmpegVideoPlayer::Show(int64_t index, std::shared_ptr<Pixels> pixels) {
+void FfmpegVideoPlayer::Show(int64_t index, std::shared_ptr<Pixels> pixels, int width, int height) {
     _frame = index;
     _shown = std::move(pixels);
+    _shownWidth = width;
+    _shownHeight = height;
     _shownInTarget = false;
     Draw();
 }
@@ -565,7 +598,7 @@ void FfmpegVideoPlayer::Update(double now) {
     if (due)
         _showSeek = false;
     if (due && due->pixels != _shown)
-        Show(due->index, std::move(due->pixels));
+        Show(due->index, std::move(due->pixels), due->width, due->height);
     if (justPrepared) {
         prepareCompleted.Raise();
         if (_playWhenPrepared) {

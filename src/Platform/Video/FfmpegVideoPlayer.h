@@ -8,9 +8,9 @@
 namespace Platform {
 
 // The video player on FFmpeg. A worker thread opens the address (only what VideoSource allows),
-// decodes a few frames ahead into pictures the size of the video (rows from the bottom, as
-// textures hold them) and hands them over; the frame that is due becomes the target's pixels
-// (swapped in, not copied, when the target has the video's size). The sound, when the file has some, goes to
+// decodes a few frames ahead into pictures scaled to the target's size in the screen's pixel words
+// (BGRA, rows from the bottom, as textures hold them) and hands them over; the frame that is due
+// becomes the target's pixels, swapped in rather than copied. The sound, when the file has some, goes to
 // SDL audio from the worker.
 class FfmpegVideoPlayer : public VideoPlayer {
 public:
@@ -56,14 +56,17 @@ public:
 
 private:
     void Close();
-    void Show(int64_t index, std::shared_ptr<std::vector<Runtime::Color32>> pixels);
+    void Show(int64_t index, std::shared_ptr<std::vector<Runtime::Color32>> pixels, int width, int height);
     void Draw();
 
     Options _options;
     std::string _url;
     std::shared_ptr<Shared> _shared;
     std::shared_ptr<Runtime::RenderTexture> _target;
+    // BGRA words, as the screen holds them, _shownWidth x _shownHeight.
     std::shared_ptr<std::vector<Runtime::Color32>> _shown;
+    int _shownWidth = 0;
+    int _shownHeight = 0;
     // The shown frame's pixels were swapped into _target (_shown holds the target's old ones).
     bool _shownInTarget = false;
 

@@ -42,8 +42,8 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
 
-    // Where the frames go; the frame on show is drawn into a new target at once. Sizes must match
-    // the video's; another size gets the frame scaled.
+    // Where the frames go; the frame on show is drawn into a new target at once. Frames are scaled
+    // to the target's size: one the size the picture is drawn at spares the drawing a scaling.
     virtual void SetTargetTexture(std::shared_ptr<Runtime::RenderTexture> target) = 0;
     virtual const std::shared_ptr<Runtime::RenderTexture>& TargetTexture() const = 0;
 

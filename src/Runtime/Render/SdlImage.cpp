@@ -132,8 +132,8 @@ std::shared_ptr<Texture2D> SdlImage::FromSurface(SDL_Surface* surface) {
 }
 
 SDL_Surface* SdlImage::ToSurface(const Texture2D& texture) {
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormat(0, texture.Width(), texture.Height(), 32, SDL_PIXELFORMAT_RGBA32);
+    const auto format = texture.Order() == PixelOrder::Rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, texture.Width(), texture.Height(), 32, format);
     if (!s)
         return nullptr;
     const auto& pixels = texture.GetPixels32();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace Runtime {
 
@@ -22,26 +23,30 @@ Texture2D::Texture2D(int width, int height)
 Color32 Texture2D::GetPixel32(int x, int y) const {
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
-    return _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)];
+    const Color32 c = _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)];
+    return _order == PixelOrder::Rgba ? c : SwapRedBlue(c);
 }
 
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= _width || y >= _height)
         return;
-    _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)] = c;
+    _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)] =
+        _order == PixelOrder::Rgba ? c : SwapRedBlue(c);
 }
 
-bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
+bool Texture2D::SetPixels32(std::span<const Color32> pixels, PixelOrder order) {
     if (pixels.size() != _pixels.size())
         return false;
     std::copy(pixels.begin(), pixels.end(), _pixels.begin());
+    _order = order;
     return true;
 }
 
-bool Texture2D::SwapPixels32(std::vector<Color32>& pixels) {
+bool Texture2D::SwapPixels32(std::vector<Color32>& pixels, PixelOrder order) {
     if (pixels.size() != _pixels.size())
         return false;
     _pixels.swap(pixels);
+    _order = order;
     return true;
 }
 
@@ -53,7 +58,11 @@ bool Texture2D::SetPixels32(int x, int y, int width, int height, std::span<const
     for (int row = 0; row < height; ++row) {
         auto src =
             pixels.subspan(static_cast<size_t>(row) * static_cast<size_t>(width), static_cast<size_t>(width));
-        std::copy(src.begin(), src.end(), _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x));
+        auto dst = _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x);
+        if (_order == PixelOrder::Rgba)
+            std::copy(src.begin(), src.end(), dst);
+        else
+            std::transform(src.begin(), src.end(), dst, SwapRedBlue);
     }
     return true;
 }
@@ -65,19 +74,23 @@ std::vector<Color32> Texture2D::GetPixels32(int x, int y, int width, int height)
     out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int row = 0; row < height; ++row) {
         auto begin = _pixels.begin() + static_cast<ptrdiff_t>((y + row) * _width + x);
-        out.insert(out.end(), begin, begin + width);
+        if (_order == PixelOrder::Rgba)
+            out.insert(out.end(), begin, begin + width);
+        else
+            std::transform(begin, begin + width, std::back_inserter(out), SwapRedBlue);
     }
     return out;
 }
 
 void Texture2D::Fill(Color32 c) {
-    std::fill(_pixels.begin(), _pixels.end(), c);
+    std::fill(_pixels.begin(), _pixels.end(), _order == PixelOrder::Rgba ? c : SwapRedBlue(c));
 }
 
 void Texture2D::Reinitialize(int width, int height) {
     _width = HoldSize(width);
     _height = HoldSize(height);
     _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color32{});
+    _order = PixelOrder::Rgba;
     Apply();
 }
 
@@ -106,6 +119,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     _width = decoded->_width;
     _height = decoded->_height;
     _pixels = std::move(decoded->_pixels);
+    _order = decoded->_order;
     Apply();
     return true;
 }

@@ -15,8 +15,14 @@ namespace Runtime {
 
 enum class FilterMode { Point, Bilinear };
 
+// How the bytes of each pixel lie in the whole-array calls: R, G, B, A (Color32 as it reads), or
+// B, G, R, A, the screen's own ARGB8888 words on this little-endian machine, which a picture
+// that is replaced every frame (video) is written in so that drawing it is a plain copy.
+enum class PixelOrder { Rgba, Bgra };
+
 // An RGBA32 picture in memory. Pixel (0, 0) is the bottom-left one and the array starts at the
-// bottom row. Changes reach the screen after Apply().
+// bottom row. Changes reach the screen after Apply(). The one-pixel and block calls, Fill and the
+// encoders read and write RGBA whatever the order; the whole-array calls are in Order().
 class Texture2D {
 public:
     static constexpr int MAX_TEXTURE_SIZE = 8192;
@@ -29,23 +35,26 @@ public:
     int Width() const { return _width; }
     int Height() const { return _height; }
     FilterMode filterMode = FilterMode::Bilinear;
+    PixelOrder Order() const { return _order; }
 
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 c);
     Color GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
     void SetPixel(int x, int y, Color c) { SetPixel32(x, y, Color32::From(c)); }
-    // Rows from the bottom, width * height values.
+    // Rows from the bottom, width * height values, in Order().
     const std::vector<Color32>& GetPixels32() const { return _pixels; }
-    // False when the count does not match the size.
-    bool SetPixels32(std::span<const Color32> pixels);
-    // Takes `pixels` as its own without a copy and hands back the ones it held, for a picture
-    // that is replaced whole every frame (video); false, and nothing swapped, when the count
-    // does not match the size.
-    bool SwapPixels32(std::vector<Color32>& pixels);
+    // False when the count does not match the size; the texture takes the order given.
+    bool SetPixels32(std::span<const Color32> pixels, PixelOrder order = PixelOrder::Rgba);
+    // Takes `pixels` as its own without a copy and hands back the ones it held (in the old
+    // order), for a picture that is replaced whole every frame (video); false, and nothing
+    // swapped, when the count does not match the size.
+    bool SwapPixels32(std::vector<Color32>& pixels, PixelOrder order = PixelOrder::Rgba);
     // A block of pixels, rows from its bottom; false when it does not lie inside the texture.
     bool SetPixels32(int x, int y, int width, int height, std::span<const Color32> pixels);
     std::vector<Color32> GetPixels32(int x, int y, int width, int height) const;
     void Fill(Color32 c);
+    // R and B exchanged: RGBA to BGRA and back.
+    static constexpr Color32 SwapRedBlue(Color32 c) { return {c.b, c.g, c.r, c.a}; }
     // Resizes (contents cleared).
     void Reinitialize(int width, int height);
 
@@ -73,6 +82,7 @@ private:
     int _width;
     int _height;
     std::vector<Color32> _pixels;
+    PixelOrder _order = PixelOrder::Rgba;
     uint64_t _version = 1;
     static inline std::atomic<uint64_t> s_applied{0};
 };

@@ -59,17 +59,19 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Texture2D>& texture, 
         }
         // Rows from the top for SDL, as 0xAARRGGBB words; an opaque picture is copied, not blended.
         const auto& pixels = texture->GetPixels32();
+        const bool swap = texture->Order() == PixelOrder::Rgba;
         uint32_t all = 0xFFFFFFFFu;
         for (int row = 0; row < h; ++row) {
             const Color32* src = pixels.data() + static_cast<ptrdiff_t>(row) * w;
             auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) +
                                                     static_cast<ptrdiff_t>(h - 1 - row) * pitch);
             for (int x = 0; x < w; ++x) {
-                // R, G, B, A bytes read as one little-endian word are 0xAABBGGRR: swap R and B.
                 uint32_t v;
                 std::memcpy(&v, &src[x], sizeof v);
                 all &= v;
-                dst[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+                // R, G, B, A bytes read as one little-endian word are 0xAABBGGRR: swap R and B.
+                // B, G, R, A ones (a video frame) already are the screen's word.
+                dst[x] = swap ? (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16) : v;
             }
         }
         SDL_UnlockTexture(entry.texture);
@@ -123,8 +125,10 @@ SDL_Texture* TextureCache::GetBaked(const std::shared_ptr<const Texture2D>& text
             auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(cut->pixels) +
                                                     static_cast<ptrdiff_t>(row) * cut->pitch);
             for (int x = 0; x < src.w; ++x) {
-                const Color32 c = pixels[static_cast<size_t>(texRow) * static_cast<size_t>(tw) +
-                                         static_cast<size_t>(src.x + x)];
+                Color32 c = pixels[static_cast<size_t>(texRow) * static_cast<size_t>(tw) +
+                                   static_cast<size_t>(src.x + x)];
+                if (texture->Order() == PixelOrder::Bgra)
+                    c = Texture2D::SwapRedBlue(c);
                 dst[x] = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
             }
         }
@@ -186,6 +190,8 @@ std::optional<Color32> TextureCache::Uniform(const std::shared_ptr<const Texture
                 break;
             }
     }
+    if (result && texture->Order() == PixelOrder::Bgra)
+        result = Texture2D::SwapRedBlue(*result);
     _uniform[key] = result;
     return result;
 }

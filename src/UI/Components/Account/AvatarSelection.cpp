@@ -204,7 +204,7 @@ std::shared_ptr<Runtime::Texture2D> AvatarSelection::ResizeTexture(const Runtime
     Runtime::RenderTexture target(tw, th);
     target.Blit(src);
     auto out = std::make_shared<Runtime::Texture2D>(tw, th);
-    out->SetPixels32(target.GetPixels32());
+    out->SetPixels32(target.GetPixels32(), target.Order());
     out->Apply();
     return out;
 }
