@@ -88,4 +88,14 @@ template <typename T> struct JsonCodec {
     }
 };
 
+// A body already written as JSON text (a long list written record by record), sent as it stands.
+struct JsonText {
+    std::string text;
+};
+
+template <> struct JsonCodec<JsonText> {
+    static constexpr bool CAN_READ = false;
+    static std::string Write(const JsonText& value) { return value.text; }
+};
+
 } // namespace Zove::Network

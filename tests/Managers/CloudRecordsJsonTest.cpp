@@ -292,6 +292,41 @@ TEST(CloudRecords, FloatsAreWrittenInTheirShortestForm) {
               R"({"device_sn":null,"record_time":null,"angle":0.1,"distance":0.33333334})");
 }
 
+namespace {
+
+// Long bodies are written record by record; each must be the very text of the whole record.
+template <typename T> std::string Appended(const std::string& sample) {
+    T record;
+    std::string error;
+    if (!JsonRecord::Parse(sample, record, &error))
+        return "read failed: " + error;
+    std::string out = "[";
+    JsonRecord::AppendTo(out, record);
+    out += ']';
+    return out;
+}
+
+} // namespace
+
+TEST(CloudRecords, AppendedRecordsAreTheBytesOfTheWholeRecord) {
+    PostRecordData record;
+    record.device_sn = "A\"B\\C\n\xE4\xB8\xAD\xFF"; // quote, backslash, control, CJK, a stray byte
+    record.angle = -0.1f;
+    record.distance = 45.0f;
+    std::string out;
+    JsonRecord::AppendTo(out, record);
+    out += ',';
+    JsonRecord::AppendTo(out, PostRecordData{});
+    EXPECT_EQ(out, JsonRecord::Serialize(record) + "," + JsonRecord::Serialize(PostRecordData{}));
+
+    // Every kind of field: numbers, flags, times, lists and records inside records.
+    EXPECT_EQ(Appended<DeviceInfo>(kDevice), "[" + kDevice + "]");
+    EXPECT_EQ(Appended<ScheduleTasksUploadRequest>(R"({"device_sn":"SN1","tasks":[)" + kTask + "]}"),
+              R"([{"device_sn":"SN1","tasks":[)" + kTask + "]}]");
+    EXPECT_EQ(Appended<FingerprintsUploadRequest>(R"({"device_sn":null,"fingerprints":[]})"),
+              R"([{"device_sn":null,"fingerprints":[]}])");
+}
+
 TEST(CloudRecords, MessageTypesTravelByMemberName) {
     EXPECT_EQ(ToString(MessageType::device), "device");
     EXPECT_EQ(ToString(MessageType::warning), "warning");

@@ -27,8 +27,10 @@ MosquitoData MosquitoData::FromBytes(std::span<const uint8_t> data) {
 }
 
 std::string MosquitoData::ToString() const {
-    return fmt::format("[{}] 角度={:.3f}°, 距离={}mm, 大小={}mm, 时间={}", Index, GetActualAngle(), Distance,
-                       Size, GetTimeString());
+    // One pass: the device sends thousands of these, each logged.
+    return fmt::format("[{}] 角度={:.3f}°, 距离={}mm, 大小={}mm, 时间={:04}-{:02}-{:02} {:02}:{:02}:{:02}",
+                       Index, GetActualAngle(), Distance, Size, GetFullYear(), Month, Day, Hour, Minute,
+                       Second);
 }
 
 } // namespace Zove::Bluetooth::Protocol

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace Zove::Managers {
@@ -53,7 +54,35 @@ public:
         return ToJson(record).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
 
+    // Appends the compact text of Serialize(record) field by field, without building the record's
+    // object: a body of thousands of records is written straight into one string.
+    template <JsonRecordType T> static void AppendTo(std::string& out, const T& record) {
+        // nlohmann's own writer, straight into `out`: the bytes dump() would give.
+        Writer writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                      nlohmann::ordered_json::error_handler_t::replace);
+        char separator = '{';
+        std::apply([&](const auto&... field) { (AppendField(out, writer, separator, record, field), ...); },
+                   T::JsonFields());
+        if (separator == '{')
+            out += separator;
+        out += '}';
+    }
+
 private:
+    using Writer = nlohmann::detail::serializer<nlohmann::ordered_json>;
+
+    template <typename T, typename Field>
+    static void AppendField(std::string& out, Writer& writer, char& separator, const T& record,
+                            const Field& field) {
+        out += separator;
+        separator = ',';
+        // Keys are member names: nothing in them to escape.
+        out += '"';
+        out += field.key;
+        out += "\":";
+        writer.dump(JsonValue<typename Field::MemberType>::Write(record.*(field.member)), false, false, 0);
+    }
+
     static void SetError(std::string* error, std::string_view reason) {
         if (error) {
             *error = std::string(reason);

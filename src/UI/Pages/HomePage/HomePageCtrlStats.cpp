@@ -5,6 +5,7 @@
 #include "Managers/DataBase/StatisticsRecords.h"
 #include "Managers/LanguageManager.h"
 #include "Network/CloudApi.h"
+#include "Network/JsonCodec.h"
 #include "Network/NetworkCtrl.h"
 #include "Network/ResponseCodeHandler.h"
 #include "Platform/Http/UrlText.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -179,33 +182,43 @@ Runtime::Task<> HomePageCtrl::PostMosquitoDatas() {
         co_return;
     // Only what has not been sent yet: a record that arrives after an upload is sent alone.
     const size_t from = std::min(postedMosquitoDataCount, mosquitoDatas->size());
-    std::vector<Managers::PostRecordData> pending;
-    const std::string mac = selectedDevice->ble_mac.value_or("");
-    for (size_t i = from; i < mosquitoDatas->size(); ++i) {
-        const MosquitoData& record = (*mosquitoDatas)[i];
-        Managers::PostRecordData item;
-        item.device_sn = mac;
-        item.record_time = record.GetTimeString();
-        item.angle = static_cast<float>(record.Angle) / 1000.0f;
-        item.distance = static_cast<float>(record.Distance) / 1000.0f;
-        pending.push_back(std::move(item));
-    }
-    postedMosquitoDataCount = mosquitoDatas->size();
-    if (pending.empty())
+    const size_t to = mosquitoDatas->size();
+    postedMosquitoDataCount = to;
+    if (from == to)
         co_return;
+    // Every body is written before the first is sent: the list may grow or be replaced meanwhile.
+    struct Batch {
+        Network::JsonText body;
+        size_t count;
+    };
+    std::vector<Batch> batches;
+    const size_t batchSize = Network::CloudApi::MAX_RECORDS_PER_UPLOAD;
+    Managers::PostRecordData item;
+    item.device_sn = selectedDevice->ble_mac.value_or("");
+    for (size_t start = from; start < to; start += batchSize) {
+        const size_t end = std::min(to, start + batchSize);
+        std::string body = "[";
+        for (size_t i = start; i < end; ++i) {
+            const MosquitoData& record = (*mosquitoDatas)[i];
+            item.record_time = record.GetTimeString();
+            item.angle = record.GetActualAngle();
+            item.distance = record.GetActualDis();
+            if (i > start)
+                body += ',';
+            Managers::JsonRecord::AppendTo(body, item);
+        }
+        body += ']';
+        batches.push_back({{std::move(body)}, end - start});
+    }
 
     using Reply = Managers::ResponseModels::NoDataResponse;
     size_t uploadedCount = 0;
-    const size_t batchSize = Network::CloudApi::MAX_RECORDS_PER_UPLOAD;
-    for (size_t start = 0; start < pending.size(); start += batchSize) {
-        const size_t end = std::min(pending.size(), start + batchSize);
-        nlohmann::ordered_json batch = nlohmann::ordered_json::array();
-        for (size_t i = start; i < end; ++i)
-            batch.push_back(Managers::JsonRecord::ToJson(pending[i]));
-        const auto response = co_await network->Post<Reply>(Network::CloudApi::STATS_DEVICE_RECORDS, batch);
+    for (const Batch& batch : batches) {
+        const auto response =
+            co_await network->Post<Reply>(Network::CloudApi::STATS_DEVICE_RECORDS, batch.body);
         // Only what the cloud accepted counts; a refused batch has had its toast.
         Network::ResponseCodeHandler::HandleResponse<Reply>(
-            response, [&uploadedCount, n = end - start](const Reply&) { uploadedCount += n; });
+            response, [&uploadedCount, n = batch.count](const Reply&) { uploadedCount += n; });
     }
     acceptedMosquitoDataCount = uploadedCount;
     _log.Info("灭蚊数据上传完成，共 {} 条", uploadedCount);
