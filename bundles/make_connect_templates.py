@@ -172,7 +172,7 @@ for b in finger["children"][2]["children"][-2:]:
     del b["set"]  # the page binds these each time the step opens
 
 # ---- the scanner layer
-qr = node("QrPlane", full(), [image("#000000FF", ray=True),
+qr = node("QrPlane", full(), [image("media", ray=True),
                               {"type": "ScanQRcode", "cameraPreview": {"ref": "QrPlane/Preview"}}], [
     node("Preview", full(), [{"type": "RawImage", "color": "#FFFFFFFF"},
                              {"type": "Button", "onClick": binding("ScanQRcode.TriggerRefocus", "QrPlane")}]),

@@ -215,7 +215,7 @@ def share_page():
              [label("Label", full(), "devinfo_scan", "body", "primary", "MiddleRight")])]),
         button("Share", top(412, "buttonHeight", 48), "devinfo_share_button")]
     # The camera's layer: the scanner reads the other user's QR card (its text is the user's id).
-    scanner = node("Scanner", full(), [image("#000000FF", ray=True),
+    scanner = node("Scanner", full(), [image("media", ray=True),
                                        {"type": "ScanQRcode", "scanType": "Other",
                                         "cameraPreview": {"ref": "Scanner/Preview"}}], [
         node("Preview", full(), [{"type": "RawImage", "color": "#FFFFFFFF"},
