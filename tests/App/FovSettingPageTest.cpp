@@ -1,5 +1,5 @@
 #include "UI/Pages/HomePage/FovSettingPage.h"
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ ZoveCloud::FaultAction RelayRefused() {
 using Zove::UI::Pages::FovSettingPage;
 using Zove::UI::Pages::HomePageRelay;
 
-class FovPage : public SettingPagesRig {
+class FovPage : public SettingRig {
 protected:
     FovSettingPage* OpenFov() { return OpenFromHome<FovSettingPage>("Fov"); }
     static std::string Angle() { return TextIn<FovSettingPage>("Content/Hero/Angle"); }
