@@ -61,7 +61,7 @@ void SafetySettingPage::BindButtonEvents() {
         bind(settingButtons[0].Get(), &SafetySettingPage::OnClickVisualSensitivitySelect);
     if (settingButtons.size() > 1)
         bind(settingButtons[1].Get(), &SafetySettingPage::OnClickWaveSensitivitySelect);
-    // Bound by code like the sheet buttons, so the test runs whatever the template binds.
+    // Bound by the page like the other two; the template binds nothing to these buttons.
     if (settingButtons.size() > 2)
         bind(settingButtons[2].Get(), &SafetySettingPage::OnClickFireTest);
 }
