@@ -252,7 +252,7 @@ lock_plane = node("LockButtonPlane", full(), [image(C["scrim"], ray=True),
 lock_plane["children"][1]["active"] = False
 
 templates = node("Templates", full(), [], [
-    # The setting pages of their own (make_settings_templates.py).
+    # The setting pages of their own (make_setting_templates.py).
     {"place": "FovSettingPage", "name": "Fov"}, {"place": "LensSettingPage", "name": "Lens"},
     {"place": "LightSettingPage", "name": "Light"}, {"place": "SafetySettingPage", "name": "Safety"},
     sub_page("Schedule", "home_schedule"), {"place": "MessageTypeListPage", "name": "Messages"},

@@ -46,6 +46,9 @@ std::string NumberText::Shortest(float value) {
 }
 
 long long NumberText::RoundHalfEven(double value) {
+    // A cast of a value out of range is undefined; what has no nearest integer reads as 0.
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        return 0;
     return static_cast<long long>(std::nearbyint(value));
 }
 

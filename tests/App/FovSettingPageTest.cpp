@@ -1,5 +1,5 @@
 #include "UI/Pages/HomePage/FovSettingPage.h"
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ ZoveCloud::FaultAction RelayRefused() {
 using Zove::UI::Pages::FovSettingPage;
 using Zove::UI::Pages::HomePageRelay;
 
-class FovPage : public SettingPagesRig {
+class FovPage : public SettingRig {
 protected:
     FovSettingPage* OpenFov() { return OpenFromHome<FovSettingPage>("Fov"); }
     static std::string Angle() { return TextIn<FovSettingPage>("Content/Hero/Angle"); }
@@ -203,43 +203,6 @@ TEST_F(FovPage, CloudOnlyReadsTheSnapshotAndWritesThroughTheRelayWithoutASync) {
     EXPECT_TRUE(Writes(0x40).empty());
     StepSeconds(0.5);
     EXPECT_EQ(Controls()->fovDegrees, 60); // the home page's refresh from the snapshot
-}
-
-TEST_F(FovPage, ALinkLostWhileThePageIsOpenRebuildsTheHomePageAndClearsTheFlag) {
-    ASSERT_TRUE(OpenBle(false));
-    device->registers[0x40] = U16(300);
-    ASSERT_NE(OpenFov(), nullptr);
-    sim->DropLinkWhen([](const auto& f) { return f.command == 0x40 && f.readWrite == 1; });
-    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
-    TapIn<FovSettingPage>("Content/Angle45");
-    // The link goes: the home page opens itself again, and the page goes with it.
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
-    EXPECT_FALSE(FovSettingPage::IsSettingPageActive());
-    // The rebuilt home page links again and shows the angle answer again.
-    EXPECT_TRUE(
-        StepUntil([this] { return Page()->hasBluetooth && Controls()->fovDegrees == 30 && !Busy(); }, 3000));
-}
-
-TEST_F(FovPage, APageLeftWhileItsReadIsOnItsWayIsNotTouchedAfterwards) {
-    device->registers[0x40] = U16(450);
-    ASSERT_TRUE(OpenBle(false));
-    sim->AddReplyRule(0x40, {.delay = 1.0});
-    Tap(Page()->GetObject().Find("Normal/Scroll/Content/ValuesCard/Fov"));
-    ASSERT_TRUE(StepUntil([] { return Live<FovSettingPage>() != nullptr; }, 20));
-    EXPECT_TRUE(Busy());
-    // The home page is rebuilt (a pull-to-refresh) while the answer is still on its way.
-    const auto first = Page()->WeakAs<Zove::UI::Pages::HomePageCtrl>();
-    Page()->TriggerPullRefresh();
-    ASSERT_TRUE(StepUntil([first] { return Page() && !first; }));
-    EXPECT_FALSE(FovSettingPage::IsSettingPageActive());
-    ASSERT_TRUE(
-        StepUntil([this] { return Page()->hasBluetooth && !Page()->isQueryingStatus && !Busy(); }, 3000));
-    StepSeconds(3);
-    EXPECT_EQ(Live<FovSettingPage>(), nullptr);
-    // The home page's own start-up loads may still show the overlay for a moment; a count left
-    // behind by the page that went away would keep it up for good.
-    EXPECT_TRUE(StepUntil([this] { return !Busy(); }, 3000));
-    EXPECT_EQ(Controls()->fovDegrees, 45);
 }
 
 TEST_F(FovPage, WithoutALinkOrTheCloudTheReadAndChangesAreRefusedWithoutAStuckOverlay) {

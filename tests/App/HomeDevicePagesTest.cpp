@@ -1,6 +1,5 @@
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "Bluetooth/Protocol/ConnectivityRecords.h"
-#include "Managers/LanguageManager.h"
 #include "Platform/Wifi/CurrentWifi.h"
 #include "Runtime/Input.h"
 #include "Runtime/UI/InputField.h"
@@ -27,22 +26,15 @@ using Zove::UI::Pages::ShareDevicePage;
 constexpr const char* SHARED_MAC = "A4:C1:38:0F:22:B7";
 constexpr const char* WIFI_ROW = "Normal/Scroll/Content/ValuesCard/Wifi";
 
-class HomeDevicePages : public SettingPagesRig {
+class HomeDevicePages : public SettingRig {
 protected:
     void TearDown() override {
         Platform::CurrentWifi::ReplaceInstance(nullptr);
-        SettingPagesRig::TearDown();
+        SettingRig::TearDown();
     }
 
     static Runtime::Object* Home(std::string_view path) {
         return Page() ? Page()->GetObject().Find(path) : nullptr;
-    }
-    std::string Language(const char* key) {
-        return Zove::Managers::LanguageManager::Instance()->GetLanguage(key);
-    }
-    void PressBack() {
-        driver.PressBack();
-        Step();
     }
     // Taps the field, types the text in place of what it held and ends the edit.
     void TypeInto(Runtime::InputField* field, const std::string& text) {
@@ -114,7 +106,7 @@ TEST_F(HomeDevicePages, TheWifiRowOpensTheDevicesWifiPageAndItsWriteReachesTheDe
     const auto written = Zove::Bluetooth::Protocol::WIFIControl::FromBytes(device->registers[0x23]);
     EXPECT_EQ(written.SSID, "HomeNet");
     EXPECT_EQ(written.Password, "pass word 9");
-    EXPECT_EQ(ToastCount(Language("100222")), 1);
+    EXPECT_EQ(ToastCount(Lang("100222")), 1);
     EXPECT_FALSE(UIManager::Instance()->backAction);
 }
 
@@ -122,7 +114,7 @@ TEST_F(HomeDevicePages, TheWifiRowWithoutABleLinkOnlySaysSo) {
     ASSERT_TRUE(OpenCloudOnly());
     Tap(Home(WIFI_ROW));
     EXPECT_EQ(Live<SetWifiPage>(), nullptr);
-    EXPECT_EQ(ToastCount(Language("100293")), 1);
+    EXPECT_EQ(ToastCount(Lang("100293")), 1);
 }
 
 TEST_F(HomeDevicePages, RenamingFromThePickerRenamesEverywhereAndARefusalChangesNothing) {
@@ -180,10 +172,10 @@ TEST_F(HomeDevicePages, SharingFromThePickerSharesThatDeviceAndShowsEachRefusal)
         auto* share = Live<ShareDevicePage>();
         ASSERT_NE(share, nullptr) << "the share page of its own, not a stand-in";
         EXPECT_EQ(share->deviceMac, MAC) << "the row's device";
-        const long toasts = ToastCount(Language(s.toast));
+        const long toasts = ToastCount(Lang(s.toast));
         TypeInto(share->userIdInput.Get(), s.target);
         Tap(&share->shareButton->GetObject());
-        ASSERT_TRUE(StepUntil([&] { return ToastCount(Language(s.toast)) == toasts + 1 && !Busy(); }, 50));
+        ASSERT_TRUE(StepUntil([&] { return ToastCount(Lang(s.toast)) == toasts + 1 && !Busy(); }, 50));
         EXPECT_EQ(Live<ShareDevicePage>() == nullptr, s.closes);
         const auto body =
             nlohmann::json::parse(server.Requests().Matching("POST", "/api/v1/device/share").back().body);

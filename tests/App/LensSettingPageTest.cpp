@@ -1,5 +1,5 @@
 #include "UI/Pages/HomePage/LensSettingPage.h"
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "UI/Components/SlideSelector.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
 
@@ -15,7 +15,7 @@ namespace {
 using Zove::UI::Pages::HomePageRelay;
 using Zove::UI::Pages::LensSettingPage;
 
-class LensPage : public SettingPagesRig {
+class LensPage : public SettingRig {
 protected:
     LensSettingPage* OpenLens() { return OpenFromHome<LensSettingPage>("Distance"); }
     static std::string Distance() { return TextIn<LensSettingPage>("Content/Hero/Distance"); }

@@ -1,4 +1,4 @@
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "UI/Components/MutiSelectPage.h"
 #include "UI/Components/Switch.h"
 #include "UI/Pages/HomePage/HomePageRelay.h"
@@ -24,7 +24,7 @@ using Zove::UI::Pages::HomePageRelay;
 using Zove::UI::Pages::LightSettingPage;
 using Zove::UI::Pages::SafetySettingPage;
 
-class LightAndSafety : public SettingPagesRig {
+class LightAndSafety : public SettingRig {
 protected:
     // Picks option `index` of the sheet open on a page and confirms it.
     template <typename P> void Choose(int index) {

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 using Zove::UI::Pages::HomePageRelay;
@@ -34,15 +32,6 @@ const std::vector<uint8_t> THREE_TASKS = {
 
 class ScheduleSetting : public SettingRig {
 protected:
-    void SetUp() override {
-        SettingRig::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The shipped home page, whose schedule button opens the shipped schedule page.
-        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-
     // What the home page's schedule card calls (the shipped card takes no taps yet: its plate
     // is not a raycast target).
     ScheduleSettingPage* OpenSchedule() {

@@ -1,4 +1,4 @@
-#include "App/SettingPagesRig.h"
+#include "App/SettingRig.h"
 #include "UI/Pages/HomePage/FovSettingPage.h"
 #include "UI/Pages/HomePage/LensSettingPage.h"
 #include "UI/Pages/HomePage/LightSettingPage.h"
@@ -19,7 +19,7 @@ struct ScreenCase {
     int language; // 0 Chinese, 1 English
 };
 
-class SettingPagesScreens : public SettingPagesRig, public ::testing::WithParamInterface<ScreenCase> {
+class SettingPagesScreens : public SettingRig, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     // The shown texts of the app that do not fit their rectangles.
     static std::vector<std::string> Overflowing() {

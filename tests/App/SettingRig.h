@@ -2,21 +2,25 @@
 
 #include "App/HomeRig.h"
 #include "Managers/LanguageManager.h"
+#include "Runtime/UI/Button.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/Text.h"
 #include "Support/RecordingAudioOutput.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The whole app signed in (HomeRig) with a person's hands: taps and drags by object, the device
-// frames of one command, and a recording stand-in of the audio output.
+// The whole app signed in (HomeRig) on the shipped home page with its setting pages, and a
+// person's hands: taps and drags by object, the back key, the device frames of one command, and
+// a recording stand-in of the audio output.
 class SettingRig : public HomeRig {
 protected:
     using Frame = Platform::SimulatedDevice::Frame;
@@ -25,6 +29,10 @@ protected:
 
     void SetUp() override {
         HomeRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
+                                   std::filesystem::copy_options::overwrite_existing);
         audio = Zove::Testing::RecordingAudioOutput::Install();
     }
     void TearDown() override {
@@ -39,6 +47,69 @@ protected:
         if (options.devicePresent)
             return UntilBleReady();
         return StepUntil([] { return Controls() && Controls()->controlsEnabled; }, 3000);
+    }
+
+    // Linked over BLE (and, with `online`, also online at the cloud), start-up done, unlocked.
+    bool OpenBle(bool online = true) {
+        if (!OpenHomeReady({.devicePresent = true, .online = online}))
+            return false;
+        Unlock();
+        StepSeconds(1);
+        return true;
+    }
+
+    // Reached only through the cloud, unlocked.
+    bool OpenCloudOnly() {
+        if (!OpenHomeReady({.devicePresent = false, .online = true}))
+            return false;
+        Unlock();
+        StepSeconds(1);
+        return true;
+    }
+
+    static void Unlock() {
+        if (Page())
+            if (auto* plane = Page()->LockButtonPlane.Get())
+                plane->SetActive(false);
+    }
+
+    // The open setting page of a kind (not the hidden template), or none.
+    template <typename P> static P* Live() {
+        if (!Page())
+            return nullptr;
+        for (auto* p : Page()->GetObject().GetComponentsInChildren<P>(true))
+            if (p->GetObject().ActiveInHierarchy() && !p->GetObject().IsDestroying())
+                return p;
+        return nullptr;
+    }
+
+    // Taps the home page's row that opens a setting page ("Fov", "Distance", "Light", "Safety")
+    // and waits until the page has read the device.
+    template <typename P> P* OpenFromHome(const char* row) {
+        auto* home = Page();
+        if (!home)
+            return nullptr;
+        Tap(home->GetObject().Find(std::string("Normal/Scroll/Content/ValuesCard/") + row));
+        if (!StepUntil([] { return Live<P>() != nullptr; }, 50))
+            return nullptr;
+        UntilIdle();
+        StepSeconds(0.5);
+        return Live<P>();
+    }
+
+    // The object at `path` under an open page.
+    template <typename P> static Runtime::Object* In(std::string_view path) {
+        auto* p = Live<P>();
+        return p ? p->GetObject().Find(path) : nullptr;
+    }
+    template <typename P> static std::string TextIn(std::string_view path) {
+        auto* p = Live<P>();
+        return Text(p ? &p->GetObject() : nullptr, path);
+    }
+    template <typename P> void TapIn(std::string_view path) {
+        auto* p = Live<P>();
+        ASSERT_NE(p, nullptr) << "no open page to tap " << path << " in";
+        Tap(&p->GetObject(), path);
     }
 
     // A screen-filling object over the page root standing for the information page.
@@ -82,6 +153,13 @@ protected:
         driver.TouchUp(to);
         Step();
     }
+    // Drags horizontally from the object's centre and lets go, then waits for the glide.
+    void DragBy(const Runtime::Object* object, float dx) {
+        ASSERT_NE(object, nullptr) << "nothing to drag";
+        const auto start = CentreOf(*object);
+        Drag(start, {start.x + dx, start.y}, 10);
+        StepSeconds(1);
+    }
     void PressBack() {
         driver.PressBack();
         Step();
@@ -95,6 +173,14 @@ protected:
                 out.push_back(f);
         return out;
     }
+    // The payloads of the writes of one command, in order.
+    std::vector<std::vector<uint8_t>> Writes(uint8_t command) const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& f : Received(command, WRITE))
+            out.push_back(f.data);
+        return out;
+    }
+    size_t Reads(uint8_t command) const { return Received(command, READ).size(); }
     static std::string Hex(const std::vector<uint8_t>& bytes) {
         std::string out;
         static const char* digits = "0123456789ABCDEF";
@@ -106,13 +192,21 @@ protected:
         }
         return out;
     }
-    // The commands relayed through the cloud, as their upper-case frame texts.
+    static std::vector<uint8_t> U16(uint16_t v) {
+        return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    }
+    // The commands the cloud relayed to the device, as their upper-case frame texts.
     std::vector<std::string> Relayed() {
         std::vector<std::string> out;
-        for (const auto& r : server.Requests().Matching("POST", "/api/v1/device/command"))
-            out.push_back(nlohmann::json::parse(r.body, nullptr, false).value("command", ""));
+        for (const auto& c : server.State().RelayedCommands())
+            out.push_back(c.command);
         return out;
     }
+    size_t ConfigSyncs() { return Requests("PUT", "/api/v1/device/config"); }
+    static Zove::Managers::DeviceConfig& Snapshot() {
+        return Zove::Managers::DataManager::Instance()->deviceConfig;
+    }
+
     static std::string Text(const Runtime::Object* root, std::string_view path) {
         auto* found = root ? root->Find(path) : nullptr;
         auto* text = found ? found->GetComponent<Runtime::Text>() : nullptr;

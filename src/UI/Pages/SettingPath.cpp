@@ -6,8 +6,10 @@
 #include "Managers/LanguageManager.h"
 #include "Managers/LoadRes.h"
 #include "Runtime/Log.h"
+#include "Runtime/Templates/ObjectCloner.h"
 #include "Runtime/Templates/Template.h"
 #include "Runtime/UI/Button.h"
+#include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
 #include "UI/Components/LoadingUI.h"
 #include "UI/Components/MutiSelectPage.h"
@@ -22,11 +24,16 @@ bool SettingPath::CloudOnly() {
 }
 
 bool SettingPath::BleLinked() {
+    // As the command layer's own gate: an uninitialised manager refuses as well.
     auto* bt = Bluetooth::BluetoothManager::Instance();
-    return bt && bt->IsConnected();
+    return bt && bt->IsInitialized() && bt->IsConnected();
 }
 
 SettingPath::Busy::Busy() {
+    Components::LoadingUI::Show();
+}
+
+SettingPath::Busy::Busy(ForCommand) : _held(BleLinked()) {
     Components::LoadingUI::Show();
 }
 
@@ -39,6 +46,42 @@ void SettingPath::Busy::Release() {
         return;
     _held = false;
     Components::LoadingUI::Hide();
+}
+
+std::weak_ptr<SettingPath::Busy> SettingPath::BusyHold::Show() {
+    return Keep(std::make_shared<Busy>());
+}
+
+std::weak_ptr<SettingPath::Busy> SettingPath::BusyHold::Show(Busy::ForCommand tag) {
+    return Keep(std::make_shared<Busy>(tag));
+}
+
+void SettingPath::BusyHold::Hide(const std::weak_ptr<Busy>& showing) {
+    if (auto busy = showing.lock())
+        busy->Release();
+}
+
+bool SettingPath::BusyHold::Shown(const std::weak_ptr<Busy>& showing) {
+    auto busy = showing.lock();
+    return busy && busy->Held();
+}
+
+std::weak_ptr<SettingPath::Busy> SettingPath::BusyHold::Keep(std::shared_ptr<Busy> showing) {
+    // Showings already hidden are dropped here, so a long-open page holds only what is up.
+    std::erase_if(_held, [](const std::shared_ptr<Busy>& b) { return !b->Held(); });
+    _held.push_back(showing);
+    return showing;
+}
+
+SettingPath::Showing SettingPath::Show(BusyHold* hold, bool forCommand) {
+    if (hold)
+        return {nullptr, forCommand ? hold->Show(Busy::ForCommand{}) : hold->Show()};
+    auto own = forCommand ? std::make_shared<Busy>(Busy::ForCommand{}) : std::make_shared<Busy>();
+    return {own, own};
+}
+
+void SettingPath::Showing::Release() const {
+    BusyHold::Hide(busy);
 }
 
 Runtime::Object* SettingPath::Create(const std::string& name, Runtime::Object* parent,
@@ -56,19 +99,17 @@ Runtime::Object* SettingPath::Create(const std::string& name, Runtime::Object* p
 }
 
 void SettingPath::Write(const Runtime::Component& owner, uint8_t command, std::vector<uint8_t> bytes,
-                        BleWrite bleWrite, std::function<void(bool, bool)> done, bool post) {
+                        BleWrite bleWrite, std::function<void(bool, bool)> done, WriteBusy busy) {
     if (CloudOnly()) {
-        Relay(owner.Liveness(), command, std::move(bytes), std::move(done));
+        Relay(owner.Liveness(), Show(busy.hold, false), command, std::move(bytes), std::move(done));
         return;
     }
-    auto busy = std::make_shared<Busy>();
     if (!Bluetooth::BLECommunicationManager::Instance())
-        return; // nothing to send with; the overlay goes with `busy`
-    if (!BleLinked())
-        busy->Forget(); // the command layer refuses, toasts and hides the overlay itself
-    bleWrite([busy, token = owner.Liveness(), done = std::move(done), post](bool ok) {
-        auto finish = [busy, token, done, ok] {
-            busy->Release();
+        return; // nothing to send with
+    const Showing showing = busy.overBle ? Show(busy.hold, true) : Showing{};
+    bleWrite([showing, token = owner.Liveness(), done = std::move(done), post = busy.post](bool ok) {
+        auto finish = [showing, token, done, ok] {
+            showing.Release();
             if (!token.expired() && done)
                 done(ok, true);
         };
@@ -79,21 +120,22 @@ void SettingPath::Write(const Runtime::Component& owner, uint8_t command, std::v
     });
 }
 
-Runtime::Task<> SettingPath::Relay(std::weak_ptr<void> owner, uint8_t command, std::vector<uint8_t> bytes,
-                                   std::function<void(bool, bool)> done) {
-    Busy busy;
+void SettingPath::Write(const Runtime::Component& owner, uint8_t command, std::vector<uint8_t> bytes,
+                        BleWrite bleWrite, std::function<void(bool, bool)> done) {
+    Write(owner, command, std::move(bytes), std::move(bleWrite), std::move(done), WriteBusy{});
+}
+
+Runtime::Task<> SettingPath::Relay(std::weak_ptr<void> owner, Showing showing, uint8_t command,
+                                   std::vector<uint8_t> bytes, std::function<void(bool, bool)> done) {
     const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(command, std::move(bytes));
-    busy.Release();
+    showing.Release();
     if (!owner.expired() && done)
         done(ok, false);
 }
 
-Components::MutiSelectPage* SettingPath::OpenSheet(const std::string& name, Runtime::Object* parent,
-                                                   const std::string& defaultBundle, int selected,
-                                                   std::function<void(int)> onConfirm,
-                                                   std::function<void(int)> onClick, bool takeBack,
-                                                   std::function<void()> restoreBack) {
-    Runtime::Object* made = Create(name, parent, defaultBundle);
+Components::MutiSelectPage* SettingPath::Open(Runtime::Object* made, int selected,
+                                              std::function<void(int)> onConfirm,
+                                              std::function<void(int)> onClick) {
     auto* sheet = made ? made->GetComponent<Components::MutiSelectPage>() : nullptr;
     if (!sheet) {
         if (made)
@@ -102,7 +144,17 @@ Components::MutiSelectPage* SettingPath::OpenSheet(const std::string& name, Runt
     }
     made->SetActive(true);
     sheet->Init(selected, std::move(onConfirm), std::move(onClick));
-    if (!takeBack)
+    return sheet;
+}
+
+Components::MutiSelectPage* SettingPath::OpenSheet(const std::string& name, Runtime::Object* parent,
+                                                   const std::string& defaultBundle, int selected,
+                                                   std::function<void(int)> onConfirm,
+                                                   std::function<void(int)> onClick, bool takeBack,
+                                                   std::function<void()> restoreBack) {
+    auto* sheet =
+        Open(Create(name, parent, defaultBundle), selected, std::move(onConfirm), std::move(onClick));
+    if (!sheet || !takeBack)
         return sheet;
     auto weak = sheet->WeakAs<Components::MutiSelectPage>();
     if (auto* cancel = sheet->cancelBtn.Get())
@@ -122,12 +174,41 @@ Components::MutiSelectPage* SettingPath::OpenSheet(const std::string& name, Runt
     return sheet;
 }
 
+Components::MutiSelectPage*
+SettingPath::OpenSheet(const Runtime::WeakRef<Components::MutiSelectPage>& prototype, Runtime::Object& parent,
+                       const std::vector<std::string>& texts, int selected,
+                       std::function<void(int)> onConfirm) {
+    auto* source = prototype.Get();
+    Runtime::Object* made = source ? Runtime::ObjectCloner::Clone(source->GetObject(), &parent) : nullptr;
+    if (auto* sheet = made ? made->GetComponent<Components::MutiSelectPage>() : nullptr) {
+        for (size_t i = 0; i < sheet->options.size(); ++i) {
+            auto* option = sheet->options[i].Get();
+            if (!option)
+                continue;
+            // Options beyond the texts have nothing to offer.
+            option->GetObject().SetActive(i < texts.size());
+            if (i < texts.size())
+                if (auto* label = option->GetObject().GetComponentInChildren<Runtime::Text>(true))
+                    label->text = texts[i];
+        }
+    }
+    return Open(made, selected, std::move(onConfirm), nullptr);
+}
+
 std::string SettingPath::Text(const std::string& key) {
     auto* languages = Managers::LanguageManager::Instance();
     if (!languages)
         return key;
     std::string text = languages->GetLanguage(key);
     return text.empty() ? key : text;
+}
+
+std::vector<std::string> SettingPath::Texts(const std::vector<std::string>& keys) {
+    std::vector<std::string> texts;
+    texts.reserve(keys.size());
+    for (const auto& key : keys)
+        texts.push_back(Text(key));
+    return texts;
 }
 
 } // namespace Zove::UI::Pages

@@ -134,7 +134,7 @@ void RGBlightSetting::SetRGBSetting() {
                     data->SyncDeviceConfigToServer();
             UpdateUI();
         },
-        false);
+        {.post = false});
 }
 
 void RGBlightSetting::SyncRGBConfig() {

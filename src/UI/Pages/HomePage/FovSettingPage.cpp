@@ -9,7 +9,6 @@
 #include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
-#include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
 
 #include <fmt/format.h>
@@ -115,14 +114,14 @@ void FovSettingPage::UnregisterBluetoothCallbacks() {
 // ---------------------------------------------------------------- reading
 
 void FovSettingPage::ReadAngleAndVllSettings() {
-    if (SettingPagePath::CloudOnly()) {
+    if (SettingPath::CloudOnly()) {
         LoadSettingsFromConfig();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
         return;
-    _busy.ShowForCommand();
+    _readBusy = _busy.Show(SettingPath::Busy::ForCommand{});
     isLoading = true;
     comm->ReadAngleControl(nullptr);
 }
@@ -146,7 +145,7 @@ void FovSettingPage::ReadVisibleLaserControl() {
 void FovSettingPage::OnVisibleLaserControlReceived(const VisibleLaserControl& control) {
     if (!_isSettingPageActive)
         return;
-    _busy.Hide();
+    SettingPath::BusyHold::Hide(_readBusy);
     isLoading = false;
     vllEnabled = control.Enable;
     UpdateUI();
@@ -211,16 +210,21 @@ void FovSettingPage::OnAngleButtonClick(int angle) {
     AngleControl control;
     control.AngleRange = static_cast<uint16_t>(angle * 10);
     _log.Info("设置视场角: {}度", angle);
-    WriteSetting(
-        *this, _busy, ANGLE_COMMAND, control.ToBytes(),
-        [control](std::function<void(bool)> done) {
-            if (auto* comm = BLECommunicationManager::Instance())
-                comm->WriteAngleControl(control, std::move(done));
-        },
-        [this](bool ok, bool relayed) { OnAngleWritten(ok, relayed); });
+    WriteAngle(
+        control, [this](bool ok, bool overBle) { OnAngleWritten(ok, overBle); }, false);
 }
 
-void FovSettingPage::OnAngleWritten(bool ok, bool relayed) {
+void FovSettingPage::WriteAngle(AngleControl control, std::function<void(bool, bool)> done,
+                                bool busyOverBle) {
+    SettingPath::Write(*this, ANGLE_COMMAND, control.ToBytes(),
+                       [control](std::function<void(bool)> answer) {
+                           if (auto* comm = BLECommunicationManager::Instance())
+                               comm->WriteAngleControl(control, std::move(answer));
+                       },
+                       std::move(done), {.hold = &_busy, .overBle = busyOverBle});
+}
+
+void FovSettingPage::OnAngleWritten(bool ok, bool overBle) {
     if (!ok) {
         _log.Error("视场角设置失败");
         selectedAngle = currentAngle;
@@ -230,7 +234,7 @@ void FovSettingPage::OnAngleWritten(bool ok, bool relayed) {
     currentAngle = selectedAngle;
     if (auto* data = DataManager::Instance()) {
         data->deviceConfig.fov_angle = selectedAngle * 10;
-        if (!relayed)
+        if (overBle)
             data->SyncDeviceConfigToServer();
     }
 }
@@ -239,16 +243,17 @@ void FovSettingPage::OnVllButtonClick() {
     const bool on = !vllEnabled;
     VisibleLaserControl control;
     control.Enable = on;
-    WriteSetting(
-        *this, _busy, LASER_COMMAND, control.ToBytes(),
+    SettingPath::Write(
+        *this, LASER_COMMAND, control.ToBytes(),
         [control](std::function<void(bool)> done) {
             if (auto* comm = BLECommunicationManager::Instance())
                 comm->WriteVisibleLaserControl(control, std::move(done));
         },
-        [this, on](bool ok, bool relayed) { OnLaserWritten(ok, on, relayed); });
+        [this, on](bool ok, bool overBle) { OnLaserWritten(ok, on, overBle); },
+        {.hold = &_busy, .overBle = false});
 }
 
-void FovSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {
+void FovSettingPage::OnLaserWritten(bool ok, bool on, bool overBle) {
     if (!ok) {
         _log.Error("瞄准激光设置失败");
         return;
@@ -257,7 +262,7 @@ void FovSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {
     UpdateVllButton();
     if (auto* data = DataManager::Instance()) {
         data->deviceConfig.laser_visible_enable = on;
-        if (!relayed)
+        if (overBle)
             data->SyncDeviceConfigToServer();
     }
 }
@@ -274,38 +279,17 @@ void FovSettingPage::OnCancelButtonClick() {
     AngleControl control;
     control.AngleRange = static_cast<uint16_t>(originalAngle * 10);
     _log.Info("取消设置，恢复视场角: {}度", originalAngle);
-    if (SettingPagePath::CloudOnly()) {
-        RestoreRelayed();
-        return;
-    }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        return;
     // Without a link the command layer refuses (toast "100081", overlay hidden) and the page stays.
-    _busy.ShowForCommand();
-    comm->WriteAngleControl(control, Guard([this](bool ok) {
-                                Loom::QueueOnMainThread(Guard([this, ok] {
-                                    _busy.Hide();
-                                    OnRestored(ok, false);
-                                }));
-                            }));
+    WriteAngle(
+        control, [this](bool ok, bool overBle) { OnRestored(ok, overBle); }, true);
 }
 
-Runtime::Task<> FovSettingPage::RestoreRelayed() {
-    AngleControl control;
-    control.AngleRange = static_cast<uint16_t>(originalAngle * 10);
-    _busy.Show();
-    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(ANGLE_COMMAND, control.ToBytes());
-    _busy.Hide();
-    OnRestored(ok, true);
-}
-
-void FovSettingPage::OnRestored(bool ok, bool relayed) {
+void FovSettingPage::OnRestored(bool ok, bool overBle) {
     if (ok) {
         currentAngle = selectedAngle = originalAngle;
         if (auto* data = DataManager::Instance()) {
             data->deviceConfig.fov_angle = originalAngle * 10;
-            if (!relayed)
+            if (overBle)
                 data->SyncDeviceConfigToServer();
         }
     } else {

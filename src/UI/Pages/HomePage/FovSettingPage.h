@@ -8,9 +8,10 @@
 #include "Runtime/Log.h"
 #include "Runtime/Task.h"
 #include "Runtime/UI/Color.h"
-#include "UI/Pages/HomePage/SettingPageSupport.h"
+#include "UI/Pages/SettingPath.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,13 +92,16 @@ protected:
     void OnDestroy() override;
 
 private:
-    void OnAngleWritten(bool ok, bool relayed);
-    void OnLaserWritten(bool ok, bool on, bool relayed);
-    Runtime::Task<> RestoreRelayed();
-    void OnRestored(bool ok, bool relayed);
+    // The angle by the path that applies now; a restore shows the overlay over BLE as well.
+    void WriteAngle(Bluetooth::Protocol::AngleControl control, std::function<void(bool, bool)> done,
+                    bool busyOverBle);
+    void OnAngleWritten(bool ok, bool overBle);
+    void OnLaserWritten(bool ok, bool on, bool overBle);
+    void OnRestored(bool ok, bool overBle);
 
     std::vector<Runtime::Subscription> _subscriptions;
-    SettingPageBusy _busy;
+    SettingPath::BusyHold _busy;
+    std::weak_ptr<SettingPath::Busy> _readBusy;
     bool _closed = false;
     Runtime::Logger _log{"FovSettingPage"};
 };

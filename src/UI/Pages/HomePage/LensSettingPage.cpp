@@ -16,8 +16,8 @@
 #include "Session/DataManager.h"
 #include "UI/Components/SlideSelector.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
-#include "UI/Pages/HomePage/HomePageRelay.h"
 #include "UI/UIManager.h"
+#include "Utils/NumberText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -40,16 +40,12 @@ using namespace Bluetooth::Protocol;
 
 int LensSettingPage::FeetShown(float metres) {
     const float feet = metres * FEET_PER_METRE;
-    if (!std::isfinite(feet))
-        return 0;
-    return std::min(static_cast<int>(std::nearbyint(feet)), MAX_FEET_SHOWN);
+    return static_cast<int>(std::min<long long>(Utils::NumberText::RoundHalfEven(feet), MAX_FEET_SHOWN));
 }
 
 uint16_t LensSettingPage::Tenths(float metres) {
-    const float tenths = std::nearbyint(metres * 10.0f);
-    if (!std::isfinite(tenths) || tenths <= 0.0f)
-        return 0;
-    return tenths >= 65535.0f ? uint16_t{65535} : static_cast<uint16_t>(tenths);
+    const long long tenths = Utils::NumberText::RoundHalfEven(metres * 10.0f);
+    return static_cast<uint16_t>(std::clamp<long long>(tenths, 0, 65535));
 }
 
 float LensSettingPage::IconHeight(float metres) {
@@ -125,14 +121,14 @@ void LensSettingPage::UnregisterBluetoothCallbacks() {
 // ---------------------------------------------------------------- reading
 
 void LensSettingPage::ReadLensAndVllSettings() {
-    if (SettingPagePath::CloudOnly()) {
+    if (SettingPath::CloudOnly()) {
         LoadSettingsFromConfig();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
         return;
-    _busy.ShowForCommand();
+    _readBusy = _busy.Show(SettingPath::Busy::ForCommand{});
     comm->ReadDistanceControl(nullptr);
 }
 
@@ -154,7 +150,7 @@ void LensSettingPage::OnVisibleLaserControlReceived(const VisibleLaserControl& c
     Loom::QueueOnMainThread(Guard([this, control] {
         if (!_isSettingPageActive)
             return;
-        _busy.Hide();
+        SettingPath::BusyHold::Hide(_readBusy);
         vllEnabled = control.Enable;
         UpdateUI();
     }));
@@ -249,20 +245,24 @@ void LensSettingPage::OnLensValueSelected(float value) {
 
 void LensSettingPage::SendLensSettingToDeviceAsync() {
     const uint16_t tenths = Tenths(selectedLensValue);
+    _log.Info("设置距离: {}分米", tenths);
+    WriteDistance(
+        tenths, [this, tenths](bool ok, bool overBle) { OnDistanceWritten(ok, tenths, overBle); }, false);
+}
+
+void LensSettingPage::WriteDistance(uint16_t tenths, std::function<void(bool, bool)> done, bool busyOverBle) {
     DistanceControl control;
     control.DetectionDistance = tenths;
     control.AimDistance = tenths;
-    _log.Info("设置距离: {}分米", tenths);
-    WriteSetting(
-        *this, _busy, DISTANCE_COMMAND, control.ToBytes(),
-        [control](std::function<void(bool)> done) {
-            if (auto* comm = BLECommunicationManager::Instance())
-                comm->WriteDistanceControl(control, std::move(done));
-        },
-        [this, tenths](bool ok, bool relayed) { OnDistanceWritten(ok, tenths, relayed); });
+    SettingPath::Write(*this, DISTANCE_COMMAND, control.ToBytes(),
+                       [control](std::function<void(bool)> answer) {
+                           if (auto* comm = BLECommunicationManager::Instance())
+                               comm->WriteDistanceControl(control, std::move(answer));
+                       },
+                       std::move(done), {.hold = &_busy, .overBle = busyOverBle});
 }
 
-void LensSettingPage::OnDistanceWritten(bool ok, uint16_t tenths, bool relayed) {
+void LensSettingPage::OnDistanceWritten(bool ok, uint16_t tenths, bool overBle) {
     if (!ok) {
         _log.Error("距离设置失败");
         selectedLensValue = currentLensValue;
@@ -273,7 +273,7 @@ void LensSettingPage::OnDistanceWritten(bool ok, uint16_t tenths, bool relayed) 
     if (auto* data = DataManager::Instance()) {
         data->deviceConfig.detection_distance = tenths;
         data->deviceConfig.aim_distance = tenths;
-        if (!relayed)
+        if (overBle)
             data->SyncDeviceConfigToServer();
     }
 }
@@ -282,16 +282,17 @@ void LensSettingPage::OnVllButtonClick() {
     const bool on = !vllEnabled;
     VisibleLaserControl control;
     control.Enable = on;
-    WriteSetting(
-        *this, _busy, LASER_COMMAND, control.ToBytes(),
+    SettingPath::Write(
+        *this, LASER_COMMAND, control.ToBytes(),
         [control](std::function<void(bool)> done) {
             if (auto* comm = BLECommunicationManager::Instance())
                 comm->WriteVisibleLaserControl(control, std::move(done));
         },
-        [this, on](bool ok, bool relayed) { OnLaserWritten(ok, on, relayed); });
+        [this, on](bool ok, bool overBle) { OnLaserWritten(ok, on, overBle); },
+        {.hold = &_busy, .overBle = false});
 }
 
-void LensSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {
+void LensSettingPage::OnLaserWritten(bool ok, bool on, bool overBle) {
     if (!ok) {
         _log.Error("瞄准激光设置失败");
         return;
@@ -300,7 +301,7 @@ void LensSettingPage::OnLaserWritten(bool ok, bool on, bool relayed) {
     UpdateVllButton();
     if (auto* data = DataManager::Instance()) {
         data->deviceConfig.laser_visible_enable = on;
-        if (!relayed)
+        if (overBle)
             data->SyncDeviceConfigToServer();
     }
 }
@@ -343,43 +344,18 @@ void LensSettingPage::OnCancelButtonClick() {
     }
     const uint16_t tenths = Tenths(originalLensValue);
     _log.Info("取消设置，恢复距离: {}分米", tenths);
-    if (SettingPagePath::CloudOnly()) {
-        RestoreRelayed(tenths);
-        return;
-    }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        return;
-    DistanceControl control;
-    control.DetectionDistance = tenths;
-    control.AimDistance = tenths;
     // Without a link the command layer refuses (toast "100081", overlay hidden) and the page stays.
-    _busy.ShowForCommand();
-    comm->WriteDistanceControl(control, Guard([this, tenths](bool ok) {
-                                   Loom::QueueOnMainThread(Guard([this, ok, tenths] {
-                                       _busy.Hide();
-                                       OnRestored(ok, tenths, false);
-                                   }));
-                               }));
+    WriteDistance(
+        tenths, [this, tenths](bool ok, bool overBle) { OnRestored(ok, tenths, overBle); }, true);
 }
 
-Runtime::Task<> LensSettingPage::RestoreRelayed(uint16_t tenths) {
-    DistanceControl control;
-    control.DetectionDistance = tenths;
-    control.AimDistance = tenths;
-    _busy.Show();
-    const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(DISTANCE_COMMAND, control.ToBytes());
-    _busy.Hide();
-    OnRestored(ok, tenths, true);
-}
-
-void LensSettingPage::OnRestored(bool ok, uint16_t tenths, bool relayed) {
+void LensSettingPage::OnRestored(bool ok, uint16_t tenths, bool overBle) {
     if (ok) {
         currentLensValue = selectedLensValue = originalLensValue;
         if (auto* data = DataManager::Instance()) {
             data->deviceConfig.detection_distance = tenths;
             data->deviceConfig.aim_distance = tenths;
-            if (!relayed)
+            if (overBle)
                 data->SyncDeviceConfigToServer();
         }
     } else {

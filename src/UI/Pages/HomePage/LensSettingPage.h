@@ -7,9 +7,10 @@
 #include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/Task.h"
-#include "UI/Pages/HomePage/SettingPageSupport.h"
+#include "UI/Pages/SettingPath.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,14 +106,16 @@ protected:
     void OnDestroy() override;
 
 private:
-    void OnDistanceWritten(bool ok, uint16_t tenths, bool relayed);
-    void OnLaserWritten(bool ok, bool on, bool relayed);
-    Runtime::Task<> RestoreRelayed(uint16_t tenths);
-    void OnRestored(bool ok, uint16_t tenths, bool relayed);
+    // Both halves by the path that applies now; a restore shows the overlay over BLE as well.
+    void WriteDistance(uint16_t tenths, std::function<void(bool, bool)> done, bool busyOverBle);
+    void OnDistanceWritten(bool ok, uint16_t tenths, bool overBle);
+    void OnLaserWritten(bool ok, bool on, bool overBle);
+    void OnRestored(bool ok, uint16_t tenths, bool overBle);
 
     std::vector<Runtime::Subscription> _subscriptions;
     std::vector<Runtime::Subscription> _rulerSubscriptions;
-    SettingPageBusy _busy;
+    SettingPath::BusyHold _busy;
+    std::weak_ptr<SettingPath::Busy> _readBusy;
     bool _closed = false;
     Runtime::Logger _log{"LensSettingPage"};
 };

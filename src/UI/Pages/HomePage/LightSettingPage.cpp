@@ -10,8 +10,6 @@
 #include "UI/Components/MutiSelectPage.h"
 #include "UI/Components/Switch.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
-#include "UI/Pages/HomePage/HomePageRelay.h"
-#include "UI/Pages/HomePage/SettingSheets.h"
 #include "UI/UIManager.h"
 
 namespace Zove::UI::Pages {
@@ -43,8 +41,8 @@ void LightSettingPage::OnDestroy() {
 }
 
 void LightSettingPage::InitLanguageText() {
-    typeStrList = LanguageTexts(typeKeyList);
-    powerStrList = LanguageTexts(powerKeyList);
+    typeStrList = SettingPath::Texts(typeKeyList);
+    powerStrList = SettingPath::Texts(powerKeyList);
 }
 
 void LightSettingPage::BindButtonEvents() {
@@ -82,21 +80,23 @@ void LightSettingPage::UnregisterBluetoothCallbacks() {
 // ---------------------------------------------------------------- reading
 
 void LightSettingPage::ReadLightSettings() {
-    if (SettingPagePath::CloudOnly()) {
+    if (SettingPath::CloudOnly()) {
         LoadSettingsFromConfig();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
         return;
-    _busy.ShowForCommand();
+    // Enabled again before the last answer came: that read's showing serves this one too.
+    if (!SettingPath::BusyHold::Shown(_readBusy))
+        _readBusy = _busy.Show(SettingPath::Busy::ForCommand{});
     comm->ReadFillLightControl(nullptr);
 }
 
 void LightSettingPage::OnFillLightControlReceived(const FillLightControl& control) {
     if (!_isSettingPageActive)
         return;
-    _busy.Hide();
+    SettingPath::BusyHold::Hide(_readBusy);
     currentLightEnabled = selectedLightEnabled = control.Enable;
     currentLightType = selectedLightType = control.LightType;
     currentIntensity = selectedIntensity = control.Intensity;
@@ -151,27 +151,21 @@ void LightSettingPage::OnLightSwitchChanged(bool isOn) {
 }
 
 void LightSettingPage::OnClickTypeSelect() {
-    auto* sheet = OpenOptionSheet(typeSelect, GetObject(), typeStrList);
-    if (!sheet)
-        return;
-    sheet->Init(static_cast<int>(selectedLightType), Guard([this](int index) {
-                    selectedLightType = static_cast<FillLightType>(index);
-                    UpdateTypeText();
-                    SendLightSettingToDeviceAsync();
-                }),
-                nullptr);
+    SettingPath::OpenSheet(typeSelect, GetObject(), typeStrList, static_cast<int>(selectedLightType),
+                           Guard([this](int index) {
+                               selectedLightType = static_cast<FillLightType>(index);
+                               UpdateTypeText();
+                               SendLightSettingToDeviceAsync();
+                           }));
 }
 
 void LightSettingPage::OnClickPowerSelect() {
-    auto* sheet = OpenOptionSheet(powerSelect, GetObject(), powerStrList);
-    if (!sheet)
-        return;
-    sheet->Init(static_cast<int>(selectedIntensity), Guard([this](int index) {
-                    selectedIntensity = static_cast<LightIntensity>(index);
-                    UpdatePowerText();
-                    SendLightSettingToDeviceAsync();
-                }),
-                nullptr);
+    SettingPath::OpenSheet(powerSelect, GetObject(), powerStrList, static_cast<int>(selectedIntensity),
+                           Guard([this](int index) {
+                               selectedIntensity = static_cast<LightIntensity>(index);
+                               UpdatePowerText();
+                               SendLightSettingToDeviceAsync();
+                           }));
 }
 
 void LightSettingPage::SendLightSettingToDeviceAsync() {
@@ -181,16 +175,16 @@ void LightSettingPage::SendLightSettingToDeviceAsync() {
     control.Intensity = selectedIntensity;
     _log.Info("设置补光灯: 开关={}, 类型={}, 强度={}", control.Enable, static_cast<int>(control.LightType),
               static_cast<int>(control.Intensity));
-    WriteSetting(
-        *this, _busy, FILL_LIGHT_COMMAND, control.ToBytes(),
+    SettingPath::Write(
+        *this, FILL_LIGHT_COMMAND, control.ToBytes(),
         [control](std::function<void(bool)> done) {
             if (auto* comm = BLECommunicationManager::Instance())
                 comm->WriteFillLightControl(control, std::move(done));
         },
-        [this](bool ok, bool relayed) { OnWritten(ok, relayed); });
+        [this](bool ok, bool overBle) { OnWritten(ok, overBle); }, {.hold = &_busy, .overBle = false});
 }
 
-void LightSettingPage::OnWritten(bool ok, bool relayed) {
+void LightSettingPage::OnWritten(bool ok, bool overBle) {
     if (!ok) {
         _log.Error("补光灯设置失败");
         selectedLightEnabled = currentLightEnabled;
@@ -203,7 +197,7 @@ void LightSettingPage::OnWritten(bool ok, bool relayed) {
     currentLightType = selectedLightType;
     currentIntensity = selectedIntensity;
     SyncLightConfigFromCurrent();
-    if (!relayed)
+    if (overBle)
         if (auto* data = DataManager::Instance())
             data->SyncDeviceConfigToServer();
 }

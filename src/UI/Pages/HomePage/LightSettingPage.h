@@ -7,7 +7,7 @@
 #include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/Task.h"
-#include "UI/Pages/HomePage/SettingPageSupport.h"
+#include "UI/Pages/SettingPath.h"
 
 #include <string>
 #include <vector>
@@ -82,10 +82,11 @@ protected:
     void OnDestroy() override;
 
 private:
-    void OnWritten(bool ok, bool relayed);
+    void OnWritten(bool ok, bool overBle);
 
     std::vector<Runtime::Subscription> _subscriptions;
-    SettingPageBusy _busy;
+    SettingPath::BusyHold _busy;
+    std::weak_ptr<SettingPath::Busy> _readBusy;
     bool _closed = false;
     Runtime::Logger _log{"LightSettingPage"};
 };

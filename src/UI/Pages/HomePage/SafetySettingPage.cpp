@@ -11,8 +11,6 @@
 #include "UI/Components/Switch.h"
 #include "UI/Components/ToastUI.h"
 #include "UI/Pages/HomePage/HomePageCtrl.h"
-#include "UI/Pages/HomePage/HomePageRelay.h"
-#include "UI/Pages/HomePage/SettingSheets.h"
 #include "UI/UIManager.h"
 
 namespace Zove::UI::Pages {
@@ -48,7 +46,7 @@ void SafetySettingPage::OnDestroy() {
 }
 
 void SafetySettingPage::InitLanguageText() {
-    sensitivityStrList = LanguageTexts(sensitivityKeyList);
+    sensitivityStrList = SettingPath::Texts(sensitivityKeyList);
 }
 
 void SafetySettingPage::BindButtonEvents() {
@@ -63,7 +61,7 @@ void SafetySettingPage::BindButtonEvents() {
         bind(settingButtons[0].Get(), &SafetySettingPage::OnClickVisualSensitivitySelect);
     if (settingButtons.size() > 1)
         bind(settingButtons[1].Get(), &SafetySettingPage::OnClickWaveSensitivitySelect);
-    // Bound here rather than by the template: a page cloned from its template keeps no template bindings.
+    // Bound by the page like the other two; the template binds nothing to these buttons.
     if (settingButtons.size() > 2)
         bind(settingButtons[2].Get(), &SafetySettingPage::OnClickFireTest);
 }
@@ -93,14 +91,14 @@ void SafetySettingPage::UnregisterBluetoothCallbacks() {
 // ---------------------------------------------------------------- reading
 
 void SafetySettingPage::ReadSafetySettings() {
-    if (SettingPagePath::CloudOnly()) {
+    if (SettingPath::CloudOnly()) {
         LoadSettingsFromConfig();
         return;
     }
     auto* comm = BLECommunicationManager::Instance();
     if (!comm)
         return;
-    _busy.ShowForCommand();
+    _readBusy = _busy.Show(SettingPath::Busy::ForCommand{});
     comm->ReadVisualDetectionSetting(nullptr);
 }
 
@@ -119,7 +117,7 @@ void SafetySettingPage::OnMillimeterWaveSettingReceived(const MillimeterWaveSett
     Loom::QueueOnMainThread(Guard([this, setting] {
         if (!_isSettingPageActive)
             return;
-        _busy.Hide();
+        SettingPath::BusyHold::Hide(_readBusy);
         currentWaveSensitivity = selectedWaveSensitivity = setting.Sensitivity;
         UpdateUI();
     }));
@@ -182,27 +180,21 @@ void SafetySettingPage::OnVisualSwitchChanged(bool isOn) {
 }
 
 void SafetySettingPage::OnClickVisualSensitivitySelect() {
-    auto* sheet = OpenOptionSheet(sensitivitySelect, GetObject(), sensitivityStrList);
-    if (!sheet)
-        return;
-    sheet->Init(static_cast<int>(selectedVisualSensitivity), Guard([this](int index) {
-                    selectedVisualSensitivity = static_cast<SensitivityLevel>(index);
-                    UpdateVisualDetectionSensitivityText();
-                    SendVisualDetectionSettingToDeviceAsync();
-                }),
-                nullptr);
+    SettingPath::OpenSheet(sensitivitySelect, GetObject(), sensitivityStrList,
+                           static_cast<int>(selectedVisualSensitivity), Guard([this](int index) {
+                               selectedVisualSensitivity = static_cast<SensitivityLevel>(index);
+                               UpdateVisualDetectionSensitivityText();
+                               SendVisualDetectionSettingToDeviceAsync();
+                           }));
 }
 
 void SafetySettingPage::OnClickWaveSensitivitySelect() {
-    auto* sheet = OpenOptionSheet(sensitivitySelect, GetObject(), sensitivityStrList);
-    if (!sheet)
-        return;
-    sheet->Init(static_cast<int>(selectedWaveSensitivity), Guard([this](int index) {
-                    selectedWaveSensitivity = static_cast<SensitivityLevel>(index);
-                    UpdateMillimeterWaveSensitivityText();
-                    SendMillimeterWaveSettingToDeviceAsync();
-                }),
-                nullptr);
+    SettingPath::OpenSheet(sensitivitySelect, GetObject(), sensitivityStrList,
+                           static_cast<int>(selectedWaveSensitivity), Guard([this](int index) {
+                               selectedWaveSensitivity = static_cast<SensitivityLevel>(index);
+                               UpdateMillimeterWaveSensitivityText();
+                               SendMillimeterWaveSettingToDeviceAsync();
+                           }));
 }
 
 void SafetySettingPage::SendVisualDetectionSettingToDeviceAsync() {
@@ -210,16 +202,16 @@ void SafetySettingPage::SendVisualDetectionSettingToDeviceAsync() {
     setting.Enable = selectedVisualEnabled;
     setting.Sensitivity = selectedVisualSensitivity;
     _log.Info("设置视觉检测: 开关={}, 灵敏度={}", setting.Enable, static_cast<int>(setting.Sensitivity));
-    WriteSetting(
-        *this, _busy, VISUAL_COMMAND, setting.ToBytes(),
+    SettingPath::Write(
+        *this, VISUAL_COMMAND, setting.ToBytes(),
         [setting](std::function<void(bool)> done) {
             if (auto* comm = BLECommunicationManager::Instance())
                 comm->WriteVisualDetectionSetting(setting, std::move(done));
         },
-        [this](bool ok, bool relayed) { OnVisualWritten(ok, relayed); });
+        [this](bool ok, bool overBle) { OnVisualWritten(ok, overBle); }, {.hold = &_busy, .overBle = false});
 }
 
-void SafetySettingPage::OnVisualWritten(bool ok, bool relayed) {
+void SafetySettingPage::OnVisualWritten(bool ok, bool overBle) {
     if (!ok) {
         _log.Error("视觉检测设置失败");
         selectedVisualEnabled = currentVisualEnabled;
@@ -230,7 +222,7 @@ void SafetySettingPage::OnVisualWritten(bool ok, bool relayed) {
     currentVisualEnabled = selectedVisualEnabled;
     currentVisualSensitivity = selectedVisualSensitivity;
     SyncVisualConfig();
-    if (!relayed)
+    if (overBle)
         if (auto* data = DataManager::Instance())
             data->SyncDeviceConfigToServer();
 }
@@ -238,16 +230,16 @@ void SafetySettingPage::OnVisualWritten(bool ok, bool relayed) {
 void SafetySettingPage::SendMillimeterWaveSettingToDeviceAsync() {
     const MillimeterWaveSetting setting = RadarRecord(selectedWaveSensitivity);
     _log.Info("设置毫米波雷达灵敏度: {}", static_cast<int>(setting.Sensitivity));
-    WriteSetting(
-        *this, _busy, RADAR_COMMAND, setting.ToBytes(),
+    SettingPath::Write(
+        *this, RADAR_COMMAND, setting.ToBytes(),
         [setting](std::function<void(bool)> done) {
             if (auto* comm = BLECommunicationManager::Instance())
                 comm->WriteMillimeterWaveSetting(setting, std::move(done));
         },
-        [this](bool ok, bool relayed) { OnRadarWritten(ok, relayed); });
+        [this](bool ok, bool overBle) { OnRadarWritten(ok, overBle); }, {.hold = &_busy, .overBle = false});
 }
 
-void SafetySettingPage::OnRadarWritten(bool ok, bool relayed) {
+void SafetySettingPage::OnRadarWritten(bool ok, bool overBle) {
     if (!ok) {
         _log.Error("毫米波雷达设置失败");
         selectedWaveSensitivity = currentWaveSensitivity;
@@ -256,7 +248,7 @@ void SafetySettingPage::OnRadarWritten(bool ok, bool relayed) {
     }
     currentWaveSensitivity = selectedWaveSensitivity;
     SyncRadarConfig();
-    if (!relayed)
+    if (overBle)
         if (auto* data = DataManager::Instance())
             data->SyncDeviceConfigToServer();
 }
@@ -278,25 +270,18 @@ void SafetySettingPage::SyncRadarConfig() {
     data->deviceConfig.radar_safe_distance = RADAR_SAFE_DISTANCE;
 }
 
-Runtime::Task<> SafetySettingPage::OnClickFireTest() {
-    if (SettingPagePath::CloudOnly()) {
-        EnvironmentChangeTest test;
-        test.TriggerTest = true;
-        _busy.Show();
-        const bool ok = co_await HomePageRelay::SendBleCommandByWifiAsync(LASER_TEST_COMMAND, test.ToBytes());
-        _busy.Hide();
-        ToastUI::Show(ok ? TEST_DONE_TOAST : TEST_FAILED_TOAST);
-        co_return;
-    }
-    auto* comm = BLECommunicationManager::Instance();
-    if (!comm)
-        co_return;
-    // Without a link the command layer hides the overlay itself and never answers.
-    _busy.ShowForCommand();
-    comm->TriggerLaserTest(Guard([this](bool ok) {
-        _busy.Hide();
-        ToastUI::Show(ok ? TEST_DONE_TOAST : TEST_FAILED_TOAST);
-    }));
+void SafetySettingPage::OnClickFireTest() {
+    EnvironmentChangeTest test;
+    test.TriggerTest = true;
+    // Over BLE the answer is shown at once; without a link the command layer refuses and never answers.
+    SettingPath::Write(
+        *this, LASER_TEST_COMMAND, test.ToBytes(),
+        [](std::function<void(bool)> done) {
+            if (auto* comm = BLECommunicationManager::Instance())
+                comm->TriggerLaserTest(std::move(done));
+        },
+        [](bool ok, bool) { ToastUI::Show(ok ? TEST_DONE_TOAST : TEST_FAILED_TOAST); },
+        {.hold = &_busy, .post = false});
 }
 
 // ---------------------------------------------------------------- closing
@@ -306,7 +291,7 @@ void SafetySettingPage::OnBackButtonClick() {
 }
 
 void SafetySettingPage::NotifyHomePageRefresh() {
-    if (SettingPagePath::CloudOnly()) {
+    if (SettingPath::CloudOnly()) {
         if (auto* home = HomePageCtrl::Instance())
             home->RefreshSafetyUI();
         return;

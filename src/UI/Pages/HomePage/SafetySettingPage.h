@@ -7,7 +7,7 @@
 #include "Runtime/Lifetime.h"
 #include "Runtime/Log.h"
 #include "Runtime/Task.h"
-#include "UI/Pages/HomePage/SettingPageSupport.h"
+#include "UI/Pages/SettingPath.h"
 
 #include <string>
 #include <vector>
@@ -84,7 +84,7 @@ public:
     void SendMillimeterWaveSettingToDeviceAsync();
     void SyncVisualConfig();
     void SyncRadarConfig();
-    Runtime::Task<> OnClickFireTest();
+    void OnClickFireTest();
     void OnBackButtonClick();
     void NotifyHomePageRefresh();
     void ClosePage();
@@ -96,12 +96,13 @@ protected:
     void OnDestroy() override;
 
 private:
-    void OnVisualWritten(bool ok, bool relayed);
-    void OnRadarWritten(bool ok, bool relayed);
+    void OnVisualWritten(bool ok, bool overBle);
+    void OnRadarWritten(bool ok, bool overBle);
     void RedrawVisual();
 
     std::vector<Runtime::Subscription> _subscriptions;
-    SettingPageBusy _busy;
+    SettingPath::BusyHold _busy;
+    std::weak_ptr<SettingPath::Busy> _readBusy;
     bool _closed = false;
     Runtime::Logger _log{"SafetySettingPage"};
 };
