@@ -17,6 +17,8 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace Runtime;
 
@@ -208,6 +210,89 @@ TEST_F(RenderDisplay, MovesDrawWithoutLayoutAndGroupsStillPlaceTheirChildren) {
     driver.Step();
     EXPECT_EQ(Pixel(50, 55), RED);
     EXPECT_EQ(Pixel(50, 15), BLUE);
+}
+
+// A list scrolled in its mask by whole pixels moves its pixels on screen and draws what moved
+// in; whatever the step, the picture equals a full redraw: fractional steps, both ways, a row
+// changing meanwhile, a background under the list and a translucent badge over it that stay.
+TEST_F(RenderDisplay, AScrolledListMatchesAFullRedraw) {
+    auto sliced = std::make_shared<Texture2D>(8, 8);
+    sliced->Fill({255, 255, 255, 255});
+    for (int i = 0; i < 8; ++i)
+        sliced->SetPixel32(i, 0, {0, 0, 0, 0});
+    Box("Back", canvas, {0, 0, 200, 100}, {0.2f, 0.2f, 0.2f, 1});
+    auto* viewport = Box("Viewport", canvas, {20, 10, 160, 80}, {0.1f, 0.3f, 0.1f, 1});
+    viewport->GetObject().AddComponent<Mask>();
+    auto* content = RectTransform::Ensure(*Object::Create("Content", &viewport->GetObject()));
+    content->anchorMin = content->anchorMax = content->pivot = {0, 1};
+    content->sizeDelta = {160, 600};
+    std::vector<Image*> rows;
+    Text* label = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        const float f = static_cast<float>(i);
+        auto* row = Box("Row", &content->GetObject(), {0, 600 - 29.75f * (f + 1), 160, 25.25f},
+                        {0.5f, 0.05f * f, 1 - 0.04f * f, 0.8f});
+        row->sprite = Sprite::Create(sliced, std::nullopt, {0.5f, 0.5f}, {2, 2, 2, 2});
+        row->type = Image::Type::Sliced;
+        rows.push_back(row);
+        if (i == 1) {
+            auto* spun = Box("Spun", &row->GetObject(), {130, 6, 12, 12}, {1, 1, 0, 1});
+            spun->rectTransform()->localRotationZ = 20;
+        }
+        auto* name = Object::Create("Label", &row->GetObject());
+        auto* rt = name->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = {4, 2};
+        rt->sizeDelta = {110, 22};
+        auto* text = name->AddComponent<Text>();
+        text->text = "Zove " + std::to_string(i);
+        text->fontSize = 16;
+        if (i == 2)
+            label = text;
+    }
+    Box("Badge", canvas, {150, 70, 40, 25}, {1, 0, 0, 0.5f});
+    driver.Step();
+
+    struct Step {
+        const char* what;
+        float dy;
+        bool moves; // the pixels move: what is drawn is less than the list
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"up by whole pixels", 12, true, {}},
+        {"and again", 12, true, {}},
+        {"down", -7, true, {}},
+        {"by a fraction", 5.5f, false, {}},
+        {"whole pixels from a fraction", 6, true, {}},
+        {"a row recoloured on the way", 12, true,
+         [&] {
+             rows[3]->color = {0, 1, 1, 1};
+         }},
+        {"a row moved inside the list on the way", -12, true,
+         [&] { rows[4]->rectTransform()->anchoredPosition.x += 3; }},
+        {"a label rewritten on the way", 24, true, [&] { label->text = "Zove 12345"; }},
+        {"a long way down", -150, false, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        content->anchoredPosition.y += step.dy;
+        if (step.change)
+            step.change();
+        driver.Step();
+        if (step.moves) {
+            EXPECT_LT(display->LastDrawnPixels(), 160 * 80); // less than the list
+        }
+        const auto moved = display->ReadPixels();
+        display->Invalidate();
+        driver.Step();
+        const auto full = display->ReadPixels();
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                differing += moved->GetPixel32(x, y) != full->GetPixel32(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(RenderDisplay, GroupAlphaAndFillsShape) {

@@ -119,6 +119,8 @@ bool Display::Start() {
     }
     Input::SetScreenSize(w, h);
     _draw = std::make_unique<Renderer>(_renderer, w, h, _surface);
+    // Only the headless surface's pixels can be moved in place.
+    _frameBuilder.AllowShift(_surface != nullptr);
     log.Info("{} screen of {}x{} ({})", _options.headless ? "headless" : "windowed", w, h,
              SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     return true;
@@ -267,8 +269,11 @@ bool Display::Draw() {
         damaged += static_cast<int64_t>(r.width) * static_cast<int64_t>(r.height);
     // Without a kept picture a window's back buffer is undefined after presenting.
     const bool kept = _surface || _picture;
-    const bool full =
+    bool full =
         _invalid || !kept || static_cast<double>(damaged) > FULL_REDRAW_SHARE * static_cast<double>(screen);
+    // The damage of a shift is counted on the moved picture.
+    if (const auto& shift = _frameBuilder.Shift(); !full && shift)
+        full = !_draw->MovePixels(shift->area, shift->dx, shift->dy);
     _invalid = false;
     if (_picture)
         SDL_SetRenderTarget(_renderer, _picture);

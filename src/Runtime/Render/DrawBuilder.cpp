@@ -4,8 +4,9 @@
 
 namespace Runtime {
 
-void DrawBuilder::Begin(const Affine2& world, float alpha, std::optional<Rect> clip) {
+void DrawBuilder::Begin(const Affine2& world, float alpha, std::optional<Rect> clip, const Rect& placed) {
     _world = world;
+    _placed = placed;
     _alpha = alpha;
     _clip = clip;
 }

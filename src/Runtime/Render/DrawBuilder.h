@@ -14,9 +14,12 @@ class DrawBuilder {
 public:
     explicit DrawBuilder(std::vector<DrawCommand>& out) : _out(out) {}
 
-    void Begin(const Affine2& world, float alpha, std::optional<Rect> clip);
+    // `placed`: the graphic's rectangle in its own space, as the walk placed it.
+    void Begin(const Affine2& world, float alpha, std::optional<Rect> clip, const Rect& placed);
 
     const Affine2& World() const { return _world; }
+    // What a graphic draws in, without climbing the tree to place its rectangle again.
+    const Rect& Placed() const { return _placed; }
     float Alpha() const { return _alpha; }
 
     // A rectangle of the texture (uv 0..1) over a local rectangle.
@@ -32,6 +35,7 @@ private:
     Affine2 _world;
     float _alpha = 1.f;
     std::optional<Rect> _clip;
+    Rect _placed;
 };
 
 } // namespace Runtime

@@ -3,6 +3,7 @@
 #include "Runtime/Input.h"
 #include "Runtime/Object.h"
 #include "Runtime/Render/DrawBuilder.h"
+#include "Runtime/Render/Renderer.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Graphic.h"
 #include "Runtime/UI/LayoutRebuilder.h"
@@ -22,17 +23,39 @@ constexpr size_t MAX_DAMAGE_RECTS = 16;
 // Rectangles whose union adds at most this many pixels to theirs are redrawn as one: a region
 // costs a pass over the commands, which is worth more than so few pixels.
 constexpr float MERGE_SLACK_PIXELS = 64.f * 64.f;
+// How far the diff looks for a command's match (a row's commands, entering or leaving), and how
+// many unmatched ones in a row it takes to give up pairing the rest.
+constexpr size_t MATCH_WINDOW = 16;
+constexpr size_t MAX_UNMATCHED_RUN = 32;
 
 void PopulateAll(Canvas& canvas, std::vector<DrawCommand>& out) {
     DrawBuilder builder(out);
     for (const auto& item : canvas.CollectDrawItems()) {
-        builder.Begin(item.world, item.alpha, item.clip);
+        builder.Begin(item.world, item.alpha, item.clip, item.rect);
         item.graphic->Populate(builder);
     }
 }
 
 bool Overlap(const Rect& a, const Rect& b) {
     return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax();
+}
+
+int64_t Area(std::span<const Rect> rects) {
+    int64_t sum = 0;
+    for (const Rect& r : rects)
+        sum += static_cast<int64_t>(r.width) * static_cast<int64_t>(r.height);
+    return sum;
+}
+
+// Equal, or quads that land on the same pixels looking the same: either way they draw the same.
+bool DrawTheSame(const DrawCommand& a, const DrawCommand& b, int screenHeight) {
+    if (a == b)
+        return true;
+    if (a.kind != DrawCommand::Kind::Quad || b.kind != DrawCommand::Kind::Quad || a.texture != b.texture ||
+        a.textureVersion != b.textureVersion || !(a.uv == b.uv) || !(a.color == b.color) || a.clip != b.clip)
+        return false;
+    const SDL_Rect p = Renderer::QuadPixels(a, screenHeight), q = Renderer::QuadPixels(b, screenHeight);
+    return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
 }
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -68,6 +91,7 @@ std::vector<DrawCommand> FrameBuilder::Build() {
 
 void FrameBuilder::InvalidateAll() {
     _treeVersion = 0;
+    _extents.Clear();
     for (auto& entry : _canvases)
         entry.pieces.clear();
 }
@@ -108,6 +132,7 @@ bool FrameBuilder::Refresh() {
     _screenWidth = Input::ScreenWidth();
     _screenHeight = Input::ScreenHeight();
     _treeVersion = Component::TreeVersion();
+    _extents.Clear();
     std::vector<CanvasDraw> next;
     for (auto* canvas : Canvas::RootCanvases()) {
         auto it = std::find_if(_canvases.begin(), _canvases.end(),
@@ -128,17 +153,47 @@ bool FrameBuilder::Refresh() {
 
 void FrameBuilder::MarkChanged() {
     TrackedComponent::Poll([this](TrackedComponent& changed, bool layout) {
-        if (auto* graphic = dynamic_cast<const Graphic*>(&changed))
-            _changedGraphics.insert(graphic);
+        Changed(changed);
         Canvas* canvas = DrawingCanvas(changed.GetObject());
         if (!canvas)
             return;
         for (auto& entry : _canvases)
             if (entry.canvas == canvas) {
+                // A canvas laid out whole needs no subtree of its own.
+                if (layout && !entry.layoutDirty)
+                    entry.layoutRoots.push_back(LayoutRebuilder::LayoutRoot(changed.GetObject()).Weak());
                 entry.dirty = true;
-                entry.layoutDirty = entry.layoutDirty || layout;
             }
     });
+}
+
+void FrameBuilder::LayOut(CanvasDraw& entry) {
+    if (entry.layoutDirty) {
+        LayoutRebuilder::Rebuild(entry.canvas->GetObject());
+        return;
+    }
+    std::vector<Object*> roots;
+    for (const auto& weak : entry.layoutRoots)
+        if (Object* root = weak.Get())
+            roots.push_back(root);
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    auto within = [&](const Object& object) {
+        for (const Object* o = object.Parent(); o; o = o->Parent())
+            if (std::binary_search(roots.begin(), roots.end(), o))
+                return true;
+        return false;
+    };
+    // A subtree inside another one is laid out with it.
+    for (Object* root : roots)
+        if (!within(*root))
+            LayoutRebuilder::Rebuild(*root);
+}
+
+void FrameBuilder::Changed(const TrackedComponent& component) {
+    if (auto* graphic = dynamic_cast<const Graphic*>(&component))
+        _changedGraphics.insert(graphic);
+    _extents.Invalidate(component.GetObject());
 }
 
 bool FrameBuilder::Update() {
@@ -153,16 +208,14 @@ bool FrameBuilder::Update() {
 
     bool laidOut = false;
     for (auto& entry : _canvases)
-        if (auto* canvas = entry.canvas.Get(); canvas && entry.dirty && entry.layoutDirty) {
-            LayoutRebuilder::Rebuild(canvas->GetObject());
+        if (auto* canvas = entry.canvas.Get();
+            canvas && entry.dirty && (entry.layoutDirty || !entry.layoutRoots.empty())) {
+            LayOut(entry);
             laidOut = true;
         }
     // What layout just wrote is part of this rebuild, not a change for the next frame.
     if (laidOut)
-        TrackedComponent::Poll([this](TrackedComponent& changed, bool) {
-            if (auto* graphic = dynamic_cast<const Graphic*>(&changed))
-                _changedGraphics.insert(graphic);
-        });
+        TrackedComponent::Poll([this](TrackedComponent& changed, bool) { Changed(changed); });
 
     std::vector<DrawCommand> next;
     for (auto& entry : _canvases) {
@@ -171,15 +224,19 @@ bool FrameBuilder::Update() {
             Populate(entry);
         entry.dirty = false;
         entry.layoutDirty = false;
+        entry.layoutRoots.clear();
         next.insert(next.end(), entry.commands.begin(), entry.commands.end());
     }
     _changedGraphics.clear();
     Diff(_commands, next);
+    _shift.reset();
+    if (_allowShift && !_damage.empty())
+        TryShift(next);
     _commands = std::move(next);
     return !_damage.empty();
 }
 
-void FrameBuilder::Populate(CanvasDraw& entry) const {
+void FrameBuilder::Populate(CanvasDraw& entry) {
     std::vector<DrawCommand> commands;
     std::vector<Piece> pieces;
     commands.reserve(entry.commands.size());
@@ -200,7 +257,7 @@ void FrameBuilder::Populate(CanvasDraw& entry) const {
         cursor = it->second + 1;
         return &entry.pieces[it->second];
     };
-    for (const auto& item : entry.canvas->CollectDrawItems()) {
+    for (const auto& item : entry.canvas->CollectDrawItems(&_extents)) {
         Piece now{{}, item.world, item.alpha, item.clip, item.rect, commands.size(), 0};
         Piece* old = find(item.graphic);
         if (old && Reusable(entry, *old, now)) {
@@ -209,7 +266,7 @@ void FrameBuilder::Populate(CanvasDraw& entry) const {
                             std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(old->count)));
             now.graphic = std::move(old->graphic);
         } else {
-            builder.Begin(item.world, item.alpha, item.clip);
+            builder.Begin(item.world, item.alpha, item.clip, item.rect);
             item.graphic->Populate(builder);
             now.graphic = item.graphic->WeakAs<Graphic>();
         }
@@ -235,26 +292,66 @@ bool FrameBuilder::Reusable(const CanvasDraw& entry, const Piece& piece, const P
 void FrameBuilder::Diff(const std::vector<DrawCommand>& before, const std::vector<DrawCommand>& after) {
     size_t head = 0;
     const size_t shorter = std::min(before.size(), after.size());
-    while (head < shorter && before[head] == after[head])
+    while (head < shorter && DrawTheSame(before[head], after[head], _screenHeight))
         ++head;
     size_t tail = 0;
-    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    while (tail < shorter - head &&
+           DrawTheSame(before[before.size() - 1 - tail], after[after.size() - 1 - tail], _screenHeight))
         ++tail;
     const size_t beforeEnd = before.size() - tail, afterEnd = after.size() - tail;
-    // Pairs in between are compared in place even when the counts differ (a ruler that shows one
-    // tick more): what a pixel is drawn from stays the same wherever every pair touching it is
-    // equal, so a change far down the list does not damage the unchanged commands before it.
-    const size_t paired = std::min(beforeEnd, afterEnd);
-    for (size_t i = head; i < paired; ++i) {
-        if (before[i] == after[i])
+    // In between, commands are paired in order; the unpaired ones are damage. Wherever no
+    // unpaired command reaches, both lists draw the same commands in the same order.
+    auto within = [this](const std::vector<DrawCommand>& list, size_t from, size_t end,
+                         const DrawCommand& cmd) {
+        const size_t last = std::min(end, from + MATCH_WINDOW);
+        for (size_t k = from; k < last; ++k)
+            if (DrawTheSame(list[k], cmd, _screenHeight))
+                return k - from;
+        return MATCH_WINDOW;
+    };
+    size_t i = head, j = head, unmatched = 0;
+    while (i < beforeEnd && j < afterEnd && unmatched < MAX_UNMATCHED_RUN) {
+        if (DrawTheSame(before[i], after[j], _screenHeight)) {
+            ++i, ++j;
+            unmatched = 0;
             continue;
-        AddDamage(Bounds(before[i]));
-        AddDamage(Bounds(after[i]));
+        }
+        ++unmatched;
+        // How far on each command turns up in the other list.
+        const size_t inAfter = within(after, j + 1, afterEnd, before[i]);
+        const size_t inBefore = within(before, i + 1, beforeEnd, after[j]);
+        if (inAfter == MATCH_WINDOW && inBefore == MATCH_WINDOW) {
+            AddDamage(Bounds(before[i++]));
+            AddDamage(Bounds(after[j++]));
+        } else if (inBefore <= inAfter) {
+            AddDamage(Bounds(before[i++])); // gone: after[j] follows it in before
+        } else {
+            AddDamage(Bounds(after[j++])); // new: before[i] follows it in after
+        }
     }
-    for (size_t i = paired; i < beforeEnd; ++i)
+    for (; i < beforeEnd; ++i)
         AddDamage(Bounds(before[i]));
-    for (size_t i = paired; i < afterEnd; ++i)
-        AddDamage(Bounds(after[i]));
+    for (; j < afterEnd; ++j)
+        AddDamage(Bounds(after[j]));
+}
+
+void FrameBuilder::TryShift(const std::vector<DrawCommand>& next) {
+    std::vector<Rect> best = std::move(_damage);
+    int64_t least = Area(best);
+    for (const ContentShift& shift : ContentShift::Candidates(_commands, next, _screenWidth, _screenHeight)) {
+        _damage.clear();
+        std::vector<Rect> uncovered;
+        const auto moved = shift.Move(_commands, _screenHeight, uncovered);
+        Diff(moved, next);
+        for (const Rect& r : uncovered)
+            AddDamage(r);
+        if (const int64_t area = Area(_damage); area < least) {
+            least = area;
+            best.swap(_damage);
+            _shift = shift;
+        }
+    }
+    _damage = std::move(best);
 }
 
 void FrameBuilder::AddDamage(const Rect& rect) {

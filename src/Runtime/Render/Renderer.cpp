@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace Runtime {
 
@@ -69,14 +71,14 @@ void Renderer::BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 
         SDL_UnlockSurface(_surface);
 }
 
-SDL_Rect Renderer::Pixels(const Rect& rect) const {
+SDL_Rect Renderer::Pixels(const Rect& rect, int height) {
     const int x0 = static_cast<int>(std::floor(rect.xMin())), x1 = static_cast<int>(std::ceil(rect.xMax()));
     const int y0 = static_cast<int>(std::floor(rect.yMin())), y1 = static_cast<int>(std::ceil(rect.yMax()));
-    return {x0, _height - y1, x1 - x0, y1 - y0};
+    return {x0, height - y1, x1 - x0, y1 - y0};
 }
 
-SDL_Rect Renderer::QuadPixels(const DrawCommand& cmd) const {
-    const SDL_FRect dst{cmd.dst.x, static_cast<float>(_height) - cmd.dst.yMax(), cmd.dst.width,
+SDL_Rect Renderer::QuadPixels(const DrawCommand& cmd, int height) {
+    const SDL_FRect dst{cmd.dst.x, static_cast<float>(height) - cmd.dst.yMax(), cmd.dst.width,
                         cmd.dst.height};
     // Every edge rounded to its nearest pixel, whichever way the quad is drawn, so that
     // neighbours meet without a gap or an overlap.
@@ -280,6 +282,37 @@ int Renderer::DrawPieces(const DrawCommand& cmd, Span span, int64_t frame) {
     return calls;
 }
 
+bool Renderer::MovePixels(const Rect& area, int dx, int dy) {
+    if (!_surface || _surface->format->BytesPerPixel != 4)
+        return false;
+    SDL_Rect pixels = Pixels(area);
+    const SDL_Rect target{0, 0, _surface->w, _surface->h};
+    if (!SDL_IntersectRect(&pixels, &target, &pixels))
+        return true;
+    // In SDL's rows y grows downwards.
+    const int down = -dy;
+    const int w = pixels.w - std::abs(dx), h = pixels.h - std::abs(down);
+    if (w <= 0 || h <= 0)
+        return true;
+    SDL_RenderFlush(_renderer);
+    if (SDL_MUSTLOCK(_surface) && SDL_LockSurface(_surface) != 0)
+        return false;
+    const int fromX = pixels.x + std::max(0, -dx), toX = pixels.x + std::max(0, dx);
+    auto row = [&](int y) {
+        return static_cast<uint8_t*>(_surface->pixels) + static_cast<ptrdiff_t>(y) * _surface->pitch;
+    };
+    // Rows in the order that reads each before it is overwritten.
+    for (int i = 0; i < h; ++i) {
+        const int k = down > 0 ? h - 1 - i : i;
+        const int fromY = pixels.y + std::max(0, -down) + k, toY = pixels.y + std::max(0, down) + k;
+        std::memmove(row(toY) + static_cast<ptrdiff_t>(toX) * 4,
+                     row(fromY) + static_cast<ptrdiff_t>(fromX) * 4, static_cast<size_t>(w) * 4);
+    }
+    if (SDL_MUSTLOCK(_surface))
+        SDL_UnlockSurface(_surface);
+    return true;
+}
+
 int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
     const SDL_Rect whole = QuadPixels(cmd);
     const bool hasPixels = whole.w > 0 && whole.h > 0;
@@ -317,10 +350,16 @@ int Renderer::DrawQuad(const DrawCommand& cmd, int64_t frame) {
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
         return 1;
     }
-    // A quad drawn again goes through a pre-scaled, pre-tinted copy: a plain blended blit.
+    // A quad drawn again goes through a pre-scaled, pre-tinted copy: a plain blended blit. So
+    // does one under a mask at once: SDL draws a quad cut by a clip, or tinted, a little
+    // differently from the copy, and a scrolled list moves these pixels on instead of drawing
+    // them again.
     if (static_cast<int64_t>(whole.w) * whole.h <= BAKE_LIMIT) {
         const Color32 tint{Byte(cmd.color.r), Byte(cmd.color.g), Byte(cmd.color.b), Byte(cmd.color.a)};
-        if (SDL_Texture* baked = _textures.GetBaked(cmd.texture, src, whole.w, whole.h, tint, frame)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(_renderer, &clip);
+        const bool now = cmd.clip || (SDL_RenderIsClipEnabled(_renderer) && !Inside(whole, clip));
+        if (SDL_Texture* baked = _textures.GetBaked(cmd.texture, src, whole.w, whole.h, tint, frame, now)) {
             SDL_RenderCopy(_renderer, baked, nullptr, &whole);
             return 1;
         }

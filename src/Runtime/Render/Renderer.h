@@ -39,6 +39,13 @@ public:
     // Redraws only the given screen rectangles (pixels, y up, apart from each other): clears
     // each and draws, in order, the commands that touch it. The rest of the target stays.
     int DrawRegions(const std::vector<DrawCommand>& commands, std::span<const Rect> regions, int64_t frame);
+    // Moves the pixels of `area` (whole pixels, y up) by dx, dy within it, on the headless
+    // surface; what has no source inside the area is left as it was. False without a surface.
+    bool MovePixels(const Rect& area, int dx, int dy);
+    // Where a quad lands on a target `height` pixels high (SDL pixels, y down), each edge rounded.
+    static SDL_Rect QuadPixels(const DrawCommand& cmd, int height);
+    // A y-up rectangle on such a target, rounded outwards (how clips are set).
+    static SDL_Rect Pixels(const Rect& rect, int height);
     TextureCache& Textures() { return _textures; }
     // Off draws every command (what the skipping is checked against).
     void SetSkipCovered(bool skip) { _skipCovered = skip; }
@@ -62,8 +69,8 @@ private:
     uint32_t AddPieces(const SDL_Rect& area, const SDL_Rect& touched, std::span<const SDL_Rect> covers);
     // The pixels an opaque quad certainly paints over (its rounded rectangle within its clip).
     std::optional<SDL_Rect> Cover(const DrawCommand& cmd, int64_t frame);
-    SDL_Rect Pixels(const Rect& rect) const;           // a y-up rectangle, rounded outwards
-    SDL_Rect QuadPixels(const DrawCommand& cmd) const; // where a quad lands, each edge rounded
+    SDL_Rect Pixels(const Rect& rect) const { return Pixels(rect, _height); }
+    SDL_Rect QuadPixels(const DrawCommand& cmd) const { return QuadPixels(cmd, _height); }
     void SetClip(const std::optional<Rect>& clip);
     // A translucent colour over `rect` within the clip, as SDL blends it.
     void BlendFill(const SDL_Rect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 a);

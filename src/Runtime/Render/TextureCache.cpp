@@ -93,7 +93,7 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Texture2D>& texture, 
 }
 
 SDL_Texture* TextureCache::GetBaked(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src,
-                                    int w, int h, Color32 tint, int64_t frame) {
+                                    int w, int h, Color32 tint, int64_t frame, bool now) {
     if (!texture || w <= 0 || h <= 0)
         return nullptr;
     const uint32_t tintWord =
@@ -110,7 +110,7 @@ SDL_Texture* TextureCache::GetBaked(const std::shared_ptr<const Texture2D>& text
     }
     // Baking costs several passes over the copy: worth it only for a quad that is drawn again,
     // so a page's first frame draws each quad scaled at once.
-    if (_seen.try_emplace(key, frame).second)
+    if (_seen.try_emplace(key, frame).second && !now)
         return nullptr;
     _seen.erase(key);
     // Cut, scale and tint in ARGB words, rows from the top.

@@ -34,9 +34,10 @@ public:
     // Blended unless the picture is opaque and drawn at full alpha (alphaMod 255).
     SDL_Texture* Get(const std::shared_ptr<const Texture2D>& texture, int64_t frame, uint8_t alphaMod = 0);
     // A cut of the texture already scaled to w x h and tinted: the software renderer then
-    // copies it one to one, its fast path. Kept only while it is drawn every frame.
+    // copies it one to one, its fast path. Kept only while it is drawn every frame. `now`:
+    // baked at first sight too (what SDL would draw differently from the copy).
     SDL_Texture* GetBaked(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src, int w, int h,
-                          Color32 tint, int64_t frame);
+                          Color32 tint, int64_t frame, bool now = false);
     // The colour of a small cut whose pixels are all the same (a sliced plate's middle), which
     // is then filled instead of scaled; none for larger cuts or mixed pixels.
     std::optional<Color32> Uniform(const std::shared_ptr<const Texture2D>& texture, const SDL_Rect& src);

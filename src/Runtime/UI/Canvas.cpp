@@ -8,6 +8,7 @@
 #include "Runtime/UI/LayoutRebuilder.h"
 #include "Runtime/UI/Mask.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/SubtreeExtents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +46,41 @@ Rect Screen() {
     return {0.f, 0.f, static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
 }
 
+// Rounding apart, an extent holds every rectangle of its subtree; this much more makes sure.
+constexpr float EXTENT_MARGIN = 0.5f;
+
+// Where a subtree reaches in its parent's space.
+struct Extent {
+    Rect rect;
+    bool any = false;
+    bool bounded = true; // false when an object in it has no rectangle of its own
+
+    void Add(const Extent& e) {
+        bounded = bounded && e.bounded;
+        if (!e.any)
+            return;
+        rect =
+            any ? Rect::MinMax({std::min(rect.xMin(), e.rect.xMin()), std::min(rect.yMin(), e.rect.yMin())},
+                               {std::max(rect.xMax(), e.rect.xMax()), std::max(rect.yMax(), e.rect.yMax())})
+                : e.rect;
+        any = true;
+    }
+};
+
 // `parentRect`: the parent's rectangle in its own space (the screen when it has none).
-void Collect(const Object& object, const Affine2& parentWorld, const Rect& parentRect, float alpha,
-             std::optional<Rect> clip, std::vector<Canvas::DrawItem>& out) {
+// `extents`: what earlier walks learnt of subtrees, taken and kept up to date when given.
+Extent Collect(const Object& object, const Affine2& parentWorld, const Rect& parentRect, float alpha,
+               std::optional<Rect> clip, std::vector<Canvas::DrawItem>& out, SubtreeExtents* extents) {
     if (!object.ActiveInHierarchy() || object.IsDestroying())
-        return;
+        return {};
     auto* rt = object.GetComponent<RectTransform>();
     const auto placed = rt ? std::optional(rt->PlaceIn(parentRect)) : std::nullopt;
     const Affine2 world = placed ? parentWorld * placed->local : parentWorld;
     const Rect rect = placed ? placed->rect : Screen();
+    // A subtree wholly outside its mask draws nothing, however many rows it holds.
+    if (const Rect* known = extents && clip && placed ? extents->Find(object, rect) : nullptr;
+        known && !Overlaps(*clip, WorldBounds(world, *known)))
+        return {WorldBounds(placed->local, *known), true, true};
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
         alpha *= std::clamp(group->alpha, 0.f, 1.f);
     auto* mask = object.GetComponent<Mask>();
@@ -68,8 +95,16 @@ void Collect(const Object& object, const Affine2& parentWorld, const Rect& paren
         const Rect bounds = WorldBounds(world, rect);
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
+    Extent reach{rect, true, placed.has_value()};
     for (size_t i = 0; i < object.ChildCount(); ++i)
-        Collect(*object.Child(i), world, rect, alpha, clip, out);
+        reach.Add(Collect(*object.Child(i), world, rect, alpha, clip, out, extents));
+    if (!reach.bounded)
+        return reach;
+    const Rect extent{reach.rect.x - EXTENT_MARGIN, reach.rect.y - EXTENT_MARGIN,
+                      reach.rect.width + 2 * EXTENT_MARGIN, reach.rect.height + 2 * EXTENT_MARGIN};
+    if (extents)
+        extents->Store(object, rect, extent);
+    return {WorldBounds(placed->local, extent), true, true};
 }
 
 } // namespace
@@ -94,11 +129,11 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
-std::vector<Canvas::DrawItem> Canvas::CollectDrawItems() const {
+std::vector<Canvas::DrawItem> Canvas::CollectDrawItems(SubtreeExtents* extents) const {
     std::vector<DrawItem> items;
     const auto* rt = GetComponent<RectTransform>();
     const Rect parent = rt ? rt->ParentRectInParentSpace() : Screen();
-    Collect(GetObject(), Affine2::Identity(), parent, 1.f, std::nullopt, items);
+    Collect(GetObject(), Affine2::Identity(), parent, 1.f, std::nullopt, items, extents);
     return items;
 }
 

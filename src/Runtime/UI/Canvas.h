@@ -11,6 +11,7 @@
 namespace Runtime {
 
 class Graphic;
+class SubtreeExtents;
 
 // The root of a UI tree, covering the screen. It scales its reference resolution to the screen
 // (matchWidthOrHeight 0: by width, 1: by height, between: geometric blend), so UI units are
@@ -37,8 +38,9 @@ public:
         float alpha;
         std::optional<Rect> clip;
     };
-    // The active graphics of this canvas in draw order, with their placement.
-    std::vector<DrawItem> CollectDrawItems() const;
+    // The active graphics of this canvas in draw order, with their placement. `extents`, when
+    // given, lets the walk pass over subtrees out of their masks' sight (see SubtreeExtents).
+    std::vector<DrawItem> CollectDrawItems(SubtreeExtents* extents = nullptr) const;
 
     // Root canvases of the current application, in draw order.
     static std::vector<Canvas*> RootCanvases();

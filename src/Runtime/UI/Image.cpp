@@ -35,7 +35,7 @@ void Image::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
     if (!rt)
         return;
-    const Rect r = rt->rect();
+    const Rect r = builder.Placed();
     switch (type) {
     case Type::Sliced:
         if (sprite && sprite->HasBorder()) {

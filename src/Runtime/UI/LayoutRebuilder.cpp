@@ -27,6 +27,16 @@ void LayoutRebuilder::Rebuild(Object& root) {
     ArrangeDown(root);
 }
 
+Object& LayoutRebuilder::LayoutRoot(Object& object) {
+    Object* root = &object;
+    while (Object* parent = root->Parent()) {
+        if (!Enabled<LayoutGroup>(*parent))
+            break;
+        root = parent;
+    }
+    return *root;
+}
+
 void LayoutRebuilder::FitUp(Object& object) {
     if (!Live(object))
         return;

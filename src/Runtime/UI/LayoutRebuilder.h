@@ -11,6 +11,9 @@ class RectTransform;
 class LayoutRebuilder {
 public:
     static void Rebuild(Object& root);
+    // The subtree that a layout change on `object` can reach: up while a group arranges it.
+    // Rebuilding it gives what rebuilding the whole tree gives.
+    static Object& LayoutRoot(Object& object);
 
     // What a child asks of a layout group along an axis (0 width, 1 height): a LayoutElement's
     // preferred size, else its group's or graphic's, else its present size.

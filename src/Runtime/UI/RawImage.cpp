@@ -21,7 +21,7 @@ void RawImage::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
     if (!rt)
         return;
-    builder.AddQuad(rt->rect(), uvRect, color, texture);
+    builder.AddQuad(builder.Placed(), uvRect, color, texture);
 }
 
 std::optional<float> RawImage::PreferredSize(int axis) const {

@@ -32,8 +32,11 @@ const TextLayout& Text::LayoutFor(float width) const {
 
 const TextLayout& Text::Layout() const {
     auto* rt = rectTransform();
-    const float width = rt && horizontalOverflow == HorizontalOverflow::Wrap ? rt->Size().x : 0.f;
-    return LayoutFor(width);
+    return LayoutIn(rt ? rt->Size() : Vector2{});
+}
+
+const TextLayout& Text::LayoutIn(Vector2 size) const {
+    return LayoutFor(horizontalOverflow == HorizontalOverflow::Wrap ? size.x : 0.f);
 }
 
 std::optional<float> Text::PreferredSize(int axis) const {
@@ -52,12 +55,11 @@ bool Text::Fits() const {
     return layout.Width() <= size.x + 0.5f && layout.Height() <= size.y + 0.5f;
 }
 
-void Text::ReportFit() const {
+void Text::ReportFit(Vector2 size) const {
     if (_lastSlot < 0 || !_slots[_lastSlot].key)
         return;
     const Slot& last = _slots[_lastSlot];
     const Key& key = *last.key;
-    const Vector2 size = rectTransform()->Size();
     if (_fitReported && _fitReported->first == key && _fitReported->second == size)
         return;
     _fitReported = {{key, size}};
@@ -71,9 +73,9 @@ void Text::Populate(DrawBuilder& builder) const {
     auto* rt = rectTransform();
     if (!rt || text.empty())
         return;
-    const Rect r = rt->rect();
-    const TextLayout& layout = Layout();
-    ReportFit();
+    const Rect r = builder.Placed();
+    const TextLayout& layout = LayoutIn(r.size());
+    ReportFit(r.size());
     const Vector2 align = AnchorFraction(alignment);
     // Whole pixels keep glyphs sharp on an unscaled canvas.
     const float blockTop = std::round(r.yMax() - (r.height - layout.Height()) * (1.f - align.y));

@@ -73,8 +73,11 @@ private:
     };
     bool Matches(const Key& key, float width) const;
     const TextLayout& LayoutFor(float width) const;
+    // The layout in a rectangle of this size (the present one, known to the caller).
+    const TextLayout& LayoutIn(Vector2 size) const;
 
-    void ReportFit() const;
+    // `size`: the present rectangle's.
+    void ReportFit(Vector2 size) const;
 
     mutable Slot _slots[2];
     mutable int _lastSlot = -1; // the layout last asked for, for the fit report
