@@ -21,8 +21,10 @@ namespace {
 // Past this many separate rectangles the two whose union adds least are merged.
 constexpr size_t MAX_DAMAGE_RECTS = 16;
 // Rectangles whose union adds at most this many pixels to theirs are redrawn as one: a region
-// costs a pass over the commands, which is worth more than so few pixels.
+// costs a pass over the commands, which is worth more than so few pixels. On a small screen the
+// slack stays a small share of it, or merged strips would make every frame a full redraw.
 constexpr float MERGE_SLACK_PIXELS = 64.f * 64.f;
+constexpr float MERGE_SLACK_SCREEN_SHARE = 1.f / 256.f;
 // How far the diff looks for a command's match (a row's commands, entering or leaving), and how
 // many unmatched ones in a row it takes to give up pairing the rest.
 constexpr size_t MATCH_WINDOW = 16;
@@ -381,10 +383,12 @@ void FrameBuilder::AddDamage(const Rect& rect) {
 
 void FrameBuilder::Insert(Rect r) {
     // Merge with whatever it overlaps or lies close to, until it does neither.
+    const float screen = static_cast<float>(_screenWidth) * static_cast<float>(_screenHeight);
+    const float slack = std::min(MERGE_SLACK_PIXELS, screen * MERGE_SLACK_SCREEN_SHARE);
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < _damage.size(); ++i) {
-            if (!Overlap(_damage[i], r) && Waste(_damage[i], r) > MERGE_SLACK_PIXELS)
+            if (!Overlap(_damage[i], r) && Waste(_damage[i], r) > slack)
                 continue;
             r = Union(_damage[i], r);
             _damage.erase(_damage.begin() + static_cast<std::ptrdiff_t>(i));
