@@ -40,10 +40,6 @@ protected:
     std::string Language(const char* key) {
         return Zove::Managers::LanguageManager::Instance()->GetLanguage(key);
     }
-    void PressBack() {
-        driver.PressBack();
-        Step();
-    }
     // Taps the field, types the text in place of what it held and ends the edit.
     void TypeInto(Runtime::InputField* field, const std::string& text) {
         ASSERT_NE(field, nullptr);

@@ -2,7 +2,6 @@
 
 #include "App/HomeRig.h"
 #include "Runtime/UI/Button.h"
-#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
@@ -47,12 +46,6 @@ protected:
         return true;
     }
 
-    static void Unlock() {
-        if (Page())
-            if (auto* plane = Page()->LockButtonPlane.Get())
-                plane->SetActive(false);
-    }
-
     // The open setting page of a kind (not the hidden template), or none.
     template <typename P> static P* Live() {
         if (!Page())
@@ -88,18 +81,6 @@ protected:
         return t ? t->text : "<none>";
     }
 
-    static Runtime::Vector2 Centre(const Runtime::Object& o) {
-        Runtime::Canvas::ForceUpdateCanvases();
-        auto* rect = o.GetComponent<Runtime::RectTransform>();
-        const auto corners = rect->GetWorldCorners();
-        return (corners[0] + corners[2]) * 0.5f;
-    }
-
-    void Tap(Runtime::Object* o) {
-        ASSERT_NE(o, nullptr) << "nothing to tap";
-        driver.Tap(Centre(*o));
-        Step();
-    }
     template <typename P> void TapIn(std::string_view path) {
         auto* o = In<P>(path);
         ASSERT_NE(o, nullptr) << "nothing to tap at " << path;
@@ -109,7 +90,7 @@ protected:
     // Drags horizontally from the object's centre and lets go, then waits for the glide.
     void DragBy(Runtime::Object* o, float dx) {
         ASSERT_NE(o, nullptr) << "nothing to drag";
-        const auto start = Centre(*o);
+        const auto start = CentreOf(*o);
         driver.TouchDown(start);
         for (int i = 1; i <= 10; ++i)
             driver.TouchMove({start.x + dx * static_cast<float>(i) / 10.f, start.y});

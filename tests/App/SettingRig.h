@@ -2,8 +2,6 @@
 
 #include "App/HomeRig.h"
 #include "Managers/LanguageManager.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/RectTransform.h"
 #include "Support/RecordingAudioOutput.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// The whole app signed in (HomeRig) with a person's hands: taps and drags by object, the device
-// frames of one command, and a recording stand-in of the audio output.
+// The whole app signed in (HomeRig) with the device frames of one command and a recording stand-in
+// of the audio output.
 class SettingRig : public HomeRig {
 protected:
     using Frame = Platform::SimulatedDevice::Frame;
@@ -52,39 +50,6 @@ protected:
         rect->anchorMax = {1, 1};
         rect->sizeDelta = {0, 0};
         return page;
-    }
-
-    static Runtime::Vector2 CentreOf(const Runtime::Object& object) {
-        Runtime::Canvas::ForceUpdateCanvases();
-        auto* rect = object.GetComponent<Runtime::RectTransform>();
-        if (!rect)
-            return {};
-        const auto corners = rect->GetWorldCorners();
-        return (corners[0] + corners[2]) * 0.5f;
-    }
-
-    void Tap(const Runtime::Object* object) {
-        ASSERT_NE(object, nullptr) << "nothing to tap";
-        driver.Tap(CentreOf(*object));
-        Step();
-    }
-    void Tap(const Runtime::Object* root, std::string_view path) {
-        ASSERT_NE(root, nullptr);
-        auto* found = root->Find(path);
-        ASSERT_NE(found, nullptr) << "nothing to tap at " << path;
-        Tap(found);
-    }
-    // Press at `from`, move to `to` in `frames` steps, release.
-    void Drag(Runtime::Vector2 from, Runtime::Vector2 to, int frames = 8) {
-        driver.TouchDown(from);
-        for (int i = 1; i <= frames; ++i)
-            driver.TouchMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
-        driver.TouchUp(to);
-        Step();
-    }
-    void PressBack() {
-        driver.PressBack();
-        Step();
     }
 
     // The frames of one command in one direction, as the device received them.
