@@ -5,7 +5,10 @@
 #include "Bluetooth/BluetoothManager.h"
 #include "Platform/Ble/SimulatedBleCentral.h"
 #include "Platform/Ble/SimulatedDevice.h"
+#include "Runtime/Input.h"
 #include "Runtime/Time.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
 #include "Session/DataManager.h"
 #include "UI/AppFixture.h"
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -145,6 +149,51 @@ protected:
                        ReceivedCount(0xA1) > 0 && !Page()->IsPullingRecords();
             },
             5000);
+    }
+
+    // A person's hands: taps and drags by object, the back key and the keyboard.
+    static Runtime::Vector2 CentreOf(const Runtime::Object& object) {
+        Runtime::Canvas::ForceUpdateCanvases();
+        auto* rect = object.GetComponent<Runtime::RectTransform>();
+        if (!rect)
+            return {};
+        const auto corners = rect->GetWorldCorners();
+        return (corners[0] + corners[2]) * 0.5f;
+    }
+
+    void Tap(const Runtime::Object* object) {
+        ASSERT_NE(object, nullptr) << "nothing to tap";
+        driver.Tap(CentreOf(*object));
+        Step();
+    }
+    void Tap(const Runtime::Object* root, std::string_view path) {
+        ASSERT_NE(root, nullptr);
+        auto* found = root->Find(path);
+        ASSERT_NE(found, nullptr) << "nothing to tap at " << path;
+        Tap(found);
+    }
+    // Press at `from`, move to `to` in `frames` steps, release.
+    void Drag(Runtime::Vector2 from, Runtime::Vector2 to, int frames = 8) {
+        driver.TouchDown(from);
+        for (int i = 1; i <= frames; ++i)
+            driver.TouchMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
+        driver.TouchUp(to);
+        Step();
+    }
+    void PressBack() {
+        driver.PressBack();
+        Step();
+    }
+    // Into the focused field, as the keyboard delivers it.
+    void Type(std::string_view text) {
+        Runtime::Input::QueueText(std::string(text));
+        Step();
+    }
+    // The lock plane put away, for tests of what lies under it.
+    static void Unlock() {
+        if (Page())
+            if (auto* plane = Page()->LockButtonPlane.Get())
+                plane->SetActive(false);
     }
 
     size_t ReceivedCount(uint8_t command) const {

@@ -67,12 +67,6 @@ protected:
         return true;
     }
 
-    static void Unlock() {
-        if (Page())
-            if (auto* plane = Page()->LockButtonPlane.Get())
-                plane->SetActive(false);
-    }
-
     // The open setting page of a kind (not the hidden template), or none.
     template <typename P> static P* Live() {
         if (!Page())
@@ -125,34 +119,6 @@ protected:
         return page;
     }
 
-    static Runtime::Vector2 CentreOf(const Runtime::Object& object) {
-        Runtime::Canvas::ForceUpdateCanvases();
-        auto* rect = object.GetComponent<Runtime::RectTransform>();
-        if (!rect)
-            return {};
-        const auto corners = rect->GetWorldCorners();
-        return (corners[0] + corners[2]) * 0.5f;
-    }
-
-    void Tap(const Runtime::Object* object) {
-        ASSERT_NE(object, nullptr) << "nothing to tap";
-        driver.Tap(CentreOf(*object));
-        Step();
-    }
-    void Tap(const Runtime::Object* root, std::string_view path) {
-        ASSERT_NE(root, nullptr);
-        auto* found = root->Find(path);
-        ASSERT_NE(found, nullptr) << "nothing to tap at " << path;
-        Tap(found);
-    }
-    // Press at `from`, move to `to` in `frames` steps, release.
-    void Drag(Runtime::Vector2 from, Runtime::Vector2 to, int frames = 8) {
-        driver.TouchDown(from);
-        for (int i = 1; i <= frames; ++i)
-            driver.TouchMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
-        driver.TouchUp(to);
-        Step();
-    }
     // Drags horizontally from the object's centre and lets go, then waits for the glide.
     void DragBy(const Runtime::Object* object, float dx) {
         ASSERT_NE(object, nullptr) << "nothing to drag";
@@ -160,11 +126,6 @@ protected:
         Drag(start, {start.x + dx, start.y}, 10);
         StepSeconds(1);
     }
-    void PressBack() {
-        driver.PressBack();
-        Step();
-    }
-
     // The frames of one command in one direction, as the device received them.
     std::vector<Frame> Received(uint8_t command, uint8_t readWrite) const {
         std::vector<Frame> out;
