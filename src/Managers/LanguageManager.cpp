@@ -37,6 +37,20 @@ std::optional<std::vector<Record>> ParseTable(std::string_view json, Read read) 
     return records;
 }
 
+// Reads `text` into `table` unless it is the text the table came from; false when unreadable.
+template <typename Record, typename Parse>
+bool Refresh(const std::string& text, std::optional<std::string>& readFrom, std::vector<Record>& table,
+             Parse parse) {
+    if (readFrom == text)
+        return true;
+    auto parsed = parse(text);
+    if (!parsed)
+        return false;
+    table = std::move(*parsed);
+    readFrom = text;
+    return true;
+}
+
 } // namespace
 
 void LanguageManager::Awake() {
@@ -87,17 +101,11 @@ Runtime::Task<> LanguageManager::Init() {
     auto languagesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, LANGUAGE_FILE);
     auto countriesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, COUNTRY_FILE);
     auto languages = co_await languagesLoad;
-    auto languageTable = languages ? ParseLanguages(languages->text) : std::nullopt;
-    if (languageTable)
-        languageList = std::move(*languageTable);
-    else
+    if (!languages || !Refresh(languages->text, _languageText, languageList, ParseLanguages))
         log.Error("语言表读取失败: {}/{}", BUNDLE, LANGUAGE_FILE);
 
     auto countries = co_await countriesLoad;
-    auto countryTable = countries ? ParseCountries(countries->text) : std::nullopt;
-    if (countryTable)
-        countryList = std::move(*countryTable);
-    else
+    if (!countries || !Refresh(countries->text, _countryText, countryList, ParseCountries))
         log.Error("国家表读取失败: {}/{}", BUNDLE, COUNTRY_FILE);
 
     if (!countryList.empty()) {

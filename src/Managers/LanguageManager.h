@@ -42,7 +42,8 @@ public:
     LanguageType languageType = LanguageType::English;
 
     // Loads both tables from the "language" bundle. A table that is missing or unreadable is
-    // logged and leaves the one held before, so start-up goes on.
+    // logged and leaves the one held before, so start-up goes on; one whose text has not changed
+    // is kept as it is.
     Runtime::Task<> Init();
 
     // The first entry with that key; a key not in the table gives the first entry's text, and
@@ -60,6 +61,11 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    // The texts the tables were read from: a table whose text is the same is not read again.
+    std::optional<std::string> _languageText;
+    std::optional<std::string> _countryText;
 };
 
 } // namespace Zove::Managers

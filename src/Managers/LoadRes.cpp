@@ -60,7 +60,7 @@ std::shared_ptr<Runtime::AssetBundle> LoadRes::OpenShippedInstead(const std::str
 Runtime::Task<> LoadRes::Init() {
     log.Info("资源初始化");
     if (resPosition == ResPosition::资源包) {
-        UnloadAllBundles(true);
+        UnloadChangedBundles();
         // Side by side: each load waits a frame for the bundle worker, not one after another.
         std::vector<Runtime::Task<std::shared_ptr<Runtime::AssetBundle>>> loads;
         for (const auto& name : commonList)
@@ -157,6 +157,17 @@ void LoadRes::UnloadBundle(const std::string& bundleName) {
         return;
     it->second->Unload(false);
     loadedBundles.erase(it);
+}
+
+void LoadRes::UnloadChangedBundles() {
+    for (auto it = loadedBundles.begin(); it != loadedBundles.end();) {
+        if (it->second->IsUnchangedFile(BundleFile(it->first))) {
+            ++it;
+            continue;
+        }
+        it->second->Unload(true);
+        it = loadedBundles.erase(it);
+    }
 }
 
 void LoadRes::UnloadAllBundles(bool unloadLoadedAssets) {

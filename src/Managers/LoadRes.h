@@ -45,6 +45,8 @@ public:
     std::map<std::string, std::shared_ptr<Runtime::AssetBundle>> loadedBundles;
 
     // Reopens the common bundles from the files now present, then loads the language tables.
+    // A bundle whose file still holds the bytes it was opened from stays open, with everything
+    // already read or decoded from it.
     Runtime::Task<> Init();
 
     Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadBundleAsync(std::string bundleName);
@@ -84,6 +86,8 @@ private:
 
     Runtime::Task<Raw> LoadRawAsync(std::string bundleName, std::string assetName, Runtime::AssetType type);
     Raw LoadRaw(const std::string& bundleName, const std::string& assetName, Runtime::AssetType type);
+    // Closes, with their loaded assets, the cached bundles that their file would not open the same.
+    void UnloadChangedBundles();
     std::shared_ptr<Runtime::AssetBundle> Admit(const std::string& bundleName,
                                                 std::shared_ptr<Runtime::AssetBundle> bundle);
     std::shared_ptr<Runtime::AssetBundle> Cached(const std::string& bundleName) const;

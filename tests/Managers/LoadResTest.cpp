@@ -123,3 +123,25 @@ TEST_F(Bundles, InitOpensTheCommonBundlesInOrderAndReopensThemFromNewerFiles) {
     EXPECT_EQ(res->LoadAsset<LoadRes::TextAsset>("common", "note")->text, "downloaded");
     EXPECT_EQ(LanguageManager::Instance()->GetLanguage("100001"), "new");
 }
+
+TEST_F(Bundles, InitKeepsWhatIsUnchangedAndRereadsWhatChanged) {
+    env.WriteShipped("common", {{"note", "text", "old"}});
+    env.WriteLanguages(env.ShippedFolder(), {{{"key", "100001"}, {"zh", "旧"}, {"en", "old"}}});
+    res->commonList = {"common", "language"};
+    ASSERT_TRUE(Finish(res->Init()));
+    const auto common = res->loadedBundles.at("common");
+    const auto* table = LanguageManager::Instance()->languageList.data();
+
+    ASSERT_TRUE(Finish(res->Init()));
+    EXPECT_EQ(res->loadedBundles.at("common"), common) << "unchanged: not reopened";
+    EXPECT_EQ(LanguageManager::Instance()->languageList.data(), table) << "unchanged: not parsed again";
+
+    // The same files rewritten in place: only their bytes tell.
+    env.WriteShipped("common", {{"note", "text", "new"}});
+    env.WriteLanguages(env.ShippedFolder(), {{{"key", "100001"}, {"zh", "新"}, {"en", "new"}}});
+    ASSERT_TRUE(Finish(res->Init()));
+    EXPECT_NE(res->loadedBundles.at("common"), common);
+    EXPECT_FALSE(common->IsLoaded()) << "the changed bundle is closed";
+    EXPECT_EQ(TextOf("common", "note"), "new");
+    EXPECT_EQ(LanguageManager::Instance()->GetLanguage("100001"), "new");
+}

@@ -228,6 +228,33 @@ TEST(AssetBundle, OpenByPathNamesTheBundleAfterItsFile) {
     fs::remove_all(dir);
 }
 
+TEST(AssetBundle, KnowsWhetherItsFileStillHoldsTheBytesItWasOpenedFrom) {
+    auto dir = fs::temp_directory_path() / fmt::format("zove-unchanged-{}", ::getpid());
+    fs::create_directories(dir);
+    const auto file = dir / "t.ab";
+    auto archive = [](std::string_view text) {
+        return ZipBuilder().Add("ab.json", Index({{"a", "text", "a.txt"}})).Add("a.txt", text).Build();
+    };
+    auto write = [&](std::string_view text) {
+        const auto bytes = archive(text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("hello");
+    auto bundle = AssetBundle::Open(file);
+    ASSERT_TRUE(bundle);
+    EXPECT_TRUE(bundle->IsUnchangedFile(file));
+    EXPECT_FALSE(bundle->IsUnchangedFile(kSample)) << "another file";
+    write("jello");
+    EXPECT_FALSE(bundle->IsUnchangedFile(file)) << "same size, other bytes";
+    write("hello");
+    EXPECT_TRUE(bundle->IsUnchangedFile(file)) << "the same bytes again";
+    EXPECT_FALSE(AssetBundle::OpenFromMemory("t", archive("hello"))->IsUnchangedFile(file)) << "no file";
+    bundle->Unload(false);
+    EXPECT_FALSE(bundle->IsUnchangedFile(file)) << "unloaded";
+    fs::remove_all(dir);
+}
+
 TEST(AssetBundleAsync, OpenCompletesOnTheMainThreadInALaterFrame) {
     int calls = 0;
     std::shared_ptr<AssetBundle> delivered;

@@ -17,6 +17,7 @@ const Logger log("AssetBundle");
 struct AssetBundle::Contents {
     std::unique_ptr<ZipArchive> archive;
     BundleIndex index;
+    std::filesystem::path file; // empty when opened from memory
 };
 
 AssetBundle::AssetBundle(Key, std::string name, std::shared_ptr<Contents> contents)
@@ -75,8 +76,12 @@ std::optional<std::vector<uint8_t>> AssetBundle::ReadFile(const std::filesystem:
 std::shared_ptr<AssetBundle::Contents> AssetBundle::Load(const std::filesystem::path& path,
                                                          std::string& error) {
     try {
-        if (auto bytes = ReadFile(path, error))
-            return Build(std::move(*bytes), error);
+        if (auto bytes = ReadFile(path, error)) {
+            auto contents = Build(std::move(*bytes), error);
+            if (contents)
+                contents->file = path;
+            return contents;
+        }
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }
@@ -230,6 +235,23 @@ std::optional<std::vector<uint8_t>> AssetBundle::LoadBytes(std::string_view name
     if (!bytes)
         log.Error("asset '{}' of bundle '{}' cannot be read: {}", name, _name, error);
     return bytes;
+}
+
+bool AssetBundle::IsUnchangedFile(const std::filesystem::path& path) const {
+    if (!_contents || _contents->file.empty() || _contents->file != path)
+        return false;
+    const auto& held = _contents->archive->Bytes();
+    std::error_code ec;
+    // A file of another size cannot hold the same bytes; skip reading it.
+    if (std::filesystem::file_size(path, ec) != held.size() || ec)
+        return false;
+    std::string error;
+    try {
+        const auto bytes = ReadFile(path, error);
+        return bytes && *bytes == held;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void AssetBundle::Unload(bool unloadLoadedAssets) {

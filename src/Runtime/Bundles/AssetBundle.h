@@ -48,6 +48,10 @@ public:
     // The stored bytes of an asset of any type.
     std::optional<std::vector<uint8_t>> LoadBytes(std::string_view name);
 
+    // Whether the bundle is open from that file and the file still holds the very bytes it was
+    // read from, so that opening it again would give the same bundle.
+    bool IsUnchangedFile(const std::filesystem::path& path) const;
+
     // Closes the archive. With unloadLoadedAssets the assets already handed out are released
     // too (they read as empty); without it they stay usable.
     void Unload(bool unloadLoadedAssets);

@@ -31,6 +31,8 @@ public:
     static std::optional<std::string> CheckEntryName(std::string_view name);
 
     bool Contains(std::string_view entry) const;
+    // The archive as it was opened; the bytes never change while it lives.
+    const std::vector<uint8_t>& Bytes() const { return _bytes; }
     // The whole entry, its checksum verified; nothing and the reason on failure.
     std::optional<std::vector<uint8_t>> Read(std::string_view entry, std::string& error);
 
