@@ -89,6 +89,8 @@ protected:
         EXPECT_NE(faq, nullptr);
         if (!faq)
             return nullptr;
+        // What sign-in still has on its way may hold a busy overlay over the page: let it land.
+        Settle(2);
         Tap(*faq->GetObject().Find("Content/Feedback"));
         return Under<FeedbackPage>(opener);
     }
