@@ -128,8 +128,13 @@ std::string HttpRequestManager::BuildUrl(std::string_view url,
     return full;
 }
 
-std::string HttpRequestManager::CredentialOrigin() const {
-    return Platform::UrlText::Origin(BaseUrl);
+const std::string& HttpRequestManager::CredentialOrigin() const {
+    // BaseUrl is a public field: compared, not trusted to go through SetBaseUrl.
+    if (_origin.empty() || _originOf != BaseUrl) {
+        _origin = Platform::UrlText::Origin(BaseUrl);
+        _originOf = BaseUrl;
+    }
+    return _origin;
 }
 
 Platform::HttpRequestSpec

@@ -313,9 +313,12 @@ private:
     std::vector<Platform::HttpHeader> MergeHeaders(std::vector<Platform::HttpHeader> start,
                                                    const std::optional<Platform::HttpFields>& customHeaders,
                                                    bool keepContentType) const;
-    std::string CredentialOrigin() const;
+    const std::string& CredentialOrigin() const;
 
     Platform::HttpFields _globalHeaders;
+    // The origin of `_originOf`, kept because BaseUrl seldom changes and every request needs it.
+    mutable std::string _originOf;
+    mutable std::string _origin;
     std::shared_ptr<HttpRequestConfig> _defaultConfig = std::make_shared<HttpRequestConfig>();
     struct InterceptEntry {
         int id;

@@ -157,6 +157,22 @@ TEST_F(HttpHeadersAndUrls, TheTokenGoesOnlyToTheCloudsOwnOrigin) {
     elsewhere.Stop();
 }
 
+TEST_F(HttpHeadersAndUrls, TheTokenFollowsTheBaseUrlWhenItIsAssignedDirectly) {
+    ZoveCloud::CloudServer elsewhere;
+    ASSERT_GT(elsewhere.Start(), 0);
+    elsewhere.State().PutFile("a.txt", "file a", "text/plain");
+    const std::string before = server.BaseUrl();
+    ASSERT_TRUE(Await(manager->Get("/files/a.txt")).IsSuccess);
+    EXPECT_EQ(Last().Header("token"), "T0K3N");
+
+    manager->BaseUrl = elsewhere.BaseUrl(); // a server switch that skips SetBaseUrl
+    ASSERT_TRUE(Await(manager->Get("/files/a.txt")).IsSuccess);
+    EXPECT_EQ(elsewhere.Requests().All().back().Header("token"), "T0K3N");
+    ASSERT_TRUE(Await(manager->Get(before + "/files/a.txt")).IsSuccess);
+    EXPECT_FALSE(Last().HasHeader("token"));
+    elsewhere.Stop();
+}
+
 TEST_F(HttpHeadersAndUrls, ABodyIsNeverCarriedToAnotherOrigin) {
     ZoveCloud::CloudServer elsewhere;
     ASSERT_GT(elsewhere.Start(), 0);

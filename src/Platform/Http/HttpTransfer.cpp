@@ -151,10 +151,13 @@ void HttpTransfer::ApplyBody() {
 void HttpTransfer::ApplyHeaders() {
     // No "100-continue" round trip for larger bodies.
     _headerList = _curl->slist_append(_headerList, "Expect:");
-    const bool sameOrigin =
-        !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
+    // Parsing the URL costs more than the rest of the request's setup: only for a bound header.
+    std::optional<bool> sameOrigin;
     for (const auto& h : _spec.headers) {
         if (h.originBound && !sameOrigin)
+            sameOrigin =
+                !_spec.credentialOrigin.empty() && UrlText::Origin(_spec.url) == _spec.credentialOrigin;
+        if (h.originBound && !*sameOrigin)
             continue;
         if (h.name.empty() || !SafeHeaderText(h.name) || !SafeHeaderText(h.value))
             continue;
