@@ -1,6 +1,8 @@
 #pragma once
-// A coloured box at a rectangle of its parent (bottom-left anchored), for render tests.
+// Render tests' helpers: a coloured box at a rectangle of its parent (bottom-left anchored), and
+// the count of pixels in which two pictures of the screen differ.
 #include "Runtime/Object.h"
+#include "Runtime/Render/Texture2D.h"
 #include "Runtime/UI/Image.h"
 #include "Runtime/UI/RectTransform.h"
 
@@ -14,4 +16,12 @@ inline Runtime::Image* RenderBox(const char* name, Runtime::Object* parent, Runt
     auto* image = o->AddComponent<Runtime::Image>();
     image->color = color;
     return image;
+}
+
+inline int DifferingPixels(const Runtime::Texture2D& a, const Runtime::Texture2D& b) {
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            differing += a.GetPixel32(x, y) != b.GetPixel32(x, y);
+    return differing;
 }

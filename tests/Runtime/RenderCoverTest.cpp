@@ -90,11 +90,7 @@ struct RenderCover : ::testing::Test {
         EXPECT_EQ(display->LastSkipped(), 0);
         const auto all = display->ReadPixels();
         display->SetSkipCovered(true);
-        int differing = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                differing += shown->GetPixel32(x, y) != all->GetPixel32(x, y);
-        return differing;
+        return DifferingPixels(*shown, *all);
     }
 };
 

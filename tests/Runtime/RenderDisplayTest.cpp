@@ -155,11 +155,7 @@ TEST_F(RenderDisplay, ChangesRedrawOnlyTheirRectanglesAndMatchAFullRedraw) {
         driver.Step();
         EXPECT_EQ(display->LastDrawnPixels(), screen);
         const auto full = display->ReadPixels();
-        int differing = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 200; ++x)
-                differing += partial->GetPixel32(x, y) != full->GetPixel32(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(*partial, *full), 0);
     }
 }
 
@@ -287,11 +283,7 @@ TEST_F(RenderDisplay, AScrolledListMatchesAFullRedraw) {
         display->Invalidate();
         driver.Step();
         const auto full = display->ReadPixels();
-        int differing = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 200; ++x)
-                differing += moved->GetPixel32(x, y) != full->GetPixel32(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(*moved, *full), 0);
     }
 }
 
@@ -384,11 +376,7 @@ TEST_F(RenderDisplay, FractionalNeighboursMeetTheSameWayEveryFrame) {
     display->Invalidate();
     driver.Step();
     const auto later = display->ReadPixels();
-    int differing = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x)
-            differing += first->GetPixel32(x, y) != later->GetPixel32(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferingPixels(*first, *later), 0);
     // Along the row of cells, inside their height, no background shows between them.
     for (int x = 101; x < 190; ++x)
         EXPECT_EQ(later->GetPixel32(x, 40), RED) << x;
