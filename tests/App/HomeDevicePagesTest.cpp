@@ -33,9 +33,6 @@ protected:
         SettingRig::TearDown();
     }
 
-    static Runtime::Object* Home(std::string_view path) {
-        return Page() ? Page()->GetObject().Find(path) : nullptr;
-    }
     // Taps the field, types the text in place of what it held and ends the edit.
     void TypeInto(Runtime::InputField* field, const std::string& text) {
         ASSERT_NE(field, nullptr);
@@ -57,27 +54,6 @@ protected:
         Page()->FetchDeviceList();
         return StepUntil([] { return !Page()->SharedDevices.empty(); }, 300);
     }
-    static HomePageDevicePage* Picker() {
-        auto* picker = Page() ? Page()->selectDevicePage.Get() : nullptr;
-        return picker ? picker->GetComponent<HomePageDevicePage>() : nullptr;
-    }
-    static HomePageDeviceItem* Row(const std::string& mac) {
-        for (auto& r : Picker()->deviceList)
-            if (auto* row = r.Get(); row && row->Mac() == mac)
-                return row;
-        return nullptr;
-    }
-    // The picker opened from the top bar, the row's menu swiped open and one of its buttons tapped.
-    void TapMenu(const std::string& mac, HomePageDeviceItem::MenuButton which) {
-        if (!Picker()->GetObject().ActiveSelf())
-            Tap(Home("TopBar/DeviceButton"));
-        auto* row = Row(mac);
-        ASSERT_NE(row, nullptr) << mac;
-        DragBy(&row->GetObject(), -0.6f * row->menuWidth);
-        ASSERT_TRUE(row->isMenuOpen);
-        Tap(&row->menuButtons[which]->GetObject());
-    }
-
     std::string bob;
 };
 

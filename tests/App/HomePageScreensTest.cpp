@@ -1,11 +1,10 @@
-#include "App/HomeRig.h"
+#include "App/HomeRigFull.h"
 #include "App/TextOverflow.h"
 #include "Runtime/UI/InputField.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/ScrollRect.h"
 #include "Runtime/UI/Text.h"
 #include "UI/Components/Account/SelectCountry.h"
-#include "UI/Pages/HomePage/CheckPasswordPage.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +26,7 @@ struct ScreenCase {
     Shown shown = Shown::Page;
 };
 
-class HomePageScreens : public HomeRig, public ::testing::WithParamInterface<ScreenCase> {
-protected:
-    void SetUp() override {
-        HomeRig::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The shipped home page itself, not the rig's bare one.
-        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-};
+class HomePageScreens : public HomeRigFull, public ::testing::WithParamInterface<ScreenCase> {};
 
 } // namespace
 
@@ -59,6 +48,7 @@ TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
     } else if (c.shown == Shown::Picker) {
         const std::string owner = server.State().AddUser({.email = "bo@zove.test", .pin = "135790"});
         server.State().AddDevice({"A4:C1:38:0F:22:B7", "书房 Zove", owner, false});
+        server.State().ShareDevice("A4:C1:38:0F:22:B7", userId);
     }
     ASSERT_TRUE(OpenHome(c.options));
     if (c.options.devicePresent && c.options.withDevice) {
@@ -66,28 +56,27 @@ TEST_P(HomePageScreens, DrawsEveryStateInBothLanguagesWithoutOverflow) {
     } else if (c.options.online) {
         ASSERT_TRUE(StepUntil([] { return Controls() && Controls()->controlsEnabled; }, 3000));
     }
+    ASSERT_TRUE(UntilSettled());
     StepSeconds(2);
-    Page()->LockButtonPlane->SetActive(false);
-    StepSeconds(1);
-    if (c.shown == Shown::Charts) {
-        // Scrolled down to the charts.
-        if (auto* scroll = Page()->normalScrollRect.Get())
-            scroll->SetVerticalNormalizedPosition(0.0f);
-    } else if (c.shown == Shown::Picker) {
-        server.State().ShareDevice("A4:C1:38:0F:22:B7", userId);
-        Page()->FetchDeviceList();
-        ASSERT_TRUE(StepUntil([] { return !Page()->SharedDevices.empty(); }, 300));
-        Page()->ShowDeviceList();
-    } else if (c.shown == Shown::Password) {
-        Page()->ShowLockPlane();
-        auto* check =
-            Page()->LockButtonPlane->GetComponentInChildren<Zove::UI::Pages::CheckPasswordPage>(true);
-        ASSERT_NE(check, nullptr);
-        check->GetObject().SetActive(true);
-        check->passwordInput->SetText("135790");
-        check->OnConfirm();
+    if (c.shown == Shown::Password) {
+        // Three idle minutes bring the plane up; a tap on it, the panel; a wrong password, its text.
+        Unlock();
+        StepSeconds(Zove::UI::Pages::HomePageCtrl::LOCK_TIME + 1);
+        OpenPasswordPanel();
+        TypePassword("135790");
+        Tap(Home(std::string(PASSWORD_PANEL) + "/Confirm"));
+        auto* check = Password();
         ASSERT_TRUE(StepUntil([&] { return !check->errorText->text.empty() && !Busy(); }, 300));
-        check->passwordInput->SetText("secret");
+        TypePassword("secret");
+    } else {
+        Unlock();
+        StepSeconds(1);
+    }
+    if (c.shown == Shown::Charts) {
+        ScrollToCharts();
+    } else if (c.shown == Shown::Picker) {
+        Tap(Home(DEVICE_BUTTON));
+        ASSERT_TRUE(Page()->selectDevicePage->ActiveSelf());
     }
     StepSeconds(1);
 
@@ -121,15 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class HomePagePull : public HomeRig {
+class HomePagePull : public HomeRigFull {
 protected:
-    void SetUp() override {
-        HomeRig::SetUp();
-        if (HasFatalFailure())
-            return;
-        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
     // A finger drags on the home page's scroll area by `dy` screen pixels (up positive).
     void DragOnScrollArea(float dy) {
         const auto bounds = Page()->normalScrollRect->GetComponent<Runtime::RectTransform>()->WorldBounds();

@@ -152,19 +152,23 @@ TEST_F(HomePageStats, LastKillLineShowsTheNewestRecordWithItsMarkup) {
     server.State().AddKillRecord(MAC, "2026-05-01 08:15:00", 10, 2);
     server.State().AddKillRecord(MAC, "2026-12-24 21:07:33", 10, 2);
     ASSERT_TRUE(OpenHome({}));
-    auto* text = Page()->lastRecordTimeTexts.Get();
-    ASSERT_TRUE(StepUntil([&] { return text->text != ""; }, 300));
-    EXPECT_EQ(text->text, "<b>21:07</b>   <size=30>2026/12/24</size>");
+    ASSERT_TRUE(UntilSettled());
+    EXPECT_EQ(Requests("GET", "/api/v1/stats/device/records"), 1u);
+    EXPECT_EQ(Page()->lastRecordTimeTexts->text, "<b>21:07</b>   <size=30>2026/12/24</size>");
 }
 
 TEST_F(HomePageStats, LastKillLineWithoutRecordsIsDashes) {
+    // The shipped line starts as dashes: held back, the reply must be what writes them.
+    server.Faults().Add("GET", "/api/v1/stats/device/records", FaultAction::Delay(1500ms));
     ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(StepUntil([&] { return Requests("GET", "/api/v1/stats/device/records") == 1; }, 300));
     auto* text = Page()->lastRecordTimeTexts.Get();
-    ASSERT_TRUE(StepUntil([&] { return text->text != ""; }, 300));
+    text->text = "not answered yet";
+    ASSERT_TRUE(UntilSettled());
     EXPECT_EQ(text->text, "--");
     // The MAC travels escaped.
     const auto asked = server.Requests().Matching("GET", "/api/v1/stats/device/records");
-    ASSERT_FALSE(asked.empty());
+    ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Param("device_sn"), MAC);
     EXPECT_NE(asked[0].query.find("A4%3AC1"), std::string::npos);
 }
@@ -187,24 +191,32 @@ TEST_F(HomePageStats, LastKillTextTable) {
 
 TEST_F(HomePageStats, BadgeShowsExactlyWhenSomethingIsUnread) {
     ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(UntilSettled());
     auto* dot = Page()->tipPoint.Get();
-    ASSERT_TRUE(StepUntil(
-        [&] { return Requests("GET", "/api/v1/notifications/unread-count") == 1 && !Busy(); }, 300));
+    EXPECT_EQ(Requests("GET", "/api/v1/notifications/unread-count"), 1u);
     EXPECT_FALSE(dot->ActiveSelf()) << "0, 0, 0";
 
+    // Leaving the message centre asks again.
     server.State().AddAnnouncement("Spring update", "New firmware");
-    Page()->GetMessageTypeList();
-    ASSERT_TRUE(StepUntil([&] { return dot->ActiveSelf(); }, 300)) << "0, 0, 1";
+    Unlock();
+    Tap(Home(MESSAGE_BUTTON));
+    ASSERT_TRUE(StepUntil([&] { return !Busy(); }, 3000));
+    EXPECT_FALSE(dot->ActiveSelf()) << "not before the home page asks";
+    PressBack();
+    ASSERT_TRUE(StepUntil([&] { return dot->ActiveSelf() && !Busy(); }, 300)) << "0, 0, 1";
 
     // No answer: the badge stays as it was and the network toast shows.
+    Tap(Home(MESSAGE_BUTTON));
+    ASSERT_TRUE(StepUntil([&] { return !Busy(); }, 3000));
     server.Faults().Add("GET", "/api/v1/notifications/unread-count",
                         std::vector<FaultAction>(4, FaultAction::Drop()));
+    const size_t asked = Requests("GET", "/api/v1/notifications/unread-count");
     const auto before = ToastCount("Network error, please try again");
-    Page()->GetMessageTypeList();
+    PressBack();
     ASSERT_TRUE(StepUntil(
-        [&] { return Requests("GET", "/api/v1/notifications/unread-count") >= 6 && !Busy(); }, 3000));
+        [&] { return Requests("GET", "/api/v1/notifications/unread-count") >= asked + 4 && !Busy(); }, 3000));
     EXPECT_TRUE(dot->ActiveSelf());
-    EXPECT_GE(ToastCount("Network error, please try again"), before);
+    EXPECT_GT(ToastCount("Network error, please try again"), before);
 }
 
 TEST_F(HomePageStats, RefreshHooksReadTheDeviceOverBle) {
@@ -264,6 +276,7 @@ TEST_F(HomePageStats, ChartsForTheFourPeriodsAndTodaysHeatMapFromTheCloud) {
     ASSERT_NE(charts, nullptr);
     auto* heat = charts->radarHeatmap.Get();
     ASSERT_TRUE(StepUntil([&] { return heat->GetDataPointCount() == 2 && !Busy(); }, 600));
+    Unlock();
 
     EXPECT_EQ(charts->totalText->text, "2");
     EXPECT_EQ(charts->barcharts[0]->data.size(), 24u);
@@ -280,7 +293,7 @@ TEST_F(HomePageStats, ChartsForTheFourPeriodsAndTodaysHeatMapFromTheCloud) {
     } periods[] = {{1, "weekly", 7}, {2, "monthly", 31}, {3, "annual", 12}, {0, "daily", 24}};
     for (const auto& p : periods) {
         const size_t heats = Requests("GET", "/api/v1/stats/device/heatmap");
-        charts->ChangeChart(p.index);
+        TapChartTab(p.index);
         ASSERT_TRUE(StepUntil(
             [&] { return Requests("GET", "/api/v1/stats/device/heatmap") == heats + 1 && !Busy(); }, 600))
             << p.name;
@@ -302,14 +315,25 @@ TEST_F(HomePageStats, AReplyForAPeriodNoLongerShownIsDropped) {
     auto* charts = Charts();
     ASSERT_TRUE(
         StepUntil([&] { return Requests("GET", "/api/v1/stats/device/heatmap") == 1 && !Busy(); }, 600));
+    Unlock();
+    ScrollToCharts();
     charts->totalText->text = "untouched";
-    // The monthly reply is slow; the user moves on to the week before it comes.
-    server.Faults().Add("GET", "/api/v1/stats/device/kill-count", FaultAction::Delay(300ms));
-    charts->ChangeChart(2);
+    // The monthly reply is slow. The busy overlay takes every tap until its watchdog lets go after
+    // half a minute (when the request also times out and is tried again); only then can the user
+    // move on to the week, before the month's answer comes.
+    server.Faults().Add("GET", "/api/v1/stats/device/kill-count", FaultAction::Delay(1500ms));
+    Tap(Home(std::string(CHART_TABS) + "2"));
     ASSERT_TRUE(server.Requests().WaitForCount("GET", "/api/v1/stats/device/kill-count", 2, 5s));
-    charts->ChangeChart(1);
+    Tap(Home(std::string(CHART_TABS) + "1"));
+    EXPECT_EQ(Requests("GET", "/api/v1/stats/device/kill-count"), 2u) << "the overlay took the tap";
+    driver.Step(1, Zove::UI::Components::LoadingUI::FORCE_HIDE_SECONDS);
+    ASSERT_FALSE(Busy());
+    Tap(Home(std::string(CHART_TABS) + "1"));
     ASSERT_TRUE(
         StepUntil([&] { return Requests("GET", "/api/v1/stats/device/heatmap") == 3 && !Busy(); }, 600));
+    EXPECT_EQ(server.Requests().Matching("GET", "/api/v1/stats/device/kill-count").back().Param("time_type"),
+              "monthly")
+        << "the month answered last";
     EXPECT_TRUE(charts->barcharts[2]->data.empty()) << "the monthly reply was not drawn";
     EXPECT_EQ(charts->barcharts[1]->data.size(), 7u);
     EXPECT_TRUE(charts->barcharts[1]->GetObject().ActiveSelf());
@@ -321,11 +345,12 @@ TEST_F(HomePageStats, AReplyWithoutDataLeavesTheChartAndStillAsksForTheHeatMap) 
     auto* charts = Charts();
     ASSERT_TRUE(
         StepUntil([&] { return Requests("GET", "/api/v1/stats/device/heatmap") == 1 && !Busy(); }, 600));
+    Unlock();
     const auto before = charts->barcharts[0]->data;
     charts->totalText->text = "kept";
     server.Faults().Add("GET", "/api/v1/stats/device/kill-count",
                         FaultAction::Reply(200, R"({"code": 200})"));
-    charts->ChangeChart(0);
+    TapChartTab(0);
     ASSERT_TRUE(
         StepUntil([&] { return Requests("GET", "/api/v1/stats/device/heatmap") == 2 && !Busy(); }, 600));
     EXPECT_EQ(charts->totalText->text, "kept");
@@ -336,16 +361,20 @@ TEST_F(HomePageStats, AReplyWithoutDataLeavesTheChartAndStillAsksForTheHeatMap) 
 
 TEST_F(HomePageStats, PasswordCheckUnlocksOnlyOn200) {
     ASSERT_TRUE(OpenHome({}));
+    ASSERT_TRUE(UntilSettled());
     auto* plane = Page()->LockButtonPlane.Get();
     auto* check = Password();
     ASSERT_NE(check, nullptr);
-    ASSERT_TRUE(UntilSettled());
-    Page()->ShowLockPlane();
+    // The plane comes up again after three idle minutes.
+    Unlock();
+    StepSeconds(Zove::UI::Pages::HomePageCtrl::LOCK_TIME + 1);
+    OpenPasswordPanel();
     auto* input = check->passwordInput.Get();
     EXPECT_EQ(input->contentType, Runtime::InputField::ContentType::Password);
+    auto* confirm = Home(std::string(PASSWORD_PANEL) + "/Confirm");
 
     // Empty: the failure text, nothing sent.
-    check->OnConfirm();
+    Tap(confirm);
     EXPECT_EQ(check->errorText->text, "Incorrect password");
     EXPECT_EQ(Requests("POST", "/api/v1/auth/password/verify"), 0u);
     EXPECT_FALSE(Busy());
@@ -364,12 +393,18 @@ TEST_F(HomePageStats, PasswordCheckUnlocksOnlyOn200) {
     for (const auto& c : cases) {
         if (c.reply)
             server.Faults().Add("POST", "/api/v1/auth/password/verify", FaultAction::Reply(200, c.reply));
-        input->SetText(c.password);
-        check->OnConfirm();
+        TypePassword(c.password);
+        EXPECT_EQ(input->GetText(), c.password);
+        EXPECT_EQ(input->TextComponent()->text, std::string(std::string_view(c.password).size(), '*'))
+            << "masked";
+        Tap(confirm);
         ++sent;
         ASSERT_TRUE(StepUntil(
             [&] { return Requests("POST", "/api/v1/auth/password/verify") == sent && !Busy(); }, 300));
         StepSeconds(0.1);
+        const auto body = nlohmann::json::parse(
+            server.Requests().Matching("POST", "/api/v1/auth/password/verify").back().body);
+        EXPECT_EQ(body["password"], c.password);
         EXPECT_EQ(input->GetText(), "") << c.password << " the field is always emptied";
         EXPECT_EQ(plane->ActiveSelf(), !c.unlocks);
         EXPECT_EQ(check->errorText->text, c.unlocks ? "" : "Incorrect password");

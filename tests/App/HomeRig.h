@@ -86,6 +86,7 @@ protected:
 
     // The BLE managers on the simulated central, made before the screen so that it uses them.
     void MakeBle(bool devicePresent) {
+        deviceInReach = devicePresent;
         if (devicePresent) {
             Platform::SimulatedBleCentral::Peripheral p;
             p.address = ADDRESS;
@@ -180,6 +181,13 @@ protected:
         driver.TouchUp(to);
         Step();
     }
+    // Drags horizontally from the object's centre and lets go, then waits for the glide.
+    void DragBy(const Runtime::Object* object, float dx) {
+        ASSERT_NE(object, nullptr) << "nothing to drag";
+        const auto start = CentreOf(*object);
+        Drag(start, {start.x + dx, start.y}, 10);
+        StepSeconds(1);
+    }
     void PressBack() {
         driver.PressBack();
         Step();
@@ -218,6 +226,8 @@ protected:
     std::shared_ptr<Platform::SimulatedDevice> device = std::make_shared<Platform::SimulatedDevice>();
     Zove::Bluetooth::BluetoothManager* bt = nullptr;
     Zove::Bluetooth::BLECommunicationManager* comm = nullptr;
+    // The simulated device answers (MakeBle).
+    bool deviceInReach = false;
 
 private:
     std::vector<Runtime::Subscription> _subscriptions;

@@ -1,96 +1,39 @@
 #pragma once
 
 #include "App/HomeRig.h"
+#include "Runtime/UI/Button.h"
+#include "Runtime/UI/InputField.h"
+#include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/ScrollRect.h"
 #include "UI/Pages/HomePage/CheckPasswordPage.h"
 #include "UI/Pages/HomePage/HomePageChartsCtrl.h"
 #include "UI/Pages/HomePage/HomePageDevicePage.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
-// The home rig with the charts, the last-kill line, the badge, the password panel on the lock
-// plane and the device picker in its template.
+// The home rig on the shipped home page: the charts, the last-kill line, the badge, the password
+// panel on the lock plane and the device picker, as a person reaches them.
 class HomeRigFull : public HomeRig {
 protected:
-    static std::string Chart(int i, int bars) {
-        return R"({"name": "Chart)" + std::to_string(i) + R"(", "active": false,
-          "components": [{"type": "Barchart", "dataCount": )" +
-               std::to_string(bars) + R"(, "sonTemplate": {"ref": "Normal/Charts/Bar"},
-            "parent": {"ref": "Normal/Charts/Chart)" +
-               std::to_string(i) + R"("}}]})";
+    static constexpr const char* DEVICE_BUTTON = "TopBar/DeviceButton";
+    static constexpr const char* MESSAGE_BUTTON = "TopBar/MessageButton";
+    static constexpr const char* CHART_TABS = "Normal/Scroll/Content/ChartsCard/Tabs/Tab";
+    static constexpr const char* PICKER_CLOSE = "SelectDevicePage/Panel/Close";
+    static constexpr const char* PASSWORD_PANEL = "LockButtonPlane/CheckPasswordPage";
+
+    void SetUp() override {
+        HomeRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
-    std::string Template() const override {
-        std::string t = HomeTemplate();
-        const std::string members = R"("fovSettingPage": {"ref": "Templates/Fov"},
-    "chartsCtrl": {"ref": "Normal/Charts"}, "lastRecordTimeTexts": {"ref": "Normal/LastKill"},
-    "tipPoint": {"ref": "Normal/TipPoint"}, "selectDevicePage": {"ref": "Picker"}})";
-        t.replace(t.find(R"("fovSettingPage": {"ref": "Templates/Fov"}})"),
-                  std::string(R"("fovSettingPage": {"ref": "Templates/Fov"}})").size(), members);
-        const std::string normalChildren =
-            R"({"name": "LastKill", "components": [{"type": "Text", "richText": true}]},
-      {"name": "TipPoint", "active": false},
-      {"name": "Charts", "components": [{"type": "HomePageChartsCtrl",
-        "barcharts": [{"ref": "Normal/Charts/Chart0"}, {"ref": "Normal/Charts/Chart1"},
-                      {"ref": "Normal/Charts/Chart2"}, {"ref": "Normal/Charts/Chart3"}],
-        "radarHeatmap": {"ref": "Normal/Charts/Heatmap"}, "totalText": {"ref": "Normal/Charts/Total"},
-        "changeChartBtns": [{"ref": "Normal/Charts/Tabs/S0"}, {"ref": "Normal/Charts/Tabs/S1"},
-                            {"ref": "Normal/Charts/Tabs/S2"}, {"ref": "Normal/Charts/Tabs/S3"},
-                            {"ref": "Normal/Charts/Tabs/N0"}, {"ref": "Normal/Charts/Tabs/N1"},
-                            {"ref": "Normal/Charts/Tabs/N2"}, {"ref": "Normal/Charts/Tabs/N3"}]}],
-        "children": [
-          {"name": "Bar", "active": false, "components": [{"type": "Image", "imageType": "Filled"}]},
-          )" +
-            Chart(0, 24) + ",\n" + Chart(1, 7) + ",\n" + Chart(2, 31) + ",\n" + Chart(3, 12) + R"(,
-          {"name": "Total", "components": [{"type": "Text"}]},
-          {"name": "Heatmap", "components": [{"type": "RadarHeatmap",
-             "heatPointTemplate": {"ref": "Normal/Charts/Heatmap/Point"},
-             "heatPointContainer": {"ref": "Normal/Charts/Heatmap/Points"}}],
-           "children": [{"name": "Point", "active": false}, {"name": "Points"}]},
-          {"name": "Tabs", "children": [{"name": "S0"}, {"name": "S1"}, {"name": "S2"}, {"name": "S3"},
-                                        {"name": "N0"}, {"name": "N1"}, {"name": "N2"}, {"name": "N3"}]}]},
-      {"name": "DeviceCtrl")";
-        t.replace(t.find(R"({"name": "DeviceCtrl")"), std::string(R"({"name": "DeviceCtrl")").size(),
-                  normalChildren);
-        const std::string plane = R"({"name": "LockButtonPlane", "active": false, "children": [
-      {"name": "Check", "components": [{"type": "CheckPasswordPage",
-          "passwordInput": {"ref": "LockButtonPlane/Check/Input"}, "errorText": {"ref": "LockButtonPlane/Check/Error"},
-          "plane": {"ref": "LockButtonPlane"}}],
-        "children": [
-          {"name": "Input", "components": [{"type": "InputField", "contentType": "Password",
-             "textComponent": {"ref": "LockButtonPlane/Check/Input/Text"}}],
-           "children": [{"name": "Text", "components": [{"type": "Text"}]}]},
-          {"name": "Error", "components": [{"type": "Text"}]}]}]},
-    {"name": "Picker", "active": false, "components": [{"type": "HomePageDevicePage",
-        "deviceTemplate": {"ref": "Picker/Row"}, "typeTemplate": {"ref": "Picker/Header"},
-        "deviceParent": {"ref": "Picker/List"}, "selectedDeviceName": {"ref": "Picker/Name"},
-        "cancelShareTip": {"ref": "Picker/Tip"}}],
-      "children": [
-        {"name": "Name", "components": [{"type": "Text"}]},
-        {"name": "Header", "components": [{"type": "Text"}]},
-        {"name": "List"},
-        {"name": "Row", "components": [{"type": "Button"}, {"type": "HomePageDeviceItem",
-            "deviceNameText": {"ref": "Picker/Row/Content/Name"}, "topIcon": {"ref": "Picker/Row/Content/Top"},
-            "selectedIndicator": {"ref": "Picker/Row/Content/Check"}, "menuRect": {"ref": "Picker/Row/Menu"},
-            "button": {"ref": "Picker/Row"},
-            "menuButtons": [{"ref": "Picker/Row/Menu/Rename"}, {"ref": "Picker/Row/Menu/Share"},
-                            {"ref": "Picker/Row/Menu/GiveBack"}, {"ref": "Picker/Row/Menu/Pin"},
-                            {"ref": "Picker/Row/Menu/Unpin"}]}],
-         "children": [
-           {"name": "Content", "rect": {"sizeDelta": [900, 150]}, "children": [
-             {"name": "Name", "components": [{"type": "Text"}]}, {"name": "Top"}, {"name": "Check"}]},
-           {"name": "Menu", "rect": {"anchoredPosition": [600, 0], "sizeDelta": [300, 150]}, "children": [
-             {"name": "Rename", "components": [{"type": "Button"}]}, {"name": "Share", "components": [{"type": "Button"}]},
-             {"name": "GiveBack", "components": [{"type": "Button"}]}, {"name": "Pin", "components": [{"type": "Button"}]},
-             {"name": "Unpin", "components": [{"type": "Button"}]}]}]},
-        {"name": "Tip", "active": false, "components": [{"type": "WindowTipCtrl",
-            "confirmButton": {"ref": "Picker/Tip/Ok"}, "cancelButton": {"ref": "Picker/Tip/Cancel"}}],
-         "children": [{"name": "Ok", "components": [{"type": "Button"}]},
-                      {"name": "Cancel", "components": [{"type": "Button"}]}]}]})";
-        t.replace(t.find(R"({"name": "LockButtonPlane", "active": false})"),
-                  std::string(R"({"name": "LockButtonPlane", "active": false})").size(), plane);
-        return t;
+    static Runtime::Object* Home(std::string_view path) {
+        return Page() ? Page()->GetObject().Find(path) : nullptr;
     }
-
     static Zove::UI::Pages::HomePageChartsCtrl* Charts() {
         return Page() ? Page()->chartsCtrl.Get() : nullptr;
     }
@@ -102,12 +45,76 @@ protected:
         auto* plane = Page() ? Page()->LockButtonPlane.Get() : nullptr;
         return plane ? plane->GetComponentInChildren<Zove::UI::Pages::CheckPasswordPage>(true) : nullptr;
     }
-    // Everything the home page loads at start has come back.
+    static Zove::UI::Pages::HomePageDeviceItem* Row(const std::string& mac) {
+        auto* picker = Picker();
+        if (!picker)
+            return nullptr;
+        for (auto& r : picker->deviceList)
+            if (auto* row = r.Get(); row && row->Mac() == mac)
+                return row;
+        return nullptr;
+    }
+
+    // Everything the home page loads at start has come back, and for the simulated device the BLE
+    // status start-up too: its busy overlay would take every tap.
     bool UntilSettled() {
-        return StepUntil([this] {
-            auto* page = Page();
-            auto* none = page ? page->noDevicePage.Get() : nullptr;
-            return page && (page->selectedDevice || (none && none->ActiveSelf())) && !Busy();
-        });
+        return StepUntil(
+            [this] {
+                auto* page = Page();
+                auto* none = page ? page->noDevicePage.Get() : nullptr;
+                if (!page || !(page->selectedDevice || (none && none->ActiveSelf())) || Busy())
+                    return false;
+                const bool overBle =
+                    deviceInReach && page->selectedDevice && page->selectedDevice->ble_mac == MAC;
+                return !overBle || (page->hasBluetooth && !page->isQueryingStatus &&
+                                    ReceivedCount(0xA1) > 0 && !page->IsPullingRecords());
+            },
+            5000);
+    }
+
+    // The picker opened from the top bar, the row's menu swiped open and one of its buttons tapped.
+    void TapMenu(const std::string& mac, Zove::UI::Pages::HomePageDeviceItem::MenuButton which) {
+        if (!Picker()->GetObject().ActiveSelf())
+            Tap(Home(DEVICE_BUTTON));
+        auto* row = Row(mac);
+        ASSERT_NE(row, nullptr) << mac;
+        DragBy(&row->GetObject(), -0.6f * row->menuWidth);
+        ASSERT_TRUE(row->isMenuOpen) << mac;
+        Tap(&row->menuButtons[which]->GetObject());
+    }
+
+    // The page scrolled up by finger to its end, where the charts and the heat map are.
+    void ScrollToCharts() {
+        auto* scroll = Page()->normalScrollRect.Get();
+        ASSERT_NE(scroll, nullptr);
+        const auto view = scroll->GetComponent<Runtime::RectTransform>()->WorldBounds();
+        for (int i = 0; i < 8 && scroll->VerticalNormalizedPosition() > 0.001f; ++i) {
+            const Runtime::Vector2 from{view.center().x, view.y + 200.0f};
+            Drag(from, {from.x, from.y + 800.0f});
+            StepSeconds(1);
+        }
+        ASSERT_LE(scroll->VerticalNormalizedPosition(), 0.001f) << "the page never reached its end";
+        auto* tab = Home(std::string(CHART_TABS) + "0");
+        ASSERT_NE(tab, nullptr);
+        const float y = CentreOf(*tab).y;
+        ASSERT_TRUE(y > view.y && y < view.y + view.height) << "the chart tabs are out of view";
+    }
+    void TapChartTab(int index) {
+        ScrollToCharts();
+        Tap(Home(std::string(CHART_TABS) + std::to_string(index)));
+    }
+
+    // The lock plane tapped, which brings up the password panel.
+    void OpenPasswordPanel() {
+        ASSERT_TRUE(Page()->LockButtonPlane->ActiveSelf());
+        Tap(Page()->LockButtonPlane.Get());
+        ASSERT_TRUE(Password()->GetObject().ActiveSelf());
+    }
+    // The password field tapped and the text typed into it.
+    void TypePassword(std::string_view text) {
+        auto* input = Password()->passwordInput.Get();
+        Tap(&input->GetObject());
+        ASSERT_TRUE(input->IsFocused());
+        Type(text);
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/HomeRig.h"
+#include "App/HomeRigFull.h"
 #include "Managers/LanguageManager.h"
 #include "Runtime/UI/Button.h"
 #include "Runtime/UI/Canvas.h"
@@ -18,26 +18,23 @@
 #include <string_view>
 #include <vector>
 
-// The whole app signed in (HomeRig) on the shipped home page with its setting pages, and a
-// person's hands: taps and drags by object, the back key, the device frames of one command, and
-// a recording stand-in of the audio output.
-class SettingRig : public HomeRig {
+// The whole app signed in on the shipped home page (HomeRigFull) with its setting pages, the
+// device frames of one command, and a recording stand-in of the audio output.
+class SettingRig : public HomeRigFull {
 protected:
     using Frame = Platform::SimulatedDevice::Frame;
     static constexpr uint8_t READ = 0x00;
     static constexpr uint8_t WRITE = 0x01;
 
     void SetUp() override {
-        HomeRig::SetUp();
+        HomeRigFull::SetUp();
         if (HasFatalFailure())
             return;
-        std::filesystem::copy_file(ZOVE_BUILT_SHIPPED_DIR "/home.ab", shipped / "home.ab",
-                                   std::filesystem::copy_options::overwrite_existing);
         audio = Zove::Testing::RecordingAudioOutput::Install();
     }
     void TearDown() override {
         Zove::Testing::RecordingAudioOutput::Uninstall();
-        HomeRig::TearDown();
+        HomeRigFull::TearDown();
     }
 
     // Signed in up to the home page, with its start-up over (BLE or the cloud-only state).
@@ -119,13 +116,6 @@ protected:
         return page;
     }
 
-    // Drags horizontally from the object's centre and lets go, then waits for the glide.
-    void DragBy(const Runtime::Object* object, float dx) {
-        ASSERT_NE(object, nullptr) << "nothing to drag";
-        const auto start = CentreOf(*object);
-        Drag(start, {start.x + dx, start.y}, 10);
-        StepSeconds(1);
-    }
     // The frames of one command in one direction, as the device received them.
     std::vector<Frame> Received(uint8_t command, uint8_t readWrite) const {
         std::vector<Frame> out;
