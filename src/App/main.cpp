@@ -6,6 +6,7 @@
 #include "Platform/Http/Curl.h"
 #include "Platform/InstallationSettings.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/Preferences.h"
 #include "Runtime/Application.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Clock.h"
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
         if (lock->Result() == Platform::InstanceLock::Outcome::Unavailable)
             mainLog.Warning("no lock on the data folder: {}", lock->Error());
     }
+    // Only once the folder is ours.
+    Platform::Preferences::OpenEarly();
 
     Runtime::RealClock clock;
     Runtime::Application app(clock);
