@@ -132,7 +132,9 @@ TEST_F(Bundles, InitKeepsWhatIsUnchangedAndRereadsWhatChanged) {
     const auto common = res->loadedBundles.at("common");
     const auto* table = LanguageManager::Instance()->languageList.data();
 
-    ASSERT_TRUE(Finish(res->Init()));
+    const auto again = res->Init();
+    EXPECT_TRUE(again.IsDone()) << "nothing changed: no frame is waited for";
+    ASSERT_TRUE(Finish(again));
     EXPECT_EQ(res->loadedBundles.at("common"), common) << "unchanged: not reopened";
     EXPECT_EQ(LanguageManager::Instance()->languageList.data(), table) << "unchanged: not parsed again";
 
