@@ -80,24 +80,30 @@ std::string StartChecks::DataFolderToast() {
     return "The data folder cannot be written: settings last until the app stops";
 }
 
-std::vector<std::string> StartChecks::BrokenBundles(const Platform::InstallationSettings& settings) {
+StartChecks::FirstBundles StartChecks::OpenFirstBundles(const Platform::InstallationSettings& settings) {
     std::vector<std::string> names = settings.commonList;
     names.emplace_back(UI::MainScreen::BUNDLE);
     if (auto login = settings.BundleOfPage("loginPage"))
         names.push_back(*login);
-    std::vector<std::string> broken;
+    FirstBundles first;
+    auto seen = [&first](const std::string& name) {
+        return std::find(first.broken.begin(), first.broken.end(), name) != first.broken.end() ||
+               std::find_if(first.opened.begin(), first.opened.end(), [&name](const auto& opened) {
+                   return opened.first == name;
+               }) != first.opened.end();
+    };
     for (const auto& name : names) {
-        if (std::find(broken.begin(), broken.end(), name) != broken.end())
+        if (seen(name))
             continue;
         auto bundle = Runtime::AssetBundle::Open(Managers::LoadRes::BundleFile(name));
         if (!bundle)
             bundle = Managers::LoadRes::OpenShippedInstead(name);
         if (bundle)
-            bundle->Unload(true);
+            first.opened.emplace_back(name, std::move(bundle));
         else
-            broken.push_back(name);
+            first.broken.push_back(name);
     }
-    return broken;
+    return first;
 }
 
 Runtime::Object* StartChecks::ErrorScreen(const std::string& reason,

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
 class InstallationSettings;
 }
 namespace Runtime {
+class AssetBundle;
 class Object;
-}
+} // namespace Runtime
 
 namespace Zove {
 
@@ -27,9 +30,14 @@ public:
     static std::string DataFolder(const std::filesystem::path& folder);
     // What the toast says about it, in the app's language.
     static std::string DataFolderToast();
-    // The bundles the first page needs (the common ones, the main screen's, the login page's) that
-    // open from neither the downloaded nor the shipped copy.
-    static std::vector<std::string> BrokenBundles(const Platform::InstallationSettings& settings);
+    // The bundles the first page needs (the common ones, the main screen's, the login page's),
+    // opened: those that open from neither the downloaded nor the shipped copy are named, the
+    // others stay open for the app's first loads.
+    struct FirstBundles {
+        std::vector<std::string> broken;
+        std::vector<std::pair<std::string, std::shared_ptr<Runtime::AssetBundle>>> opened;
+    };
+    static FirstBundles OpenFirstBundles(const Platform::InstallationSettings& settings);
 
     // A page in place of the app that says, in both languages, why it cannot start.
     static Runtime::Object* ErrorScreen(const std::string& reason,

@@ -1,11 +1,13 @@
 #include "App/AppScreen.h"
 #include "App/ConsoleScreen.h"
 #include "App/StartChecks.h"
+#include "Managers/LoadRes.h"
 #include "Platform/Files.h"
 #include "Platform/Folders.h"
 #include "Platform/Http/Curl.h"
 #include "Platform/InstallationSettings.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/Preferences.h"
 #include "Runtime/Application.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Clock.h"
@@ -164,6 +166,8 @@ int main(int argc, char** argv) {
         if (lock->Result() == Platform::InstanceLock::Outcome::Unavailable)
             mainLog.Warning("no lock on the data folder: {}", lock->Error());
     }
+    // Only once the folder is ours.
+    Platform::Preferences::OpenEarly();
 
     Runtime::RealClock clock;
     Runtime::Application app(clock);
@@ -187,6 +191,9 @@ int main(int argc, char** argv) {
     Platform::Curl::OpenEarly();
 
     int exitCode = 0;
+    Zove::StartChecks::FirstBundles firstBundles;
+    if (args.bundle.empty())
+        firstBundles = Zove::StartChecks::OpenFirstBundles(settings);
     if (!args.bundle.empty()) {
         // A look at one template of a bundle, without the app.
         auto* canvas = Runtime::Object::Create("Canvas");
@@ -197,10 +204,11 @@ int main(int argc, char** argv) {
                          args.templateName.c_str(), args.bundle.c_str());
             return 1;
         }
-    } else if (const auto broken = Zove::StartChecks::BrokenBundles(settings); !broken.empty()) {
+    } else if (!firstBundles.broken.empty()) {
         // Named on the terminal and on the screen, which would stay blank otherwise.
-        const std::string reason = fmt::format("the bundle {}.ab cannot be opened from {}", broken.front(),
-                                               Platform::Folders::ShippedFolder().string());
+        const std::string reason =
+            fmt::format("the bundle {}.ab cannot be opened from {}", firstBundles.broken.front(),
+                        Platform::Folders::ShippedFolder().string());
         std::fprintf(stderr, "zove: %s\n", reason.c_str());
         Zove::StartChecks::ErrorScreen(reason, settings);
         exitCode = 1;
@@ -215,6 +223,11 @@ int main(int argc, char** argv) {
     } else if (!dataProblem.empty()) {
         Zove::UI::Components::ToastUI::ShowText(Zove::StartChecks::DataFolderToast());
     }
+    // The bundles opened for the check are the app's first loads; they are not opened again.
+    if (auto* res = Zove::Managers::LoadRes::Instance())
+        for (auto& [name, bundle] : firstBundles.opened)
+            res->Admit(name, std::move(bundle));
+    firstBundles = {};
 
     double next = clock.Now();
     for (long frame = 0; !app.IsQuitRequested() && (args.frames == 0 || frame < args.frames); ++frame) {

@@ -97,16 +97,30 @@ Runtime::Task<> LanguageManager::Init() {
         log.Error("没有资源管理器，语言表未加载");
         co_return;
     }
+    // Tables read from the bundle that is still open are as it holds them.
+    const auto held = res->loadedBundles.find(BUNDLE);
+    if (held != res->loadedBundles.end() && held->second == _tablesBundle.lock())
+        co_return;
     // Both tables load side by side; they are read in order.
     auto languagesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, LANGUAGE_FILE);
     auto countriesLoad = res->LoadAssetAsync<LoadRes::TextAsset>(BUNDLE, COUNTRY_FILE);
     auto languages = co_await languagesLoad;
-    if (!languages || !Refresh(languages->text, _languageText, languageList, ParseLanguages))
+    const bool languagesRead =
+        languages && Refresh(languages->text, _languageText, languageList, ParseLanguages);
+    if (!languagesRead)
         log.Error("语言表读取失败: {}/{}", BUNDLE, LANGUAGE_FILE);
 
     auto countries = co_await countriesLoad;
-    if (!countries || !Refresh(countries->text, _countryText, countryList, ParseCountries))
+    const bool countriesRead =
+        countries && Refresh(countries->text, _countryText, countryList, ParseCountries);
+    if (!countriesRead)
         log.Error("国家表读取失败: {}/{}", BUNDLE, COUNTRY_FILE);
+    // The manager may have gone meanwhile; the bundle read is the one it holds now.
+    _tablesBundle.reset();
+    if (auto* now = LoadRes::Instance(); now && languagesRead && countriesRead) {
+        if (const auto read = now->loadedBundles.find(BUNDLE); read != now->loadedBundles.end())
+            _tablesBundle = read->second;
+    }
 
     if (!countryList.empty()) {
         const auto& first = countryList.front();

@@ -5,10 +5,15 @@
 #include "Runtime/Task.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Runtime {
+class AssetBundle;
+}
 
 namespace Zove::Managers {
 
@@ -43,7 +48,8 @@ public:
 
     // Loads both tables from the "language" bundle. A table that is missing or unreadable is
     // logged and leaves the one held before, so start-up goes on; one whose text has not changed
-    // is kept as it is.
+    // is kept as it is, and while the bundle both were read from stays open they are not read
+    // again.
     Runtime::Task<> Init();
 
     // The first entry with that key; a key not in the table gives the first entry's text, and
@@ -66,6 +72,8 @@ private:
     // The texts the tables were read from: a table whose text is the same is not read again.
     std::optional<std::string> _languageText;
     std::optional<std::string> _countryText;
+    // The open bundle both tables were last read from.
+    std::weak_ptr<Runtime::AssetBundle> _tablesBundle;
 };
 
 } // namespace Zove::Managers

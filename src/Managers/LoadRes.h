@@ -51,6 +51,10 @@ public:
 
     Runtime::Task<std::shared_ptr<Runtime::AssetBundle>> LoadBundleAsync(std::string bundleName);
     std::shared_ptr<Runtime::AssetBundle> LoadBundle(const std::string& bundleName);
+    // Keeps a bundle opened elsewhere (before start-up) as if it had been loaded here; a bundle
+    // of that name already kept stays, and the other is closed.
+    std::shared_ptr<Runtime::AssetBundle> Admit(const std::string& bundleName,
+                                                std::shared_ptr<Runtime::AssetBundle> bundle);
 
     // T is Runtime::Template (page and widget templates), Runtime::Sprite (pictures) or TextAsset.
     // Nothing when the bundle is missing (logged), or the asset is missing or of another type.
@@ -88,8 +92,6 @@ private:
     Raw LoadRaw(const std::string& bundleName, const std::string& assetName, Runtime::AssetType type);
     // Closes, with their loaded assets, the cached bundles that their file would not open the same.
     void UnloadChangedBundles();
-    std::shared_ptr<Runtime::AssetBundle> Admit(const std::string& bundleName,
-                                                std::shared_ptr<Runtime::AssetBundle> bundle);
     std::shared_ptr<Runtime::AssetBundle> Cached(const std::string& bundleName) const;
 
     static std::shared_ptr<Runtime::Template> ToTemplate(const Runtime::Asset& asset,

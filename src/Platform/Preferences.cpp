@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <future>
 
 namespace Platform {
 
@@ -97,14 +99,19 @@ std::string ColumnText(sqlite3_stmt* stmt) {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0))) : std::string();
 }
 
-// Prepares a freshly opened database; the result code tells a damaged file apart.
-int Setup(sqlite3* db) {
+// Prepares a freshly opened database; the result code tells a damaged file apart. A new, empty
+// file holds nothing to lose, so it is laid out without waiting for the disk and synced once at
+// the end; every later write waits for the disk.
+int Setup(sqlite3* db, bool empty) {
     // secure_delete: a value that is replaced or deleted leaves no old bytes in free pages.
+    // The table is made before the switch to WAL, so that on a new file it lands in the
+    // database itself, which the one sync then covers.
     const char* steps[] = {
-        "PRAGMA journal_mode=WAL",
-        "PRAGMA synchronous=FULL",
+        empty ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL",
         "PRAGMA secure_delete=ON",
         "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value)",
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=FULL",
     };
     sqlite3_busy_timeout(db, 5000);
     for (const char* sql : steps) {
@@ -112,7 +119,13 @@ int Setup(sqlite3* db) {
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    if (!empty)
+        return SQLITE_OK;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return SQLITE_IOERR;
+    return file->pMethods->xSync(file, SQLITE_SYNC_FULL);
 }
 
 std::mutex g_instanceMutex;
@@ -134,16 +147,22 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& folder) {
     const fs::path file = folder / DATABASE_FILE;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Create the file private before SQLite does; its journal files copy this mode.
+        // It is closed before SQLite opens the file: closing a descriptor of the file would drop
+        // SQLite's locks on it.
+        bool empty = false;
         int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0)
+        if (fd >= 0) {
+            struct stat info {};
+            empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
             ::close(fd);
+        }
 
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         Database db(raw);
         if (rc == SQLITE_OK)
-            rc = Setup(db.get());
+            rc = Setup(db.get(), empty);
         if (rc == SQLITE_OK)
             return std::unique_ptr<Preferences>(new Preferences(std::move(db), folder));
 
@@ -167,7 +186,7 @@ std::unique_ptr<Preferences> Preferences::OpenInMemory() {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Database db(raw);
     if (rc == SQLITE_OK)
-        rc = Setup(db.get());
+        rc = Setup(db.get(), false);
     if (rc != SQLITE_OK)
         return nullptr;
     return std::unique_ptr<Preferences>(new Preferences(std::move(db), fs::path()));
@@ -183,6 +202,11 @@ Preferences& Preferences::Instance() {
         }
     }
     return *g_instance;
+}
+
+void Preferences::OpenEarly() {
+    // Joined at exit (the future's destructor) rather than left running past main.
+    static const std::future<void> opening = std::async(std::launch::async, [] { Instance(); });
 }
 
 void Preferences::ReplaceInstance(std::unique_ptr<Preferences> store) {

@@ -29,6 +29,9 @@ public:
     // The app's store in the writable data folder, opened on first use. When that folder
     // cannot hold it the store lives in memory for this run (logged).
     static Preferences& Instance();
+    // Opens the app's store on a thread of its own and returns at once (it waits on the disk
+    // while the screen is made); Instance waits for it. Later calls do nothing.
+    static void OpenEarly();
     // Puts another store behind Instance() (tests); nullptr goes back to the data folder.
     // Callers must not keep references to the previous store across this call.
     static void ReplaceInstance(std::unique_ptr<Preferences> store);

@@ -132,7 +132,9 @@ TEST_F(Bundles, InitKeepsWhatIsUnchangedAndRereadsWhatChanged) {
     const auto common = res->loadedBundles.at("common");
     const auto* table = LanguageManager::Instance()->languageList.data();
 
-    ASSERT_TRUE(Finish(res->Init()));
+    const auto again = res->Init();
+    EXPECT_TRUE(again.IsDone()) << "nothing changed: no frame is waited for";
+    ASSERT_TRUE(Finish(again));
     EXPECT_EQ(res->loadedBundles.at("common"), common) << "unchanged: not reopened";
     EXPECT_EQ(LanguageManager::Instance()->languageList.data(), table) << "unchanged: not parsed again";
 
@@ -144,4 +146,20 @@ TEST_F(Bundles, InitKeepsWhatIsUnchangedAndRereadsWhatChanged) {
     EXPECT_FALSE(common->IsLoaded()) << "the changed bundle is closed";
     EXPECT_EQ(TextOf("common", "note"), "new");
     EXPECT_EQ(LanguageManager::Instance()->GetLanguage("100001"), "new");
+}
+
+TEST_F(Bundles, ABundleOpenedBeforeStartUpIsKeptUnlessItsFileChanged) {
+    env.WriteShipped("common", {{"note", "text", "shipped"}});
+    res->commonList = {"common"};
+    const auto opened = Runtime::AssetBundle::Open(LoadRes::BundleFile("common"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(res->Admit("common", opened), opened);
+    ASSERT_TRUE(Finish(res->Init()));
+    EXPECT_EQ(res->loadedBundles.at("common"), opened) << "the same file: not opened again";
+
+    // A download that appeared after the bundle was opened (a healed or updated copy) is read.
+    env.WriteDownloaded("common", {{"note", "text", "downloaded"}});
+    ASSERT_TRUE(Finish(res->Init()));
+    EXPECT_FALSE(opened->IsLoaded());
+    EXPECT_EQ(TextOf("common", "note"), "downloaded");
 }

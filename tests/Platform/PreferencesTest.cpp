@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 using namespace Platform;
@@ -249,6 +250,38 @@ TEST(Preferences, ProcessesCreatingTheKeyAtOnceAgreeOnOneKey) {
         auto sealed = Files::Read(dir / std::to_string(child));
         ASSERT_TRUE(sealed);
         EXPECT_EQ(box->Open(*sealed, "ctx"), "value") << "a process sealed under another key";
+    }
+}
+
+TEST(Preferences, EveryStoreIsLaidOutInWalModeAndKeepsWhatItHeld) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> before;
+        int held;
+    };
+    const Case cases[] = {
+        {"no file", [](const TempFolder&) {}, -1},
+        {"an empty file",
+         [](const TempFolder& dir) { ASSERT_TRUE(Files::Write(dir / Preferences::DATABASE_FILE, "")); }, -1},
+        {"a store with values",
+         [](const TempFolder& dir) { ASSERT_TRUE(Open(dir)->SetInt("LanguageType", 2)); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        c.before(dir);
+        {
+            auto prefs = Open(dir);
+            ASSERT_TRUE(prefs);
+            EXPECT_EQ(prefs->GetInt("LanguageType", -1), c.held);
+            EXPECT_TRUE(prefs->SetString("selectedDeviceMac", "AA:BB:CC:DD:EE:FF"));
+        }
+        // Bytes 18 and 19 of the header: 2 for a write-ahead log.
+        const auto header = Files::Read(dir / Preferences::DATABASE_FILE);
+        ASSERT_TRUE(header && header->size() >= 100);
+        EXPECT_EQ((*header)[18], 2);
+        EXPECT_EQ((*header)[19], 2);
+        EXPECT_EQ(Open(dir)->GetString("selectedDeviceMac"), "AA:BB:CC:DD:EE:FF");
     }
 }
 
