@@ -32,7 +32,8 @@ const SubtreeExtents::Entry* SubtreeExtents::Find(const Object& root, const Rect
     return it != _entries.end() && it->second.rect == rect ? &it->second : nullptr;
 }
 
-void SubtreeExtents::Store(const Object& root, const Rect& rect, const Rect& extent, std::vector<Rect> children) {
+void SubtreeExtents::Store(const Object& root, const Rect& rect, const Rect& extent,
+                           std::vector<Rect> children) {
     if (children.size() < STACK_MIN_CHILDREN || !Stacked(children))
         children.clear();
     _entries.insert_or_assign(&root, Entry{rect, extent, std::move(children)});
