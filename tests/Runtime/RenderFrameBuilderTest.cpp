@@ -8,6 +8,7 @@
 #include "Runtime/UI/RawImage.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/Text.h"
+#include "Runtime/UI/VerticalLayoutGroup.h"
 
 #include "RenderBox.h"
 
@@ -100,6 +101,85 @@ TEST(RenderFrameBuilder, KeptCommandsEqualAFreshBuildAfterEveryKindOfChange) {
         EXPECT_TRUE(builder.Update());
         EXPECT_EQ(builder.Commands(), FrameBuilder::Build());
         EXPECT_FALSE(builder.Update());
+    }
+}
+
+// A long stacked list lets the walk visit only the rows level with its mask, found from the
+// extents it kept of them. Whatever happens to rows out of sight (a label rewritten, a row
+// grown, one reaching into sight, rows added and removed) while the list scrolls, the commands
+// must equal a fresh build that visits every row.
+TEST(RenderFrameBuilder, AScrolledLongListEqualsAFreshBuildWhateverChangesOutOfSight) {
+    HeadlessDriver driver;
+    auto* canvas = Object::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* viewport = RenderBox("Viewport", canvas, {100, 200, 600, 800}, {0, 0, 0, 1});
+    viewport->GetObject().AddComponent<Mask>();
+    auto* contentObject = Object::Create("Content", &viewport->GetObject());
+    auto* content = contentObject->AddComponent<RectTransform>();
+    content->anchorMin = {0, 1};
+    content->anchorMax = content->pivot = {1, 1};
+    auto* group = contentObject->AddComponent<VerticalLayoutGroup>();
+    group->spacing = 10;
+    group->childControlWidth = true;
+    constexpr int ROWS = 80;
+    content->sizeDelta = {0, ROWS * 110.f};
+    std::vector<Image*> rows;
+    std::vector<Text*> labels;
+    auto addRow = [&](int index) {
+        auto* row = RenderBox("Row", contentObject, {0, 0, 600, 100}, {0.3f, 0.1f, 0.01f * index, 1});
+        row->rectTransform()->anchorMin = row->rectTransform()->anchorMax =
+            row->rectTransform()->pivot = {0, 1};
+        auto* labelObject = Object::Create("Label", &row->GetObject());
+        labelObject->AddComponent<RectTransform>()->sizeDelta = {400, 40};
+        auto* label = labelObject->AddComponent<Text>();
+        label->text = "Zove " + std::to_string(index);
+        label->fontSize = 24;
+        return std::pair{row, label};
+    };
+    for (int i = 0; i < ROWS; ++i) {
+        auto [row, label] = addRow(i);
+        rows.push_back(row);
+        labels.push_back(label);
+    }
+    driver.Step();
+    FrameBuilder builder;
+    builder.Update();
+    ASSERT_EQ(builder.Commands(), FrameBuilder::Build());
+
+    struct Step {
+        const char* what;
+        float dy;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"scrolled", 37, {}},
+        {"scrolled back by a fraction", -12.5f, {}},
+        {"a label below rewritten", 24, [&] { labels[20]->text = "Zove rewritten"; }},
+        {"and scrolled into sight", 1300, {}},
+        {"a row above grown", 12, [&] { rows[2]->rectTransform()->sizeDelta.y += 60; }},
+        {"a row below reaching into sight", -6,
+         [&] {
+             RenderBox("Tail", &rows[40]->GetObject(), {0, 2400, 200, 30}, {1, 1, 0, 1});
+         }},
+        {"a row added in sight", 12,
+         [&] {
+             auto [row, label] = addRow(999);
+             row->GetObject().SetSiblingIndex(15);
+         }},
+        {"a row in sight removed", -12, [&] { Object::Destroy(&rows[14]->GetObject()); }},
+        {"a row below recoloured, then scrolled to", 2200,
+         [&] {
+             rows[35]->color = {0, 1, 1, 1};
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        content->anchoredPosition.y += step.dy;
+        if (step.change)
+            step.change();
+        driver.Step();
+        builder.Update();
+        EXPECT_EQ(builder.Commands(), FrameBuilder::Build());
     }
 }
 

@@ -108,3 +108,32 @@ TEST(UIText, AMissingFontIsLoggedOnceAndDrawsNothing) {
     EXPECT_EQ(driver.Logs().Count("[FontLibrary] font file not found: /nonexistent/font.ttc"), 1u);
     FontLibrary::SetFontPath(original);
 }
+
+// Texts are digested eight bytes at a time: a change anywhere (a full word, the short tail, the
+// length alone) must still change the digest the frame compares.
+TEST(UIText, AnyChangedByteChangesTheSettingsDigest) {
+    const std::string base = "客厅 Zove 按计划进入扫描模式。";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"first byte", "X" + base.substr(1)},
+        {"inside the second word", base.substr(0, 11) + "Q" + base.substr(12)},
+        {"last byte of the tail", base.substr(0, base.size() - 1) + "!"},
+        {"one byte longer", base + "a"},
+        {"a zero byte longer", base + std::string(1, '\0')},
+        {"one byte shorter", base.substr(0, base.size() - 1)},
+    };
+    HeadlessDriver driver;
+    auto* text = Object::Create("Label")->AddComponent<Text>();
+    text->text = base;
+    const uint64_t before = text->Settings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text->text = c.text;
+        EXPECT_NE(text->Settings(), before);
+    }
+    text->text = base;
+    EXPECT_EQ(text->Settings(), before);
+}

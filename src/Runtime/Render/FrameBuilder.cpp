@@ -195,7 +195,13 @@ void FrameBuilder::LayOut(CanvasDraw& entry) {
 void FrameBuilder::Changed(const TrackedComponent& component) {
     if (auto* graphic = dynamic_cast<const Graphic*>(&component))
         _changedGraphics.insert(graphic);
-    _extents.Invalidate(component.GetObject());
+    // A rectangle moved or resized changes the extents above it; its own is kept with the
+    // rectangle it was taken in, and a scrolled list's content keeps its rows' extents.
+    const Object& object = component.GetObject();
+    if (dynamic_cast<const RectTransform*>(&component) && object.Parent())
+        _extents.Invalidate(*object.Parent());
+    else
+        _extents.Invalidate(object);
 }
 
 bool FrameBuilder::Update() {

@@ -77,10 +77,10 @@ Extent Collect(const Object& object, const Affine2& parentWorld, const Rect& par
     const auto placed = rt ? std::optional(rt->PlaceIn(parentRect)) : std::nullopt;
     const Affine2 world = placed ? parentWorld * placed->local : parentWorld;
     const Rect rect = placed ? placed->rect : Screen();
+    const SubtreeExtents::Entry* known = extents && clip && placed ? extents->Find(object, rect) : nullptr;
     // A subtree wholly outside its mask draws nothing, however many rows it holds.
-    if (const Rect* known = extents && clip && placed ? extents->Find(object, rect) : nullptr;
-        known && !Overlaps(*clip, WorldBounds(world, *known)))
-        return {WorldBounds(placed->local, *known), true, true};
+    if (known && clip && !Overlaps(*clip, WorldBounds(world, known->extent)))
+        return {WorldBounds(placed->local, known->extent), true, true};
     if (auto* group = object.GetComponent<CanvasGroup>(); group && group->IsActiveAndEnabled())
         alpha *= std::clamp(group->alpha, 0.f, 1.f);
     auto* mask = object.GetComponent<Mask>();
@@ -95,15 +95,31 @@ Extent Collect(const Object& object, const Affine2& parentWorld, const Rect& par
         const Rect bounds = WorldBounds(world, rect);
         clip = clip ? Rect::Intersect(*clip, bounds) : bounds;
     }
+    // Stacked children known to be unchanged: only those level with the clip are visited.
+    if (known && clip && !known->stacked.empty() && known->stacked.size() == object.ChildCount() &&
+        world.b == 0.f && world.c == 0.f && world.d > 0.f) {
+        const float slack = EXTENT_MARGIN + 1e-4f * (std::fabs(clip->yMin()) + std::fabs(clip->yMax()));
+        const auto [first, last] = known->StackedWithin((clip->yMin() - slack - world.ty) / world.d,
+                                                        (clip->yMax() + slack - world.ty) / world.d);
+        for (size_t i = first; i < last; ++i)
+            Collect(*object.Child(i), world, rect, alpha, clip, out, extents);
+        return {WorldBounds(placed->local, known->extent), true, true};
+    }
     Extent reach{rect, true, placed.has_value()};
-    for (size_t i = 0; i < object.ChildCount(); ++i)
-        reach.Add(Collect(*object.Child(i), world, rect, alpha, clip, out, extents));
+    std::vector<Rect> children;
+    const bool index = extents && object.ChildCount() >= SubtreeExtents::STACK_MIN_CHILDREN;
+    for (size_t i = 0; i < object.ChildCount(); ++i) {
+        const Extent child = Collect(*object.Child(i), world, rect, alpha, clip, out, extents);
+        reach.Add(child);
+        if (index)
+            children.push_back(child.any ? child.rect : Rect{});
+    }
     if (!reach.bounded)
         return reach;
     const Rect extent{reach.rect.x - EXTENT_MARGIN, reach.rect.y - EXTENT_MARGIN,
                       reach.rect.width + 2 * EXTENT_MARGIN, reach.rect.height + 2 * EXTENT_MARGIN};
     if (extents)
-        extents->Store(object, rect, extent);
+        extents->Store(object, rect, extent, std::move(children));
     return {WorldBounds(placed->local, extent), true, true};
 }
 

@@ -2,7 +2,10 @@
 
 #include "Runtime/UI/Rect.h"
 
+#include <cstddef>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Runtime {
 
@@ -14,14 +17,26 @@ class Object;
 // (any rectangle in the subtree, or the tree itself) before the next walk.
 class SubtreeExtents {
 public:
+    // Children kept in order of their extents: those of a stacked list (each below the one
+    // before it), at least this many, so that a walk finds the few in sight without visiting
+    // the rest.
+    static constexpr size_t STACK_MIN_CHILDREN = 32;
+
     struct Entry {
         Rect rect;   // the root's own rectangle when the extent was taken
         Rect extent; // in the root's space
+        // Each child's extent in the root's space, in child order, when they are stacked
+        // downwards (tops and bottoms both falling); empty otherwise.
+        std::vector<Rect> stacked;
+
+        // The children whose extents may reach the band between `bottom` and `top` (root
+        // space): a range of child indices.
+        std::pair<size_t, size_t> StackedWithin(float bottom, float top) const;
     };
 
     // None when unknown or when the subtree's root was placed differently.
-    const Rect* Find(const Object& root, const Rect& rect) const;
-    void Store(const Object& root, const Rect& rect, const Rect& extent);
+    const Entry* Find(const Object& root, const Rect& rect) const;
+    void Store(const Object& root, const Rect& rect, const Rect& extent, std::vector<Rect> children = {});
     // The extents of the subtrees holding `object` (its own included) no longer hold.
     void Invalidate(const Object& object);
     void Clear() { _entries.clear(); }

@@ -1,6 +1,6 @@
 #include "Runtime/UI/TrackedComponent.h"
 
-#include <functional>
+#include <cstring>
 #include <vector>
 
 namespace Runtime {
@@ -14,7 +14,19 @@ std::vector<TrackedComponent::Entry>& Table() {
 } // namespace
 
 SettingsHash& SettingsHash::Add(std::string_view text) {
-    Mix(std::hash<std::string_view>{}(text));
+    // Word by word like every other setting: a change of any one byte changes the sum, and
+    // the frame's poll of every label costs a few multiplies each, not a byte hash.
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        Mix(word);
+    }
+    if (at < text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, text.size() - at);
+        Mix(word);
+    }
     Mix(text.size());
     return *this;
 }

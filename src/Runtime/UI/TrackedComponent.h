@@ -77,7 +77,15 @@ public:
     // objects are passed over: neither layout nor drawing reads them, and activating an object
     // touches the tree, which rebuilds every canvas anyway.
     template <typename F> static void Poll(F changed) {
-        for (auto& entry : Entries()) {
+        const auto entries = Entries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            auto& entry = entries[i];
+            // The walk is bound by memory, not work: fetch the components a few steps ahead,
+            // then their objects once the components have arrived.
+            if (i + PREFETCH_AHEAD < entries.size())
+                __builtin_prefetch(entries[i + PREFETCH_AHEAD].component);
+            if (i + PREFETCH_AHEAD / 2 < entries.size())
+                __builtin_prefetch(&entries[i + PREFETCH_AHEAD / 2].component->GetObject());
             if (!entry.component->GetObject().ActiveInHierarchy())
                 continue;
             const uint64_t now = entry.component->Settings();
@@ -90,6 +98,8 @@ public:
             changed(*entry.component, layoutChanged);
         }
     }
+
+    static constexpr size_t PREFETCH_AHEAD = 16;
 
     struct Entry {
         TrackedComponent* component;
