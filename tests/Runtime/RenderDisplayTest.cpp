@@ -211,13 +211,17 @@ TEST_F(RenderDisplay, MovesDrawWithoutLayoutAndGroupsStillPlaceTheirChildren) {
 // A list scrolled in its mask by whole pixels moves its pixels on screen and draws what moved
 // in; whatever the step, the picture equals a full redraw: fractional steps, both ways, a row
 // changing meanwhile, a background under the list and a translucent badge over it that stay.
-TEST_F(RenderDisplay, AScrolledListMatchesAFullRedraw) {
+// A viewport as wide as the screen moves whole rows of the screen at once.
+struct RenderDisplayScroll : RenderDisplay, ::testing::WithParamInterface<Rect> {};
+
+TEST_P(RenderDisplayScroll, AScrolledListMatchesAFullRedraw) {
+    const Rect view = GetParam();
     auto sliced = std::make_shared<Texture2D>(8, 8);
     sliced->Fill({255, 255, 255, 255});
     for (int i = 0; i < 8; ++i)
         sliced->SetPixel32(i, 0, {0, 0, 0, 0});
     Box("Back", canvas, {0, 0, 200, 100}, {0.2f, 0.2f, 0.2f, 1});
-    auto* viewport = Box("Viewport", canvas, {20, 10, 160, 80}, {0.1f, 0.3f, 0.1f, 1});
+    auto* viewport = Box("Viewport", canvas, view, {0.1f, 0.3f, 0.1f, 1});
     viewport->GetObject().AddComponent<Mask>();
     auto* content = RectTransform::Ensure(*Object::Create("Content", &viewport->GetObject()));
     content->anchorMin = content->anchorMax = content->pivot = {0, 1};
@@ -276,8 +280,11 @@ TEST_F(RenderDisplay, AScrolledListMatchesAFullRedraw) {
         if (step.change)
             step.change();
         driver.Step();
-        if (step.moves) {
-            EXPECT_LT(display->LastDrawnPixels(), 160 * 80); // less than the list
+        // Across the whole screen the pixels move as whole screen rows; whether a step gets
+        // away with a small redraw there depends on how the rows pair up, so only the picture
+        // is checked.
+        if (step.moves && view.x > 0) {
+            EXPECT_LT(display->LastDrawnPixels(), view.width * view.height); // less than the list
         }
         const auto moved = display->ReadPixels();
         display->Invalidate();
@@ -286,6 +293,9 @@ TEST_F(RenderDisplay, AScrolledListMatchesAFullRedraw) {
         EXPECT_EQ(DifferingPixels(*moved, *full), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Viewports, RenderDisplayScroll,
+                         ::testing::Values(Rect{20, 10, 160, 80}, Rect{0, 10, 200, 80}));
 
 TEST_F(RenderDisplay, GroupAlphaAndFillsShape) {
     auto* group = Object::Create("Group", canvas);

@@ -301,12 +301,18 @@ bool Renderer::MovePixels(const Rect& area, int dx, int dy) {
     auto row = [&](int y) {
         return static_cast<uint8_t*>(_surface->pixels) + static_cast<ptrdiff_t>(y) * _surface->pitch;
     };
-    // Rows in the order that reads each before it is overwritten.
-    for (int i = 0; i < h; ++i) {
-        const int k = down > 0 ? h - 1 - i : i;
-        const int fromY = pixels.y + std::max(0, -down) + k, toY = pixels.y + std::max(0, down) + k;
-        std::memmove(row(toY) + static_cast<ptrdiff_t>(toX) * 4,
-                     row(fromY) + static_cast<ptrdiff_t>(fromX) * 4, static_cast<size_t>(w) * 4);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    if (dx == 0 && pixels.x == 0 && rowBytes == static_cast<size_t>(_surface->pitch)) {
+        // Whole rows lie back to back: one move, which the C library does with wide copies.
+        std::memmove(row(pixels.y + std::max(0, down)), row(pixels.y + std::max(0, -down)), rowBytes * h);
+    } else {
+        // Rows in the order that reads each before it is overwritten.
+        for (int i = 0; i < h; ++i) {
+            const int k = down > 0 ? h - 1 - i : i;
+            const int fromY = pixels.y + std::max(0, -down) + k, toY = pixels.y + std::max(0, down) + k;
+            std::memmove(row(toY) + static_cast<ptrdiff_t>(toX) * 4,
+                         row(fromY) + static_cast<ptrdiff_t>(fromX) * 4, rowBytes);
+        }
     }
     if (SDL_MUSTLOCK(_surface))
         SDL_UnlockSurface(_surface);
