@@ -86,15 +86,10 @@ StartChecks::FirstBundles StartChecks::OpenFirstBundles(const Platform::Installa
     if (auto login = settings.BundleOfPage("loginPage"))
         names.push_back(*login);
     FirstBundles first;
-    auto seen = [&first](const std::string& name) {
-        return std::find(first.broken.begin(), first.broken.end(), name) != first.broken.end() ||
-               std::find_if(first.opened.begin(), first.opened.end(), [&name](const auto& opened) {
-                   return opened.first == name;
-               }) != first.opened.end();
-    };
-    for (const auto& name : names) {
-        if (seen(name))
-            continue;
+    for (auto at = names.begin(); at != names.end(); ++at) {
+        if (std::find(names.begin(), at, *at) != at)
+            continue; // named twice
+        const std::string& name = *at;
         auto bundle = Runtime::AssetBundle::Open(Managers::LoadRes::BundleFile(name));
         if (!bundle)
             bundle = Managers::LoadRes::OpenShippedInstead(name);
